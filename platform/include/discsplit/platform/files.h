@@ -1,0 +1,86 @@
+#pragma once
+// File services: one folder's listing, existence tests, path expansion and joining.
+// Names are the bytes the system gives (the ANSI code page on Windows) and are never re-encoded.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace discsplit {
+
+#ifdef _WIN32
+inline constexpr char PathDelim = '\\';
+#else
+inline constexpr char PathDelim = '/';
+#endif
+
+// Identity of an open folder, to tell when a link leads back into a folder being walked.
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+struct DirEntry {
+  std::string name;
+  bool isDirectory = false;  // a link to a folder counts as a folder
+  bool isLink = false;
+  int64_t size = 0;          // bytes; 0 for folders and for a link that leads nowhere
+  int lookupError = 0;       // listed but not looked up: the system's error code, else 0
+};
+
+// One folder's entries, hidden and system ones included; "." and ".." are never reported.
+// The folder stays open until the search is destroyed.
+class FolderSearch {
+ public:
+  explicit FolderSearch(const std::string& path);
+  // Opens the child folder `name` of an open search without walking the whole path again.
+  FolderSearch(const FolderSearch& parent, const std::string& name);
+  ~FolderSearch();
+  FolderSearch(const FolderSearch&) = delete;
+  FolderSearch& operator=(const FolderSearch&) = delete;
+
+  [[nodiscard]] bool IsOpen() const { return error_ == 0; }
+  // Why the folder could not be opened or read on: the system's error code, else 0.
+  [[nodiscard]] int Error() const { return error_; }
+  [[nodiscard]] const std::string& Path() const { return path_; }
+  [[nodiscard]] FileId Id() const { return id_; }
+
+  // The next entry, reusing `entry`'s storage; false at the end or on a read error (Error()).
+  [[nodiscard]] bool Next(DirEntry& entry);
+
+ private:
+  std::string path_;
+  FileId id_;
+  int error_ = 0;
+  void* handle_ = nullptr;  // the platform's open folder
+};
+
+[[nodiscard]] bool DirectoryExists(const std::string& path);  // follows links
+[[nodiscard]] bool FileExists(const std::string& path);       // exists and is not a folder
+// Absolute form of `path` against the current directory, "." and ".." resolved by name.
+[[nodiscard]] std::string ExpandFileName(const std::string& path);
+// Size in bytes of the file at `path`, if a file of that name can be found.
+[[nodiscard]] std::optional<int64_t> FindFileSize(const std::string& path);
+// `dir`, one separator, `name`. On Windows a root keeps its own backslash ("D:\" and "a" give
+// "D:\\a", which the command interpreter accepts); elsewhere "/" is never doubled.
+[[nodiscard]] std::string JoinPath(std::string_view dir, std::string_view name);
+// Message: 'Cannot create file "<name>". <the system's reason>'.
+class FileCreateError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Writes `bytes` to a new file beside `fileName`, then renames it over `fileName`: a failed
+// write never leaves a cut-off file or destroys the old one. `executable` asks for the
+// execute permission where the system has one. Throws FileCreateError.
+void WriteFileReplacing(const std::string& fileName, std::string_view bytes, bool executable);
+
+// The system's text for an error code.
+[[nodiscard]] std::string SystemErrorMessage(int code);
+// The system's text encoding of a UTF-8 literal (identity where the system speaks UTF-8).
+[[nodiscard]] std::string SystemText(std::string_view utf8);
+
+}  // namespace discsplit

@@ -1,0 +1,22 @@
+#pragma once
+// Fills the entry table with the top-level entries of a folder and their on-disc sizes.
+
+#include <string>
+
+#include "discsplit/survey/entry_size.h"
+#include "discsplit/survey/entry_table.h"
+
+namespace discsplit {
+
+inline constexpr const char* NoDiscYet = "    ";  // disc cell until a computation has run
+
+// The kind cells in the system's text ("目录" for a folder, "文件" for anything else).
+[[nodiscard]] const std::string& FolderKindText();
+[[nodiscard]] const std::string& FileKindText();
+
+// Clears `table`, then appends one row for each entry directly inside `dir`, in the order the
+// system lists them: kind, name, 2 × blocks as KB, NoDiscYet. What could not be read is added
+// to `report`.
+void ListFolder(const std::string& dir, EntryTable& table, SurveyReport& report);
+
+}  // namespace discsplit
