@@ -1,1 +1,301 @@
-// placeholder: implementation follows
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "discsplit/platform/files.h"
+
+namespace discsplit {
+namespace {
+
+constexpr int OpenFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
+
+DIR* AsDir(void* handle) { return static_cast<DIR*>(handle); }
+
+FileId IdOf(const struct stat& st) {
+  return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+int64_t SizeOf(const struct stat& st) {
+  // Devices, pipes and sockets take no room on a disc whatever the system says of them.
+  return S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+}
+
+// Both flavours of strerror_r, whichever the C library declares.
+[[maybe_unused]] std::string ErrorText(int result, const char* buffer) {
+  return result == 0 ? std::string(buffer) : std::string();
+}
+[[maybe_unused]] std::string ErrorText(const char* text, const char*) {
+  return text != nullptr ? std::string(text) : std::string();
+}
+
+[[noreturn]] void ThrowCannotCreate(const std::string& fileName, int error) {
+  throw FileCreateError("Cannot create file \"" + fileName + "\". " + SystemErrorMessage(error));
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+std::string CurrentDirectory() {
+  std::vector<char> buffer(PATH_MAX);
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
+    if (errno != ERANGE) return std::string();
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace
+
+FolderSearch::FolderSearch(const std::string& path) : path_(path) {
+  const int fd = ::open(path.c_str(), OpenFolderFlags);
+  if (fd < 0) {
+    error_ = errno;
+    return;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error_ = errno;
+    ::close(fd);
+    return;
+  }
+  id_ = IdOf(st);
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    error_ = errno;
+    ::close(fd);
+    return;
+  }
+  handle_ = dir;
+}
+
+FolderSearch::FolderSearch(const FolderSearch& parent, const std::string& name)
+    : path_(JoinPath(parent.path_, name)) {
+  if (parent.handle_ == nullptr) {
+    error_ = parent.error_ != 0 ? parent.error_ : EBADF;
+    return;
+  }
+  // Relative to the parent's descriptor: the system does not walk the whole path again, and a
+  // path longer than the system's limit still opens.
+  const int fd = ::openat(::dirfd(AsDir(parent.handle_)), name.c_str(), OpenFolderFlags);
+  if (fd < 0) {
+    error_ = errno;
+    return;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error_ = errno;
+    ::close(fd);
+    return;
+  }
+  id_ = IdOf(st);
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    error_ = errno;
+    ::close(fd);
+    return;
+  }
+  handle_ = dir;
+}
+
+FolderSearch::~FolderSearch() {
+  if (handle_ != nullptr) ::closedir(AsDir(handle_));
+}
+
+bool FolderSearch::Next(DirEntry& entry) {
+  if (handle_ == nullptr) return false;
+  DIR* dir = AsDir(handle_);
+  for (;;) {
+    errno = 0;
+    const dirent* record = ::readdir(dir);
+    if (record == nullptr) {
+      if (errno != 0) error_ = errno;
+      return false;
+    }
+    const char* name = record->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+
+    entry.name.assign(name);
+    entry.isDirectory = false;
+    entry.isLink = false;
+    entry.size = 0;
+    entry.lookupError = 0;
+
+    const unsigned char type = record->d_type;
+    if (type == DT_DIR) {
+      entry.isDirectory = true;
+      return true;
+    }
+    if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) return true;  // take no room
+
+    const int fd = ::dirfd(dir);
+    struct stat st {};
+    bool followLink = type == DT_LNK;
+    if (type != DT_LNK) {
+      if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+        // A file that went away since it was listed measures 0, like one never there.
+        if (errno != ENOENT) entry.lookupError = errno;
+        return true;
+      }
+      followLink = S_ISLNK(st.st_mode);
+      if (!followLink) {
+        entry.isDirectory = S_ISDIR(st.st_mode);
+        entry.size = SizeOf(st);
+        return true;
+      }
+    }
+
+    entry.isLink = true;
+    if (::fstatat(fd, name, &st, AT_NO_AUTOMOUNT) == 0) {
+      entry.isDirectory = S_ISDIR(st.st_mode);
+      entry.size = entry.isDirectory ? 0 : SizeOf(st);
+      return true;
+    }
+    // A link that leads nowhere (or round in a circle of links) is an entry of size 0; one whose
+    // target could not be looked up for another reason is not silently 0.
+    const int error = errno;
+    if (error != ENOENT && error != ENOTDIR && error != ELOOP) entry.lookupError = error;
+    return true;
+  }
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::string ExpandFileName(const std::string& path) {
+  std::string whole;
+  if (path.empty() || path.front() != '/') {
+    whole = CurrentDirectory();
+    if (whole.empty()) return path;  // the current folder is gone: nothing to anchor to
+    whole += '/';
+  }
+  whole += path;
+
+  // Resolved by name: "a/link/.." is "a", wherever the link leads.
+  std::vector<std::string_view> parts;
+  std::string_view rest(whole);
+  while (!rest.empty()) {
+    const size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+
+  std::string result;
+  result.reserve(whole.size());
+  for (const std::string_view part : parts) {
+    result += '/';
+    result += part;
+  }
+  if (result.empty()) return "/";
+  const bool trailing = !path.empty() && path.back() == '/';
+  if (trailing) result += '/';
+  return result;
+}
+
+std::optional<int64_t> FindFileSize(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : SizeOf(st);
+  // A link that leads nowhere is still found, as an entry of no size.
+  if (::lstat(path.c_str(), &st) == 0) return 0;
+  return std::nullopt;
+}
+
+std::string JoinPath(std::string_view dir, std::string_view name) {
+  std::string result;
+  if (dir.empty()) return result.assign(name);  // never turn a relative name into a root one
+  result.reserve(dir.size() + 1 + name.size());
+  result.assign(dir);
+  if (result.back() != PathDelim) result += PathDelim;
+  result += name;
+  return result;
+}
+
+void WriteFileReplacing(const std::string& fileName, std::string_view bytes, bool executable) {
+  if (fileName.empty()) ThrowCannotCreate(fileName, ENOENT);
+
+  // Replacing a link writes where it leads, as writing through it would have.
+  std::string target = fileName;
+  struct stat st {};
+  if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* resolved = ::realpath(fileName.c_str(), nullptr)) {
+      target = resolved;
+      std::free(resolved);
+    }
+  }
+
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+
+  // A name of our own beside the target, so the rename stays within one file system; the
+  // process id and a counter keep two writers apart, O_EXCL keeps us off anyone else's file.
+  static std::atomic<unsigned> counter{0};
+  const mode_t mode = executable ? 0777 : 0666;  // the system takes the umask off
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = folder + "." + base + "." + std::to_string(::getpid()) + "." +
+                std::to_string(counter.fetch_add(1)) + ".tmp";
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0 && errno != EEXIST) ThrowCannotCreate(fileName, errno);
+  }
+  if (fd < 0) ThrowCannotCreate(fileName, EEXIST);
+
+  int error = 0;
+  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    ThrowCannotCreate(fileName, error);
+  }
+
+  // The new name itself must survive a crash too; a folder that refuses this changes nothing.
+  const int folderFd = ::open(folder.empty() ? "." : folder.c_str(), OpenFolderFlags);
+  if (folderFd >= 0) {
+    ::fsync(folderFd);
+    ::close(folderFd);
+  }
+}
+
+std::string SystemErrorMessage(int code) {
+  char buffer[256] = {};
+  std::string text = ErrorText(::strerror_r(code, buffer, sizeof buffer), buffer);
+  if (text.empty()) text = "Unknown error " + std::to_string(code);
+  return text;
+}
+
+std::string SystemText(std::string_view utf8) { return std::string(utf8); }
+
+}  // namespace discsplit
