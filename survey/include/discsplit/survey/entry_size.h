@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "discsplit/platform/files.h"
+
 namespace discsplit {
 
 inline constexpr int32_t BlockSize = 2048;  // bytes a disc block holds
@@ -33,6 +35,12 @@ struct SurveyReport {
 // that leads back into a folder being walked.
 [[nodiscard]] int64_t GetEntrySize(const std::string& path, int32_t blockSize,
                                    SurveyReport* report = nullptr);
+
+// The blocks of `entry`, as `folder` listed it, and of everything beneath it: the same as
+// GetEntrySize of its path, without walking that path again. `folder` counts as being walked,
+// so a link inside the entry that leads back into `folder` is not followed.
+[[nodiscard]] int64_t GetListedEntrySize(const FolderSearch& folder, const DirEntry& entry,
+                                         int32_t blockSize, SurveyReport* report = nullptr);
 
 // Size in bytes of the file at `path` (relative to the current directory), or -1 when no file
 // of that name can be found.
