@@ -1,1 +1,197 @@
-// placeholder: implementation follows
+#include "discsplit/planning/move_script.h"
+
+#include <algorithm>
+
+#include "discsplit/platform/convert.h"
+#include "discsplit/platform/files.h"
+
+namespace discsplit {
+
+ScriptFlavour NativeScriptFlavour() {
+#ifdef _WIN32
+  return ScriptFlavour::Batch;
+#else
+  return ScriptFlavour::Shell;
+#endif
+}
+
+std::string_view ScriptFilter(ScriptFlavour flavour) {
+  return flavour == ScriptFlavour::Batch ? "BAT|*.bat" : "SH|*.sh";
+}
+
+std::string_view ScriptDefaultExt(ScriptFlavour flavour) {
+  return flavour == ScriptFlavour::Batch ? "*.bat" : "*.sh";
+}
+
+std::string_view ScriptLineEnd(ScriptFlavour flavour) {
+  return flavour == ScriptFlavour::Batch ? "\r\n" : "\n";
+}
+
+std::string DiscFolderName(int32_t disc) { return FormatMinDigits(disc, 4); }
+
+namespace {
+
+// The disc whose folder is called `name`, or 0 when no disc folder has that name.
+int64_t DiscOfFolderName(std::string_view name) {
+  if (name.size() < 4 || name.size() > 10) return 0;
+  if (!std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return 0;
+  }
+  if (name.size() > 4 && name.front() == '0') return 0;  // "%.4d" pads to four digits only
+  int64_t disc = 0;
+  for (const char c : name) disc = disc * 10 + (c - '0');
+  return disc;
+}
+
+}  // namespace
+
+void CheckDiscFolders(const EntryTable& table, int32_t discCount) {
+  for (int row = 0; row < table.Count(); ++row) {
+    const std::string& name = table.Cell(row, NameColumn);
+    const int64_t disc = DiscOfFolderName(name);
+    if (disc >= 1 && disc <= discCount) {
+      throw PlanError(SystemText("所选目录中已有名为“") + name +
+                      SystemText("”的项目，可能已经分过盘。为免覆盖数据，未生成脚本。"));
+    }
+  }
+}
+
+ScriptPlan BuildScriptPlan(const std::string& chosenDir, int32_t discCount,
+                           const EntryTable& table) {
+  ScriptPlan plan;
+  plan.chosenDir = chosenDir;
+  plan.discCount = discCount;
+  for (int row = 0; row < table.Count(); ++row) {
+    const int32_t disc = StrToInt(table.Cell(row, DiscColumn));
+    if (disc < 1) continue;  // fits on no disc: stays where it is
+    plan.moves.push_back({table.Cell(row, NameColumn), disc});
+    // A disc without a folder line would turn the move into a rename onto the folder's name.
+    plan.discCount = std::max(plan.discCount, disc);
+  }
+  CheckDiscFolders(table, plan.discCount);
+  return plan;
+}
+
+namespace {
+
+// The command interpreter expands %…% even inside quotes; %% stands for one %.
+std::string BatchEscape(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (const char c : path) {
+    if (c == '%') out += '%';
+    out += c;
+  }
+  return out;
+}
+
+std::string BatchJoin(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  out += '\\';
+  out += name;
+  return out;
+}
+
+std::vector<std::string> BatchLines(const ScriptPlan& plan) {
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<size_t>(plan.discCount) + plan.moves.size());
+  for (int32_t disc = 1; disc <= plan.discCount; ++disc) {
+    // A relative folder line lands in whatever folder the script is started from, and the
+    // moves then rename the entries onto one another. Only without a folder is there no choice.
+    if (plan.chosenDir.empty()) {
+      lines.push_back("md " + DiscFolderName(disc));
+    } else {
+      lines.push_back("md \"" + BatchEscape(BatchJoin(plan.chosenDir, DiscFolderName(disc))) +
+                      "\"");
+    }
+  }
+  for (const ScriptPlan::Move& move : plan.moves) {
+    lines.push_back("move \"" + BatchEscape(BatchJoin(plan.chosenDir, move.name)) + "\" \"" +
+                    BatchEscape(BatchJoin(plan.chosenDir, DiscFolderName(move.disc))) + "\"");
+  }
+  return lines;
+}
+
+// Inside single quotes sh takes every byte as it is, newlines included; only ' itself has to
+// leave the quotes.
+std::string ShellQuote(std::string_view text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  out += '\'';
+  return out;
+}
+
+// Without a chosen folder (nothing listed) paths stay relative to where the script runs.
+std::string ShellJoin(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  if (!out.empty() && out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+std::vector<std::string> ShellLines(const ScriptPlan& plan) {
+  std::string dir = plan.chosenDir;
+  if (!dir.empty() && dir.front() != '/') dir = ExpandFileName(dir);
+
+  std::vector<std::string> lines = {
+      "#!/bin/sh",
+      "# Made by discsplit: one folder a disc, every entry moved into its disc's folder.",
+      "# Never overwrites, stops at the first failure, and may be run again after a partial run.",
+      "",
+      "# move_entry SOURCE TARGET: TARGET is the full new path, never a folder to move into.",
+      "move_entry() {",
+      "  if [ -e \"$2\" ] || [ -L \"$2\" ]; then",
+      "    if [ ! -e \"$1\" ] && [ ! -L \"$1\" ]; then",
+      "      return 0  # moved by an earlier run",
+      "    fi",
+      "    printf 'discsplit: %s already exists; nothing was overwritten\\n' \"$2\" >&2",
+      "    exit 1",
+      "  fi",
+      "  mv -- \"$1\" \"$2\" || exit 1",
+      "}",
+      "",
+  };
+  lines.reserve(lines.size() + static_cast<size_t>(plan.discCount) + plan.moves.size());
+  for (int32_t disc = 1; disc <= plan.discCount; ++disc) {
+    lines.push_back("mkdir -p -- " + ShellQuote(ShellJoin(dir, DiscFolderName(disc))) +
+                    " || exit 1");
+  }
+  for (const ScriptPlan::Move& move : plan.moves) {
+    const std::string target = ShellJoin(ShellJoin(dir, DiscFolderName(move.disc)), move.name);
+    lines.push_back("move_entry " + ShellQuote(ShellJoin(dir, move.name)) + " " +
+                    ShellQuote(target));
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> ScriptLines(ScriptFlavour flavour, const ScriptPlan& plan) {
+  return flavour == ScriptFlavour::Batch ? BatchLines(plan) : ShellLines(plan);
+}
+
+std::vector<std::string> BuildScriptLines(ScriptFlavour flavour, const std::string& chosenDir,
+                                          int32_t discCount, const EntryTable& table) {
+  return ScriptLines(flavour, BuildScriptPlan(chosenDir, discCount, table));
+}
+
+std::string ScriptText(ScriptFlavour flavour, const std::vector<std::string>& lines) {
+  const std::string_view lineEnd = ScriptLineEnd(flavour);
+  size_t size = 0;
+  for (const std::string& line : lines) size += line.size() + lineEnd.size();
+  std::string text;
+  text.reserve(size);
+  for (const std::string& line : lines) {
+    text += line;
+    text += lineEnd;
+  }
+  return text;
+}
+
+}  // namespace discsplit

@@ -36,12 +36,37 @@ class PlanError : public std::runtime_error {
 // name of an entry in the table: the folder was split before, and moving into it can lose data.
 void CheckDiscFolders(const EntryTable& table, int32_t discCount);
 
-// The script's lines, without line ends: the folder lines of discs 1 to discCount, then a move
-// line for each row with a disc from 1, in the table's order. Disc cells are read as 32-bit
-// integers (throws ConvertError).
+// What the script does, before it is written in either flavour.
+struct ScriptPlan {
+  struct Move {
+    std::string name;  // entry name inside chosenDir, bytes as listed
+    int32_t disc = 0;  // from 1
+  };
+  std::string chosenDir;  // empty when no folder was chosen
+  int32_t discCount = 0;  // folders 1 to discCount are made
+  std::vector<Move> moves;  // in the table's order
+};
+
+// The plan of the table after an assignment: discs 1 to discCount (more if a disc cell names a
+// higher disc, so that no move lacks its folder) and a move for each row with a disc from 1.
+// Disc cells are read as 32-bit integers (throws ConvertError); throws PlanError as
+// CheckDiscFolders does.
+[[nodiscard]] ScriptPlan BuildScriptPlan(const std::string& chosenDir, int32_t discCount,
+                                         const EntryTable& table);
+
+// The plan as lines without line ends: the folder lines, then the move lines. Batch paths are
+// chosenDir, a backslash and the name, with every % doubled. A sh script starts with its
+// header and quotes absolute paths (a relative chosenDir is expanded), so a line may hold a
+// newline inside a quoted name.
+[[nodiscard]] std::vector<std::string> ScriptLines(ScriptFlavour flavour, const ScriptPlan& plan);
+
+// ScriptLines of BuildScriptPlan.
 [[nodiscard]] std::vector<std::string> BuildScriptLines(ScriptFlavour flavour,
                                                         const std::string& chosenDir,
                                                         int32_t discCount,
                                                         const EntryTable& table);
+
+// The file's bytes: every line followed by ScriptLineEnd, nothing else.
+[[nodiscard]] std::string ScriptText(ScriptFlavour flavour, const std::vector<std::string>& lines);
 
 }  // namespace discsplit

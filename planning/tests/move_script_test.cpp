@@ -1,0 +1,202 @@
+#include "discsplit/planning/move_script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "discsplit/platform/convert.h"
+#include "discsplit/platform/files.h"
+#include "discsplit/survey/entry_table.h"
+
+namespace discsplit {
+namespace {
+
+// Rows of (name, disc cell), in the table's order.
+EntryTable TableOf(const std::vector<std::pair<std::string, std::string>>& rows) {
+  EntryTable table;
+  for (const auto& [name, disc] : rows) table.Append("文件", name, "2", disc);
+  return table;
+}
+
+std::string BatchScript(const std::string& chosenDir, int32_t discCount, const EntryTable& table) {
+  return ScriptText(ScriptFlavour::Batch,
+                    BuildScriptLines(ScriptFlavour::Batch, chosenDir, discCount, table));
+}
+
+TEST(BatchScript, TwoEntriesByteForByte) {
+  const EntryTable table = TableOf({{"clip one.avi", "2"}, {"a.iso", "1"}});
+  EXPECT_EQ(BatchScript("D:\\Media", 2, table),
+            "md \"D:\\Media\\0001\"\r\n"
+            "md \"D:\\Media\\0002\"\r\n"
+            "move \"D:\\Media\\clip one.avi\" \"D:\\Media\\0002\"\r\n"
+            "move \"D:\\Media\\a.iso\" \"D:\\Media\\0001\"\r\n");
+}
+
+TEST(BatchScript, SmallPlans) {
+  struct Case {
+    const char* what;
+    std::string chosenDir;
+    int32_t discCount;
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"nothing chosen yet", "", 1, {}, "md 0001\r\n"},
+      {"empty folder", "D:\\Media", 1, {}, "md \"D:\\Media\\0001\"\r\n"},
+      {"drive root keeps its backslash", "D:\\", 1, {{"a.iso", "1"}},
+       "md \"D:\\\\0001\"\r\nmove \"D:\\\\a.iso\" \"D:\\\\0001\"\r\n"},
+      {"% doubled in names and folder", "D:\\100% done", 1, {{"50%off %PATH%.avi", "1"}},
+       "md \"D:\\100%% done\\0001\"\r\n"
+       "move \"D:\\100%% done\\50%%off %%PATH%%.avi\" \"D:\\100%% done\\0001\"\r\n"},
+      {"disc 0 stays where it is", "C:\\x", 1, {{"huge.img", "0"}, {"b", "1"}},
+       "md \"C:\\x\\0001\"\r\nmove \"C:\\x\\b\" \"C:\\x\\0001\"\r\n"},
+      {"a disc beyond the count still gets its folder", "C:\\x", 1, {{"b", "2"}},
+       "md \"C:\\x\\0001\"\r\nmd \"C:\\x\\0002\"\r\nmove \"C:\\x\\b\" \"C:\\x\\0002\"\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(BatchScript(c.chosenDir, c.discCount, TableOf(c.rows)), c.text);
+  }
+}
+
+TEST(BatchScript, TwelveDiscsTwelveFolderLines) {
+  const std::vector<std::string> lines =
+      BuildScriptLines(ScriptFlavour::Batch, "", 12, EntryTable{});
+  EXPECT_EQ(lines, (std::vector<std::string>{"md 0001", "md 0002", "md 0003", "md 0004",
+                                             "md 0005", "md 0006", "md 0007", "md 0008",
+                                             "md 0009", "md 0010", "md 0011", "md 0012"}));
+}
+
+TEST(DiscFolderName, PadsToFourDigitsOnly) {
+  const std::vector<std::pair<int32_t, std::string>> cases = {
+      {1, "0001"}, {12, "0012"}, {999, "0999"}, {9999, "9999"}, {10000, "10000"},
+      {123456, "123456"}};
+  for (const auto& [disc, name] : cases) EXPECT_EQ(DiscFolderName(disc), name) << disc;
+}
+
+TEST(ShellScript, QuotesJoinsAndLineEnds) {
+  struct Case {
+    const char* what;
+    std::string chosenDir;
+    std::string name;
+    std::string mkdirLine;
+    std::string moveLine;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "/srv/media", "a.iso", "mkdir -p -- '/srv/media/0001' || exit 1",
+       "move_entry '/srv/media/a.iso' '/srv/media/0001/a.iso'"},
+      {"root is not doubled", "/", "a.iso", "mkdir -p -- '/0001' || exit 1",
+       "move_entry '/a.iso' '/0001/a.iso'"},
+      {"trailing slash is not doubled", "/srv/", "a", "mkdir -p -- '/srv/0001' || exit 1",
+       "move_entry '/srv/a' '/srv/0001/a'"},
+      {"single quote leaves and re-enters the quotes", "/it's", "don't",
+       "mkdir -p -- '/it'\\''s/0001' || exit 1",
+       "move_entry '/it'\\''s/don'\\''t' '/it'\\''s/0001/don'\\''t'"},
+      {"everything else is taken literally", "/m", "$(rm -rf ~) `x` \"q\" %P% *\\",
+       "mkdir -p -- '/m/0001' || exit 1",
+       "move_entry '/m/$(rm -rf ~) `x` \"q\" %P% *\\' '/m/0001/$(rm -rf ~) `x` \"q\" %P% *\\'"},
+      {"leading dash", "/m", "-rf", "mkdir -p -- '/m/0001' || exit 1",
+       "move_entry '/m/-rf' '/m/0001/-rf'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> lines =
+        BuildScriptLines(ScriptFlavour::Shell, c.chosenDir, 1, TableOf({{c.name, "1"}}));
+    ASSERT_GE(lines.size(), 3U);
+    EXPECT_EQ(lines.front(), "#!/bin/sh");
+    EXPECT_EQ(lines[lines.size() - 2], c.mkdirLine);
+    EXPECT_EQ(lines.back(), c.moveLine);
+  }
+}
+
+TEST(ShellScript, BytesOfNamesPassUnchanged) {
+  const std::string name = "caf\xe9 \xff\xfe\n2nd line";
+  const std::string text = ScriptText(
+      ScriptFlavour::Shell, BuildScriptLines(ScriptFlavour::Shell, "/m", 1, TableOf({{name, "1"}})));
+  EXPECT_NE(text.find("\nmove_entry '/m/" + name + "' '/m/0001/" + name + "'\n"),
+            std::string::npos);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+}
+
+TEST(ShellScript, RelativeFolderBecomesAbsolute) {
+  const std::vector<std::string> lines =
+      BuildScriptLines(ScriptFlavour::Shell, "some/dir", 1, TableOf({{"a", "1"}}));
+  const std::string expanded = ExpandFileName("some/dir");
+  ASSERT_EQ(expanded.front(), '/');
+  EXPECT_EQ(lines.back(), "move_entry '" + expanded + "/a' '" + expanded + "/0001/a'");
+}
+
+TEST(ShellScript, SamePlanAsTheBatchFile) {
+  const EntryTable table =
+      TableOf({{"small", "3"}, {"none", "0"}, {"mid", "2"}, {"big", "1"}, {"bigger", "1"}});
+  const std::vector<std::string> lines = BuildScriptLines(ScriptFlavour::Shell, "/d", 3, table);
+  const std::vector<std::string> tail(lines.end() - 7, lines.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{
+                      "mkdir -p -- '/d/0001' || exit 1",
+                      "mkdir -p -- '/d/0002' || exit 1",
+                      "mkdir -p -- '/d/0003' || exit 1",
+                      "move_entry '/d/small' '/d/0003/small'",
+                      "move_entry '/d/mid' '/d/0002/mid'",
+                      "move_entry '/d/big' '/d/0001/big'",
+                      "move_entry '/d/bigger' '/d/0001/bigger'",
+                  }));
+  EXPECT_EQ(BuildScriptLines(ScriptFlavour::Batch, "D:", 3, table).size(), 7U);
+}
+
+TEST(ScriptText, EveryLineEndsOnce) {
+  EXPECT_EQ(ScriptText(ScriptFlavour::Batch, {}), "");
+  EXPECT_EQ(ScriptText(ScriptFlavour::Batch, {"a", "", "b"}), "a\r\n\r\nb\r\n");
+  EXPECT_EQ(ScriptText(ScriptFlavour::Shell, {"a", "", "b"}), "a\n\nb\n");
+}
+
+TEST(CheckDiscFolders, RefusesAnEntryNamedLikeADiscFolder) {
+  struct Case {
+    std::string name;
+    int32_t discCount;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"0001", 1, true},     {"0002", 1, false},  {"0002", 2, true},   {"0012", 12, true},
+      {"0013", 12, false},   {"1", 1, false},     {"001", 1, false},   {"00001", 1, false},
+      {"0001.txt", 1, false}, {" 0001", 1, false}, {"0000", 5, false}, {"9999", 9999, true},
+      {"10000", 10000, true}, {"010000", 10000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " with " + std::to_string(c.discCount) + " discs");
+    const EntryTable table = TableOf({{"other", "1"}, {c.name, "1"}});
+    if (c.refused) {
+      EXPECT_THROW(CheckDiscFolders(table, c.discCount), PlanError);
+    } else {
+      EXPECT_NO_THROW(CheckDiscFolders(table, c.discCount));
+    }
+  }
+}
+
+TEST(CheckDiscFolders, MessageNamesTheEntryAndNoScriptIsBuilt) {
+  const EntryTable table = TableOf({{"a.iso", "1"}, {"0001", "1"}});
+  const std::string message =
+      SystemText("所选目录中已有名为“0001”的项目，可能已经分过盘。为免覆盖数据，未生成脚本。");
+  for (const ScriptFlavour flavour : {ScriptFlavour::Batch, ScriptFlavour::Shell}) {
+    try {
+      (void)BuildScriptLines(flavour, "/d", 1, table);
+      ADD_FAILURE() << "a script was built";
+    } catch (const PlanError& error) {
+      EXPECT_EQ(error.what(), message);
+    }
+  }
+}
+
+TEST(BuildScriptPlan, UnreadableDiscCellFails) {
+  const EntryTable table = TableOf({{"a", "1"}, {"b", "    "}});
+  try {
+    (void)BuildScriptPlan("/d", 1, table);
+    ADD_FAILURE() << "no failure";
+  } catch (const ConvertError& error) {
+    EXPECT_STREQ(error.what(), "'    ' is not a valid integer value");
+  }
+}
+
+}  // namespace
+}  // namespace discsplit

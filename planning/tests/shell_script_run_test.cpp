@@ -1,0 +1,195 @@
+// Runs the sh script for real on scratch trees with the names that break careless scripts.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "discsplit/planning/move_script.h"
+#include "discsplit/survey/entry_table.h"
+
+namespace discsplit {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  ASSERT_TRUE(out.good()) << path;
+}
+
+// Every path below `root`, relative, with what it is: "file:<bytes>", "dir", "link:<target>".
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
+    const std::string relative = it->path().lexically_relative(root).string();
+    if (it->is_symlink()) {
+      tree[relative] = "link:" + fs::read_symlink(it->path()).string();
+    } else if (it->is_directory()) {
+      tree[relative] = "dir";
+    } else {
+      tree[relative] = "file:" + ReadBytes(it->path());
+    }
+  }
+  return tree;
+}
+
+class ScratchTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "discsplit-run-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    base_ = pattern;
+    root_ = base_ / "Media dir";
+    fs::create_directory(root_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(base_, ignored);
+  }
+
+  // Writes the script for `rows` (name, disc cell) and runs it from another folder.
+  // Returns sh's exit status; what it wrote to stderr lands in stderr_.
+  int RunScript(const std::vector<std::pair<std::string, std::string>>& rows, int32_t discs) {
+    EntryTable table;
+    for (const auto& [name, disc] : rows) table.Append("文件", name, "2", disc);
+    const fs::path script = base_ / "plan.sh";
+    WriteBytes(script, ScriptText(ScriptFlavour::Shell,
+                                  BuildScriptLines(ScriptFlavour::Shell, root_.string(), discs,
+                                                   table)));
+    const fs::path errors = base_ / "stderr.txt";
+    const std::string command =
+        "cd / && sh '" + script.string() + "' >/dev/null 2>'" + errors.string() + "'";
+    const int status = std::system(command.c_str());
+    stderr_ = ReadBytes(errors);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  fs::path base_;
+  fs::path root_;
+  std::string stderr_;
+};
+
+TEST_F(ScratchTree, EveryEntryArrivesIntactAndASecondRunChangesNothing) {
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"clip one.avi", "1"},
+      {"it's \"quoted\"", "2"},
+      {"100% done.avi", "1"},
+      {"caf\xe9 \xff\xfe", "2"},
+      {"line\nbreak", "1"},
+      {"-rf", "2"},
+      {"$(touch pwned) `id` *", "1"},
+      {" back\\slash ", "2"},
+      {"folder a", "2"},
+      {"link to folder", "1"},
+      {"dangling", "2"},
+      {"empty", "1"},
+      {"too big.img", "0"},
+  };
+  for (const auto& [name, disc] : rows) {
+    if (name == "folder a") {
+      fs::create_directories(root_ / name / "sub dir");
+      WriteBytes(root_ / name / "inner 'file'", "inner bytes");
+      WriteBytes(root_ / name / "sub dir" / "deep", std::string("\0\x01\xff", 3));
+    } else if (name == "link to folder") {
+      fs::create_directory_symlink("folder a", root_ / name);
+    } else if (name == "dangling") {
+      fs::create_symlink("nowhere", root_ / name);
+    } else if (name == "empty") {
+      WriteBytes(root_ / name, "");
+    } else {
+      WriteBytes(root_ / name, "bytes of " + name);
+    }
+  }
+
+  // Each entry's tree, moved under its disc's folder; disc 0 stays.
+  std::map<std::string, std::string> expected;
+  for (const auto& [path, what] : Snapshot(root_)) {
+    const std::string top = fs::path(path).begin()->string();
+    for (const auto& [name, disc] : rows) {
+      if (name != top) continue;
+      expected[disc == "0" ? path : (disc == "1" ? "0001/" : "0002/") + path] = what;
+    }
+  }
+  expected["0001"] = "dir";
+  expected["0002"] = "dir";
+
+  ASSERT_EQ(RunScript(rows, 2), 0) << stderr_;
+  EXPECT_EQ(Snapshot(root_), expected);
+  EXPECT_EQ(stderr_, "");
+
+  ASSERT_EQ(RunScript(rows, 2), 0) << stderr_;
+  EXPECT_EQ(Snapshot(root_), expected);
+  EXPECT_EQ(stderr_, "");
+}
+
+TEST_F(ScratchTree, ExistingTargetStopsTheScriptAndIsKept) {
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& target);
+  };
+  const std::vector<Case> cases = {
+      {"file", [](const fs::path& target) { WriteBytes(target, "older bytes"); }},
+      // mv would move the entry into a folder of that name
+      {"folder", [](const fs::path& target) { fs::create_directory(target); }},
+      {"dangling link", [](const fs::path& target) { fs::create_symlink("nowhere", target); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "0001");
+    for (const char* name : {"a", "b", "c"}) WriteBytes(root_ / name, std::string("new ") + name);
+    c.make(root_ / "0001" / "b");
+    const std::map<std::string, std::string> before = Snapshot(root_);
+
+    // A listing taken before 0001 appeared.
+    EXPECT_EQ(RunScript({{"a", "1"}, {"b", "1"}, {"c", "1"}}, 1), 1);
+    EXPECT_NE(stderr_.find(root_.string() + "/0001/b"), std::string::npos) << stderr_;
+
+    std::map<std::string, std::string> expected = before;
+    expected["0001/a"] = expected["a"];
+    expected.erase("a");
+    EXPECT_EQ(Snapshot(root_), expected);  // b and c untouched, 0001/b as it was
+  }
+}
+
+TEST_F(ScratchTree, StopsAtTheFirstFailure) {
+  WriteBytes(root_ / "present", "bytes");
+  EXPECT_NE(RunScript({{"vanished", "1"}, {"present", "1"}}, 1), 0);
+  EXPECT_NE(stderr_, "");
+  EXPECT_EQ(Snapshot(root_), (std::map<std::string, std::string>{{"0001", "dir"},
+                                                                 {"present", "file:bytes"}}));
+}
+
+TEST_F(ScratchTree, ResumesAfterAPartialRun) {
+  for (const char* name : {"a", "b", "c"}) WriteBytes(root_ / name, name);
+  fs::create_directory(root_ / "0002");
+  fs::rename(root_ / "b", root_ / "0002" / "b");  // an earlier run got this far
+  EXPECT_EQ(RunScript({{"a", "1"}, {"b", "2"}, {"c", "1"}}, 2), 0) << stderr_;
+  EXPECT_EQ(Snapshot(root_), (std::map<std::string, std::string>{{"0001", "dir"},
+                                                                 {"0001/a", "file:a"},
+                                                                 {"0001/c", "file:c"},
+                                                                 {"0002", "dir"},
+                                                                 {"0002/b", "file:b"}}));
+}
+
+}  // namespace
+}  // namespace discsplit
