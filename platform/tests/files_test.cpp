@@ -1,1 +1,397 @@
-// tests follow
+#include "discsplit/platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "temp_tree.h"
+
+namespace discsplit {
+namespace {
+
+using discsplit::testing::TempTree;
+
+std::map<std::string, DirEntry> ListAll(FolderSearch& search) {
+  std::map<std::string, DirEntry> entries;
+  DirEntry entry;
+  while (search.Next(entry)) {
+    EXPECT_TRUE(entries.emplace(entry.name, entry).second) << "listed twice: " << entry.name;
+  }
+  EXPECT_EQ(search.Error(), 0);
+  return entries;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::set<std::string> NamesIn(const std::string& path) {
+  std::set<std::string> names;
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* record = ::readdir(dir)) {
+    const std::string name = record->d_name;
+    if (name != "." && name != "..") names.insert(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+TEST(FolderSearch, ListsEveryEntryWithItsKindAndSize) {
+  TempTree tree;
+  tree.File("plain", 2049);
+  tree.File(".hidden", 5);
+  tree.File("empty", 0);
+  tree.File("sparse", (int64_t{5} << 30) + 1);
+  tree.Folder("sub");
+  tree.File("sub/inner", 100);
+  tree.Link("to-file", "plain");
+  tree.Link("to-folder", "sub");
+  tree.Link("dangling", "nowhere");
+  tree.Link("self-loop", "self-loop");
+  ASSERT_EQ(::mkfifo(tree.Path("pipe").c_str(), 0644), 0);
+
+  FolderSearch search(tree.Root());
+  ASSERT_TRUE(search.IsOpen());
+  const auto entries = ListAll(search);
+
+  struct Expected {
+    const char* name;
+    bool isDirectory;
+    bool isLink;
+    int64_t size;
+  };
+  const Expected expected[] = {
+      {"plain", false, false, 2049},
+      {".hidden", false, false, 5},
+      {"empty", false, false, 0},
+      {"sparse", false, false, (int64_t{5} << 30) + 1},
+      {"sub", true, false, 0},
+      {"to-file", false, true, 2049},
+      {"to-folder", true, true, 0},
+      {"dangling", false, true, 0},
+      {"self-loop", false, true, 0},
+      {"pipe", false, false, 0},
+  };
+  ASSERT_EQ(entries.size(), std::size(expected));
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.name);
+    const auto found = entries.find(e.name);
+    ASSERT_NE(found, entries.end());
+    EXPECT_EQ(found->second.isDirectory, e.isDirectory);
+    EXPECT_EQ(found->second.isLink, e.isLink);
+    EXPECT_EQ(found->second.size, e.size);
+    EXPECT_EQ(found->second.lookupError, 0);
+  }
+}
+
+TEST(FolderSearch, EmptyFolderListsNothing) {
+  TempTree tree;
+  FolderSearch search(tree.Root());
+  ASSERT_TRUE(search.IsOpen());
+  DirEntry entry;
+  EXPECT_FALSE(search.Next(entry));
+  EXPECT_EQ(search.Error(), 0);
+}
+
+TEST(FolderSearch, NamesComeThroughByteForByte) {
+  const std::set<std::string> names = {
+      "with space",  "100%",       "%PATH%",     "it's",         "say \"hi\"",
+      "line\nbreak", "tab\there",  "back\\slash", "\xff\xfe\x80", "caf\xe9",
+      "目录",        " leading",   "trailing ",  "-dash",        "a;b&c|d",
+  };
+  TempTree tree;
+  for (const std::string& name : names) tree.File(name, 1);
+  FolderSearch search(tree.Root());
+  std::set<std::string> listed;
+  for (const auto& [name, entry] : ListAll(search)) listed.insert(name);
+  EXPECT_EQ(listed, names);
+}
+
+TEST(FolderSearch, ChildOpensRelativeToItsParent) {
+  TempTree tree;
+  tree.File("a/b/deep", 3);
+  tree.Folder("other");
+  FolderSearch root(tree.Root());
+  FolderSearch child(root, "a");
+  ASSERT_TRUE(child.IsOpen());
+  EXPECT_EQ(child.Path(), tree.Path("a"));
+
+  FolderSearch byPath(tree.Path("a"));
+  EXPECT_EQ(child.Id(), byPath.Id());
+  EXPECT_NE(child.Id(), root.Id());
+  EXPECT_NE(child.Id(), FolderSearch(root, "other").Id());
+
+  FolderSearch grandchild(child, "b");
+  ASSERT_TRUE(grandchild.IsOpen());
+  EXPECT_EQ(grandchild.Path(), tree.Path("a/b"));
+  const auto entries = ListAll(grandchild);
+  ASSERT_EQ(entries.count("deep"), 1U);
+  EXPECT_EQ(entries.at("deep").size, 3);
+}
+
+TEST(FolderSearch, ChildThroughLinkIsTheLinkedFolder) {
+  TempTree tree;
+  tree.Folder("real");
+  tree.Link("link", "real");
+  FolderSearch root(tree.Root());
+  EXPECT_EQ(FolderSearch(root, "link").Id(), FolderSearch(root, "real").Id());
+  EXPECT_EQ(FolderSearch(root, "link").Path(), tree.Path("link"));
+}
+
+TEST(FolderSearch, FailuresCarryTheSystemsReason) {
+  TempTree tree;
+  tree.File("file", 1);
+  struct Case {
+    std::string path;
+    int error;
+  };
+  const Case cases[] = {
+      {tree.Path("missing"), ENOENT},
+      {tree.Path("file"), ENOTDIR},
+      {tree.Path("missing/deeper"), ENOENT},
+      {"", ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FolderSearch search(c.path);
+    EXPECT_FALSE(search.IsOpen());
+    EXPECT_EQ(search.Error(), c.error);
+    DirEntry entry;
+    EXPECT_FALSE(search.Next(entry));
+    // A child of a search that never opened fails too, without touching the system.
+    FolderSearch child(search, "x");
+    EXPECT_FALSE(child.IsOpen());
+  }
+
+  FolderSearch root(tree.Root());
+  EXPECT_EQ(FolderSearch(root, "missing").Error(), ENOENT);
+  EXPECT_EQ(FolderSearch(root, "file").Error(), ENOTDIR);
+}
+
+TEST(FolderSearch, DestructorClosesTheFolder) {
+  TempTree tree;
+  tree.Folder("a");
+  const auto openDescriptors = [] { return NamesIn("/proc/self/fd").size(); };
+  const size_t before = openDescriptors();
+  {
+    FolderSearch root(tree.Root());
+    FolderSearch child(root, "a");
+    EXPECT_EQ(openDescriptors(), before + 2);
+  }
+  EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST(Files, ExistenceTests) {
+  TempTree tree;
+  tree.File("file", 1);
+  tree.Folder("folder");
+  tree.Link("link-to-file", "file");
+  tree.Link("link-to-folder", "folder");
+  tree.Link("dangling", "missing");
+  struct Case {
+    const char* relative;
+    bool isFolder;
+    bool isFile;
+  };
+  const Case cases[] = {
+      {"file", false, true},           {"folder", true, false},       {"folder/", true, false},
+      {"link-to-file", false, true},   {"link-to-folder", true, false}, {"dangling", false, false},
+      {"missing", false, false},       {"file/x", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.relative);
+    EXPECT_EQ(DirectoryExists(tree.Path(c.relative)), c.isFolder);
+    EXPECT_EQ(FileExists(tree.Path(c.relative)), c.isFile);
+  }
+  EXPECT_FALSE(DirectoryExists(""));
+  EXPECT_FALSE(FileExists(""));
+}
+
+TEST(Files, FindFileSize) {
+  TempTree tree;
+  tree.File("file", 4097);
+  tree.File("big", (int64_t{5} << 30) + 3);
+  tree.Folder("folder");
+  tree.Link("link", "big");
+  tree.Link("dangling", "missing");
+  EXPECT_EQ(FindFileSize(tree.Path("file")), 4097);
+  EXPECT_EQ(FindFileSize(tree.Path("big")), (int64_t{5} << 30) + 3);
+  EXPECT_EQ(FindFileSize(tree.Path("link")), (int64_t{5} << 30) + 3);
+  EXPECT_EQ(FindFileSize(tree.Path("dangling")), 0);
+  EXPECT_EQ(FindFileSize(tree.Path("folder")), 0);
+  EXPECT_EQ(FindFileSize(tree.Path("missing")), std::nullopt);
+  EXPECT_EQ(FindFileSize(""), std::nullopt);
+}
+
+class InFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char buffer[4096];
+    ASSERT_NE(::getcwd(buffer, sizeof buffer), nullptr);
+    previous_ = buffer;
+    tree_.Folder("a/b");
+    ASSERT_EQ(::chdir(tree_.Path("a/b").c_str()), 0);
+  }
+  void TearDown() override { EXPECT_EQ(::chdir(previous_.c_str()), 0); }
+
+  TempTree tree_;
+  std::string previous_;
+};
+
+TEST_F(InFolder, ExpandFileNameResolvesAgainstTheCurrentFolder) {
+  const std::string here = tree_.Path("a/b");
+  const std::string up = tree_.Path("a");
+  struct Case {
+    std::string path;
+    std::string expanded;
+  };
+  const Case cases[] = {
+      {"x", here + "/x"},
+      {"./x", here + "/x"},
+      {"x/./y", here + "/x/y"},
+      {"x//y", here + "/x/y"},
+      {"..", up},
+      {"../c", up + "/c"},
+      {"x/../y", here + "/y"},
+      {".", here},
+      {"", here},
+      {"x/", here + "/x/"},
+      {"/", "/"},
+      {"/..", "/"},
+      {"/../../etc", "/etc"},
+      {"/usr/./lib/../share", "/usr/share"},
+      {"//usr///share", "/usr/share"},
+      {"with space/100%", here + "/with space/100%"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExpandFileName(c.path), c.expanded) << c.path;
+}
+
+TEST_F(InFolder, ExpandFileNameResolvesDotDotByName) {
+  tree_.Folder("elsewhere/deep");
+  tree_.Link("a/b/link", tree_.Path("elsewhere/deep"));
+  // The system would take "link/.." to "elsewhere"; by name it is the folder holding the link.
+  EXPECT_EQ(ExpandFileName("link/.."), tree_.Path("a/b"));
+}
+
+TEST(Files, JoinPathNeverDoublesTheSeparator) {
+  struct Case {
+    const char* dir;
+    const char* name;
+    const char* joined;
+  };
+  const Case cases[] = {
+      {"a", "b", "a/b"},         {"a/", "b", "a/b"},         {"/", "b", "/b"},
+      {"/x/y", "z w", "/x/y/z w"}, {"", "b", "b"},            {"a", "", "a/"},
+      {"a//", "b", "a//b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JoinPath(c.dir, c.name), c.joined) << c.dir << " + " << c.name;
+}
+
+TEST(Files, SystemTexts) {
+  EXPECT_EQ(SystemErrorMessage(ENOENT), std::strerror(ENOENT));
+  EXPECT_EQ(SystemErrorMessage(EACCES), std::strerror(EACCES));
+  EXPECT_FALSE(SystemErrorMessage(123456).empty());
+  EXPECT_EQ(SystemText("目录"), "目录");
+}
+
+class WriteFile : public ::testing::Test {
+ protected:
+  void SetUp() override { previousMask_ = ::umask(022); }
+  void TearDown() override { ::umask(previousMask_); }
+
+  // Nothing but `names` is left in the tree's root: no temporary file survives.
+  void ExpectOnly(const std::set<std::string>& names) const { EXPECT_EQ(NamesIn(tree_.Root()), names); }
+
+  TempTree tree_;
+  mode_t previousMask_ = 0;
+};
+
+TEST_F(WriteFile, CreatesAndReplaces) {
+  const std::string name = tree_.Path("plan.bat");
+  WriteFileReplacing(name, "md 0001\r\nmd 0002\r\n", false);
+  EXPECT_EQ(ReadWhole(name), "md 0001\r\nmd 0002\r\n");
+  WriteFileReplacing(name, "md 0001\r\n", false);
+  EXPECT_EQ(ReadWhole(name), "md 0001\r\n");  // nothing of the longer text remains
+  WriteFileReplacing(name, "", false);
+  EXPECT_EQ(ReadWhole(name), "");
+  const std::string bytes("\0\xff\r\n\x80", 5);
+  WriteFileReplacing(name, bytes, false);
+  EXPECT_EQ(ReadWhole(name), bytes);
+  ExpectOnly({"plan.bat"});
+}
+
+TEST_F(WriteFile, PermissionsFollowTheMask) {
+  struct Case {
+    mode_t mask;
+    bool executable;
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {022, false, 0644}, {022, true, 0755}, {077, true, 0700}, {002, false, 0664}, {0, true, 0777},
+  };
+  for (const Case& c : cases) {
+    ::umask(c.mask);
+    const std::string name = tree_.Path("script");
+    ::unlink(name.c_str());
+    WriteFileReplacing(name, "x", c.executable);
+    struct stat st {};
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << c.mask << " " << c.executable;
+  }
+}
+
+TEST_F(WriteFile, WritesThroughALink) {
+  tree_.File("target.bat", 10);
+  tree_.Link("link.bat", "target.bat");
+  WriteFileReplacing(tree_.Path("link.bat"), "new", false);
+  EXPECT_EQ(ReadWhole(tree_.Path("target.bat")), "new");
+  struct stat st {};
+  ASSERT_EQ(::lstat(tree_.Path("link.bat").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ExpectOnly({"target.bat", "link.bat"});
+}
+
+TEST_F(WriteFile, FailureNamesTheFileAndTheReasonAndLeavesNothing) {
+  tree_.Folder("folder");
+  tree_.File("folder/keep", 3);
+  tree_.File("file", 1);
+  struct Case {
+    std::string name;
+    int error;
+  };
+  const Case cases[] = {
+      {tree_.Path("missing/plan.bat"), ENOENT},
+      {tree_.Path("file/plan.bat"), ENOTDIR},
+      {tree_.Path("folder"), EISDIR},
+      {"", ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      WriteFileReplacing(c.name, "md 0001\r\n", false);
+      ADD_FAILURE() << "no failure";
+    } catch (const FileCreateError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Cannot create file \"" + c.name + "\". " + std::strerror(c.error));
+    }
+  }
+  ExpectOnly({"folder", "file"});
+  EXPECT_EQ(NamesIn(tree_.Path("folder")), std::set<std::string>{"keep"});
+}
+
+}  // namespace
+}  // namespace discsplit

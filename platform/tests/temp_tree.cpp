@@ -1,0 +1,103 @@
+#include "temp_tree.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace discsplit::testing {
+namespace {
+
+int RemoveOne(const char* path, const struct stat*, int type, struct FTW*) {
+  if (type == FTW_DP || type == FTW_D || type == FTW_DNR) {
+    ::rmdir(path);
+  } else {
+    ::unlink(path);
+  }
+  return 0;
+}
+
+int OpenUp(const char* path, const struct stat*, int type, struct FTW*) {
+  if (type == FTW_D || type == FTW_DNR) ::chmod(path, 0755);
+  return 0;
+}
+
+}  // namespace
+
+void ThrowSystemError(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+TempTree::TempTree() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                        "/discsplit-test-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (::mkdtemp(buffer.data()) == nullptr) ThrowSystemError("mkdtemp " + pattern);
+  root_ = buffer.data();
+  // Other users must be able to pass through, for tests that walk as one.
+  ::chmod(root_.c_str(), 0755);
+}
+
+TempTree::~TempTree() {
+  // Folders a test locked are opened first so nothing is left behind.
+  ::nftw(root_.c_str(), OpenUp, 16, FTW_PHYS);
+  ::nftw(root_.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::string TempTree::Path(std::string_view relative) const {
+  std::string path = root_;
+  if (!relative.empty()) {
+    path += '/';
+    path += relative;
+  }
+  return path;
+}
+
+void TempTree::Folder(std::string_view relative) const {
+  const std::string path = Path(relative);
+  for (size_t slash = root_.size() + 1; slash != std::string::npos;) {
+    slash = path.find('/', slash + 1);
+    const std::string part = path.substr(0, slash);
+    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) ThrowSystemError("mkdir " + part);
+  }
+}
+
+void TempTree::File(std::string_view relative, int64_t bytes) const {
+  const size_t slash = relative.rfind('/');
+  if (slash != std::string_view::npos) Folder(relative.substr(0, slash));
+  const std::string path = Path(relative);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) ThrowSystemError("create " + path);
+  constexpr int64_t SparseFrom = 1 << 20;
+  bool ok = true;
+  if (bytes >= SparseFrom) {
+    ok = ::ftruncate(fd, static_cast<off_t>(bytes)) == 0;
+  } else if (bytes > 0) {
+    const std::string data(static_cast<size_t>(bytes), 'x');
+    ok = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+  }
+  ::close(fd);
+  if (!ok) ThrowSystemError("fill " + path);
+}
+
+void TempTree::Link(std::string_view relative, const std::string& target) const {
+  const size_t slash = relative.rfind('/');
+  if (slash != std::string_view::npos) Folder(relative.substr(0, slash));
+  const std::string path = Path(relative);
+  if (::symlink(target.c_str(), path.c_str()) != 0) ThrowSystemError("symlink " + path);
+}
+
+void TempTree::Mode(std::string_view relative, unsigned mode) const {
+  const std::string path = Path(relative);
+  if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) ThrowSystemError("chmod " + path);
+}
+
+}  // namespace discsplit::testing

@@ -1,0 +1,33 @@
+#pragma once
+// A real folder tree made by a test in a fresh temporary folder and removed with it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace discsplit::testing {
+
+class TempTree {
+ public:
+  TempTree();
+  ~TempTree();
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  [[nodiscard]] const std::string& Root() const { return root_; }
+  [[nodiscard]] std::string Path(std::string_view relative) const;
+
+  // Each makes the folders above it first. Files of a mebibyte and more are sparse.
+  void Folder(std::string_view relative) const;
+  void File(std::string_view relative, int64_t bytes) const;
+  void Link(std::string_view relative, const std::string& target) const;
+  void Mode(std::string_view relative, unsigned mode) const;
+
+ private:
+  std::string root_;
+};
+
+// Throws std::runtime_error naming `what` and errno's text.
+[[noreturn]] void ThrowSystemError(const std::string& what);
+
+}  // namespace discsplit::testing
