@@ -45,77 +45,95 @@ int64_t DiscOfFolderName(std::string_view name) {
 
 }  // namespace
 
-void CheckDiscFolders(const EntryTable& table, int32_t discCount) {
+namespace {
+
+// Throws PlanError for the first row named like the folder of disc 1 to discCount or of one of
+// `moreDiscs` (ascending).
+void RefuseTakenFolderNames(const EntryTable& table, int32_t discCount,
+                            const std::vector<int32_t>& moreDiscs) {
   for (int row = 0; row < table.Count(); ++row) {
     const std::string& name = table.Cell(row, NameColumn);
     const int64_t disc = DiscOfFolderName(name);
-    if (disc >= 1 && disc <= discCount) {
+    if ((disc >= 1 && disc <= discCount) ||
+        std::binary_search(moreDiscs.begin(), moreDiscs.end(), disc)) {
       throw PlanError(SystemText("所选目录中已有名为“") + name +
                       SystemText("”的项目，可能已经分过盘。为免覆盖数据，未生成脚本。"));
     }
   }
 }
 
+}  // namespace
+
+void CheckDiscFolders(const EntryTable& table, int32_t discCount) {
+  RefuseTakenFolderNames(table, discCount, {});
+}
+
 ScriptPlan BuildScriptPlan(const std::string& chosenDir, int32_t discCount,
                            const EntryTable& table) {
   ScriptPlan plan;
   plan.chosenDir = chosenDir;
-  plan.discCount = discCount;
+  // A disc without a folder line would turn its moves into renames onto the folder's name, so
+  // a disc cell beyond the count (a table not from this assignment) gets its folder too.
+  std::vector<int32_t> moreDiscs;
   for (int row = 0; row < table.Count(); ++row) {
     const int32_t disc = StrToInt(table.Cell(row, DiscColumn));
     if (disc < 1) continue;  // fits on no disc: stays where it is
     plan.moves.push_back({table.Cell(row, NameColumn), disc});
-    // A disc without a folder line would turn the move into a rename onto the folder's name.
-    plan.discCount = std::max(plan.discCount, disc);
+    if (disc > discCount) moreDiscs.push_back(disc);
   }
-  CheckDiscFolders(table, plan.discCount);
+  std::sort(moreDiscs.begin(), moreDiscs.end());
+  moreDiscs.erase(std::unique(moreDiscs.begin(), moreDiscs.end()), moreDiscs.end());
+  RefuseTakenFolderNames(table, discCount, moreDiscs);
+
+  plan.discs.reserve(static_cast<size_t>(std::max(discCount, 0)) + moreDiscs.size());
+  for (int32_t disc = 1; disc <= discCount; ++disc) plan.discs.push_back(disc);
+  plan.discs.insert(plan.discs.end(), moreDiscs.begin(), moreDiscs.end());
   return plan;
 }
 
 namespace {
 
 // The command interpreter expands %…% even inside quotes; %% stands for one %.
-std::string BatchEscape(std::string_view path) {
-  std::string out;
-  out.reserve(path.size());
+void AppendBatchEscaped(std::string& out, std::string_view path) {
   for (const char c : path) {
     if (c == '%') out += '%';
     out += c;
   }
-  return out;
-}
-
-std::string BatchJoin(std::string_view dir, std::string_view name) {
-  std::string out(dir);
-  out += '\\';
-  out += name;
-  return out;
 }
 
 std::vector<std::string> BatchLines(const ScriptPlan& plan) {
+  std::string dir;  // chosenDir and one backslash, escaped, ready to put a name after
+  AppendBatchEscaped(dir, plan.chosenDir);
+  dir += '\\';
+
   std::vector<std::string> lines;
-  lines.reserve(static_cast<size_t>(plan.discCount) + plan.moves.size());
-  for (int32_t disc = 1; disc <= plan.discCount; ++disc) {
+  lines.reserve(plan.discs.size() + plan.moves.size());
+  for (const int32_t disc : plan.discs) {
     // A relative folder line lands in whatever folder the script is started from, and the
     // moves then rename the entries onto one another. Only without a folder is there no choice.
     if (plan.chosenDir.empty()) {
       lines.push_back("md " + DiscFolderName(disc));
     } else {
-      lines.push_back("md \"" + BatchEscape(BatchJoin(plan.chosenDir, DiscFolderName(disc))) +
-                      "\"");
+      lines.push_back("md \"" + dir + DiscFolderName(disc) + '"');
     }
   }
   for (const ScriptPlan::Move& move : plan.moves) {
-    lines.push_back("move \"" + BatchEscape(BatchJoin(plan.chosenDir, move.name)) + "\" \"" +
-                    BatchEscape(BatchJoin(plan.chosenDir, DiscFolderName(move.disc))) + "\"");
+    std::string& line = lines.emplace_back();
+    line.reserve(2 * dir.size() + move.name.size() + 24);
+    line += "move \"";
+    line += dir;
+    AppendBatchEscaped(line, move.name);
+    line += "\" \"";
+    line += dir;
+    line += DiscFolderName(move.disc);
+    line += '"';
   }
   return lines;
 }
 
 // Inside single quotes sh takes every byte as it is, newlines included; only ' itself has to
-// leave the quotes.
-std::string ShellQuote(std::string_view text) {
-  std::string out = "'";
+// leave the quotes. Appends without the enclosing quotes.
+void AppendShellQuotedBody(std::string& out, std::string_view text) {
   for (const char c : text) {
     if (c == '\'') {
       out += "'\\''";
@@ -123,21 +141,16 @@ std::string ShellQuote(std::string_view text) {
       out += c;
     }
   }
-  out += '\'';
-  return out;
-}
-
-// Without a chosen folder (nothing listed) paths stay relative to where the script runs.
-std::string ShellJoin(std::string_view dir, std::string_view name) {
-  std::string out(dir);
-  if (!out.empty() && out.back() != '/') out += '/';
-  out += name;
-  return out;
 }
 
 std::vector<std::string> ShellLines(const ScriptPlan& plan) {
-  std::string dir = plan.chosenDir;
-  if (!dir.empty() && dir.front() != '/') dir = ExpandFileName(dir);
+  std::string absolute = plan.chosenDir;
+  if (!absolute.empty() && absolute.front() != '/') absolute = ExpandFileName(absolute);
+  // The folder and one "/", quoted, ready to put a name after. Without a chosen folder (nothing
+  // listed) paths stay relative to where the script runs.
+  std::string dir;
+  AppendShellQuotedBody(dir, absolute);
+  if (!dir.empty() && dir.back() != '/') dir += '/';
 
   std::vector<std::string> lines = {
       "#!/bin/sh",
@@ -157,15 +170,25 @@ std::vector<std::string> ShellLines(const ScriptPlan& plan) {
       "}",
       "",
   };
-  lines.reserve(lines.size() + static_cast<size_t>(plan.discCount) + plan.moves.size());
-  for (int32_t disc = 1; disc <= plan.discCount; ++disc) {
-    lines.push_back("mkdir -p -- " + ShellQuote(ShellJoin(dir, DiscFolderName(disc))) +
-                    " || exit 1");
+  lines.reserve(lines.size() + plan.discs.size() + plan.moves.size());
+  for (const int32_t disc : plan.discs) {
+    lines.push_back("mkdir -p -- '" + dir + DiscFolderName(disc) + "' || exit 1");
   }
+  std::string name;
   for (const ScriptPlan::Move& move : plan.moves) {
-    const std::string target = ShellJoin(ShellJoin(dir, DiscFolderName(move.disc)), move.name);
-    lines.push_back("move_entry " + ShellQuote(ShellJoin(dir, move.name)) + " " +
-                    ShellQuote(target));
+    name.clear();
+    AppendShellQuotedBody(name, move.name);
+    std::string& line = lines.emplace_back();
+    line.reserve(2 * (dir.size() + name.size()) + 32);
+    line += "move_entry '";
+    line += dir;
+    line += name;
+    line += "' '";
+    line += dir;
+    line += DiscFolderName(move.disc);
+    line += '/';
+    line += name;
+    line += '\'';
   }
   return lines;
 }

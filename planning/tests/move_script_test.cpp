@@ -52,8 +52,11 @@ TEST(BatchScript, SmallPlans) {
        "move \"D:\\100%% done\\50%%off %%PATH%%.avi\" \"D:\\100%% done\\0001\"\r\n"},
       {"disc 0 stays where it is", "C:\\x", 1, {{"huge.img", "0"}, {"b", "1"}},
        "md \"C:\\x\\0001\"\r\nmove \"C:\\x\\b\" \"C:\\x\\0001\"\r\n"},
-      {"a disc beyond the count still gets its folder", "C:\\x", 1, {{"b", "2"}},
-       "md \"C:\\x\\0001\"\r\nmd \"C:\\x\\0002\"\r\nmove \"C:\\x\\b\" \"C:\\x\\0002\"\r\n"},
+      {"discs beyond the count still get their folders", "C:\\x", 1,
+       {{"b", "7"}, {"c", "2"}, {"d", "7"}},
+       "md \"C:\\x\\0001\"\r\nmd \"C:\\x\\0002\"\r\nmd \"C:\\x\\0007\"\r\n"
+       "move \"C:\\x\\b\" \"C:\\x\\0007\"\r\nmove \"C:\\x\\c\" \"C:\\x\\0002\"\r\n"
+       "move \"C:\\x\\d\" \"C:\\x\\0007\"\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -186,6 +189,11 @@ TEST(CheckDiscFolders, MessageNamesTheEntryAndNoScriptIsBuilt) {
       EXPECT_EQ(error.what(), message);
     }
   }
+}
+
+TEST(BuildScriptPlan, RefusesAnEntryNamedLikeTheFolderOfADiscBeyondTheCount) {
+  EXPECT_THROW((void)BuildScriptPlan("/d", 1, TableOf({{"0007", "0"}, {"b", "7"}})), PlanError);
+  EXPECT_NO_THROW((void)BuildScriptPlan("/d", 1, TableOf({{"0006", "0"}, {"b", "7"}})));
 }
 
 TEST(BuildScriptPlan, UnreadableDiscCellFails) {

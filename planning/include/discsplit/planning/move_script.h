@@ -42,13 +42,14 @@ struct ScriptPlan {
     std::string name;  // entry name inside chosenDir, bytes as listed
     int32_t disc = 0;  // from 1
   };
-  std::string chosenDir;  // empty when no folder was chosen
-  int32_t discCount = 0;  // folders 1 to discCount are made
-  std::vector<Move> moves;  // in the table's order
+  std::string chosenDir;       // empty when no folder was chosen
+  std::vector<int32_t> discs;  // whose folders are made, ascending
+  std::vector<Move> moves;     // in the table's order
 };
 
-// The plan of the table after an assignment: discs 1 to discCount (more if a disc cell names a
-// higher disc, so that no move lacks its folder) and a move for each row with a disc from 1.
+// The plan of the table after an assignment: the folders of discs 1 to discCount (and of any
+// higher disc a cell names, so that no move lacks its folder) and a move for each row with a
+// disc from 1.
 // Disc cells are read as 32-bit integers (throws ConvertError); throws PlanError as
 // CheckDiscFolders does.
 [[nodiscard]] ScriptPlan BuildScriptPlan(const std::string& chosenDir, int32_t discCount,
