@@ -1,0 +1,710 @@
+// The main window driven as a user would: its stored form, the choose-folder button on real
+// folders, header clicks, and the compute button through to the saved script. The dialogs and
+// boxes are answered through the toolkit's seams.
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <deque>
+#include <memory>
+
+#include "discsplit/planning/move_script.h"
+#include "discsplit/platform/files.h"
+#include "discsplit/window/form1.h"
+
+using namespace discsplit;
+
+namespace {
+
+// One entry of a fixture tree: "name=bytes" makes a (sparse) file, "name/" a folder; names may
+// hold folders ("sub/three.bin=3000").
+void MakeTree(const QString& root, const QStringList& entries) {
+  for (const QString& entry : entries) {
+    if (entry.endsWith(QLatin1Char('/'))) {
+      QVERIFY(QDir(root).mkpath(entry));
+      continue;
+    }
+    const qsizetype equals = entry.lastIndexOf(QLatin1Char('='));
+    QVERIFY2(equals > 0, qPrintable(entry));
+    const QString path = root + QLatin1Char('/') + entry.left(equals);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QVERIFY2(file.resize(entry.mid(equals + 1).toLongLong()), qPrintable(path));
+  }
+}
+
+// The names directly inside `dir` in the order the system lists them.
+QStringList ListingOrder(const QString& dir) {
+  QStringList names;
+  FolderSearch search(ToSystemPath(dir));
+  DirEntry entry;
+  while (search.Next(entry)) names << FromSystemText(entry.name);
+  return names;
+}
+
+QTableView* View(TForm1& form) { return form.findChild<QTableView*>(QStringLiteral("ListView1")); }
+QPushButton* Button(TForm1& form, const char* name) {
+  return form.findChild<QPushButton*>(QLatin1String(name));
+}
+
+// The rows as the view shows them, each as "kind|name|size|disc".
+QStringList ShownRows(TForm1& form) {
+  const QAbstractItemModel* model = View(form)->model();
+  QStringList rows;
+  for (int row = 0; row < model->rowCount(); ++row) {
+    QStringList cells;
+    for (int column = 0; column < model->columnCount(); ++column) {
+      cells << model->data(model->index(row, column)).toString();
+    }
+    rows << cells.join(QLatin1Char('|'));
+  }
+  return rows;
+}
+
+QStringList ShownColumn(TForm1& form, int column) {
+  const QAbstractItemModel* model = View(form)->model();
+  QStringList cells;
+  for (int row = 0; row < model->rowCount(); ++row) {
+    cells << model->data(model->index(row, column)).toString();
+  }
+  return cells;
+}
+
+void ClickHeader(TForm1& form, int column) {
+  QHeaderView* header = View(form)->horizontalHeader();
+  const QPoint middle(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                      header->height() / 2);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
+  return file.readAll();
+}
+
+QStringList Sorted(QStringList list) {
+  list.sort();
+  return list;
+}
+
+// The window under test, shown, with its model watched for inconsistent signals throughout.
+struct Shown {
+  Shown() : tester(View(form)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest) {
+    form.show();
+  }
+  TForm1 form;
+  QAbstractItemModelTester tester;
+};
+
+}  // namespace
+
+class Form1Test : public QObject {
+  Q_OBJECT
+
+ private:
+  std::deque<std::optional<QString>> chooserAnswers_;
+  QStringList chooserStarts_;
+  std::deque<std::optional<QString>> saveAnswers_;
+  int saveAsked_ = 0;
+  QString saveFilter_;
+  QString saveDefaultExt_;
+  QStringList errors_;
+  QStringList notices_;
+  int unexpectedDialogs_ = 0;
+
+  void ChooseNext(const QString& folder) { chooserAnswers_.emplace_back(folder); }
+  void CancelNextChoice() { chooserAnswers_.emplace_back(std::nullopt); }
+  void SaveNextAs(const QString& file) { saveAnswers_.emplace_back(file); }
+  void CancelNextSave() { saveAnswers_.emplace_back(std::nullopt); }
+
+  // Lists `folder` through the button and the scripted chooser.
+  void ChooseFolder(TForm1& form, const QString& folder) {
+    ChooseNext(folder);
+    QTest::mouseClick(Button(form, "Button1"), Qt::LeftButton);
+  }
+
+ private slots:
+  void init() {
+    ChosenDir.clear();
+    PackItems.clear();
+    ForgetLastDirectory();
+    chooserAnswers_.clear();
+    chooserStarts_.clear();
+    saveAnswers_.clear();
+    saveAsked_ = 0;
+    errors_.clear();
+    notices_.clear();
+    unexpectedDialogs_ = 0;
+    Seams().selectDirectory = [this](const std::string& start) -> std::optional<std::string> {
+      chooserStarts_ << FromSystemText(start);
+      if (chooserAnswers_.empty()) {
+        ++unexpectedDialogs_;
+        return std::nullopt;
+      }
+      const std::optional<QString> answer = chooserAnswers_.front();
+      chooserAnswers_.pop_front();
+      if (!answer) return std::nullopt;
+      return ToSystemPath(*answer);
+    };
+    Seams().saveDialog = [this](const TSaveDialog& dialog) -> std::optional<std::string> {
+      ++saveAsked_;
+      saveFilter_ = FromSystemText(dialog.Filter);
+      saveDefaultExt_ = FromSystemText(dialog.DefaultExt);
+      if (saveAnswers_.empty()) {
+        ++unexpectedDialogs_;
+        return std::nullopt;
+      }
+      const std::optional<QString> answer = saveAnswers_.front();
+      saveAnswers_.pop_front();
+      if (!answer) return std::nullopt;
+      return ToSystemPath(*answer);
+    };
+    Seams().errorBox = [this](const std::string& message) { errors_ << FromSystemText(message); };
+    Seams().messageBox = [this](const std::string& message) {
+      notices_ << FromSystemText(message);
+    };
+  }
+
+  void cleanup() {
+    Seams() = ToolkitSeams{};
+    QCOMPARE(unexpectedDialogs_, 0);
+    QVERIFY(chooserAnswers_.empty());
+    QVERIFY(saveAnswers_.empty());
+  }
+
+  // ---- the stored form ----
+
+  void controls_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("ListView1") << "ListView1" << QRect(8, 8, 577, 270) << true << "";
+    QTest::newRow("Button1") << "Button1" << QRect(591, 8, 73, 49) << true << "选择目录";
+    QTest::newRow("Button2") << "Button2" << QRect(591, 63, 73, 49) << true << "计算优化";
+    QTest::newRow("Memo1") << "Memo1" << QRect(648, 237, 33, 41) << false << "";
+  }
+  void controls() {
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, visible);
+    QFETCH(QString, caption);
+    Shown shown;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.form));
+    QWidget* control = shown.form.findChild<QWidget*>(name);
+    QVERIFY(control != nullptr);
+    QCOMPARE(control->parentWidget(), &shown.form);
+    QCOMPARE(control->geometry(), geometry);
+    QCOMPARE(control->isVisible(), visible);
+    if (auto* button = qobject_cast<QPushButton*>(control)) QCOMPARE(button->text(), caption);
+    // Nothing follows the window's size.
+    shown.form.resize(900, 500);
+    QCOMPARE(control->geometry(), geometry);
+  }
+
+  void form() {
+    Shown shown;
+    TForm1& form = shown.form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.size(), QSize(689, 287));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Form1"));
+    QVERIFY(form.layout() == nullptr);
+    QVERIFY(form.minimumSize() != form.maximumSize());  // a sizeable frame
+    QCOMPARE(form.font().pixelSize(), 11);
+    QCOMPARE(Button(form, "Button1")->font().pixelSize(), 11);
+    QCOMPARE(form.font().families(), FormFont().families());
+    QCOMPARE(form.backgroundRole(), QPalette::Button);
+    QVERIFY(form.autoFillBackground());
+    QVERIFY(form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText().isEmpty());
+    QCOMPARE(form.Memo1().Count(), 0);
+    QCOMPARE(form.SaveDialog1().Filter, std::string(ScriptFilter(NativeScriptFlavour())));
+    QCOMPARE(form.SaveDialog1().DefaultExt, std::string(ScriptDefaultExt(NativeScriptFlavour())));
+    QVERIFY(form.SaveDialog1().FileName.empty());
+  }
+
+  void columns_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<int>("width");
+    QTest::newRow("kind") << 0 << "类型" << 60;
+    QTest::newRow("name") << 1 << "名称" << 310;
+    QTest::newRow("size") << 2 << "光盘中占用大小(单位KB)" << 140;
+    QTest::newRow("disc") << 3 << "盘号" << 40;
+  }
+  void columns() {
+    QFETCH(int, column);
+    QFETCH(QString, header);
+    QFETCH(int, width);
+    Shown shown;
+    QTableView* view = View(shown.form);
+    QCOMPARE(view->model()->columnCount(), 4);
+    QCOMPARE(view->model()->headerData(column, Qt::Horizontal).toString(), header);
+    QCOMPARE(view->horizontalHeader()->sectionSize(column), width);
+    QCOMPARE(view->columnWidth(column), width);
+  }
+
+  void listViewIsAReportView() {
+    Shown shown;
+    QTableView* view = View(shown.form);
+    QVERIFY(view->showGrid());
+    QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(view->selectionMode(), QAbstractItemView::SingleSelection);
+    QVERIFY(!view->verticalHeader()->isVisible());
+    QVERIFY(view->horizontalHeader()->isVisible());
+    QVERIFY(view->horizontalHeader()->sectionsClickable());
+    QVERIFY(!view->isSortingEnabled());  // the table's own sort runs, never the view's
+    QCOMPARE(view->editTriggers(), QAbstractItemView::NoEditTriggers);
+    // One fixed, compact height for every row.
+    QCOMPARE(view->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    const int rowHeight = view->verticalHeader()->defaultSectionSize();
+    QVERIFY2(rowHeight >= view->fontMetrics().height() && rowHeight <= 20,
+             qPrintable(QString::number(rowHeight)));
+  }
+
+  void tabOrder() {
+    Shown shown;
+    TForm1& form = shown.form;
+    const QStringList controls = {"ListView1", "Button1", "Button2", "Memo1"};
+    QStringList chain;
+    QWidget* widget = View(form);
+    do {
+      if (controls.contains(widget->objectName())) chain << widget->objectName();
+      widget = widget->nextInFocusChain();
+    } while (widget != View(form));
+    QCOMPARE(chain, controls);
+
+    // The hidden buffer takes no focus: Tab goes round the three visible controls.
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    View(form)->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 3; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, (QStringList{"Button1", "Button2", "ListView1"}));
+  }
+
+  // ---- choosing a folder ----
+
+  void button1ListsFolder_data() {
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<QStringList>("expectedRows");  // any order; the view shows listing order
+    QTest::newRow("files and a folder")
+        << QStringList{"one.bin=1", "four.bin=4096", "sub/three.bin=3000"}
+        << QStringList{"文件|one.bin|2|    ", "文件|four.bin|4|    ", "目录|sub|4|    "};
+    QTest::newRow("empty folder") << QStringList{} << QStringList{};
+    QTest::newRow("empty file, chinese names, hidden file")
+        << QStringList{"空.txt=0", "电影 2019/a=2049", "电影 2019/b=1", ".hidden=2048"}
+        << QStringList{"文件|空.txt|0|    ", "目录|电影 2019|6|    ", "文件|.hidden|2|    "};
+  }
+  void button1ListsFolder() {
+    QFETCH(QStringList, tree);
+    QFETCH(QStringList, expectedRows);
+    QTemporaryDir dir;
+    MakeTree(dir.path(), tree);
+    Shown shown;
+    ChooseFolder(shown.form, dir.path());
+
+    QCOMPARE(chooserStarts_.size(), 1);
+    QCOMPARE(FromSystemText(ChosenDir), dir.path());
+    const QStringList rows = ShownRows(shown.form);
+    QCOMPARE(Sorted(rows), Sorted(expectedRows));
+    QStringList names;
+    for (const QString& row : rows) names << row.section(QLatin1Char('|'), 1, 1);
+    QCOMPARE(names, ListingOrder(dir.path()));
+    QVERIFY(errors_.isEmpty());
+    QVERIFY(notices_.isEmpty());
+  }
+
+  // Cancelling keeps the listing and the folder; the next chooser opens where the last
+  // confirmed one ended.
+  void cancelKeepsListing() {
+    QTemporaryDir dir;
+    MakeTree(dir.path(), {"one.bin=1", "four.bin=4096"});
+    Shown shown;
+    ChooseFolder(shown.form, dir.path());
+    const QStringList before = ShownRows(shown.form);
+    QCOMPARE(before.size(), 2);
+
+    CancelNextChoice();
+    QTest::mouseClick(Button(shown.form, "Button1"), Qt::LeftButton);
+    QCOMPARE(ShownRows(shown.form), before);
+    QCOMPARE(FromSystemText(ChosenDir), dir.path());
+    QCOMPARE(chooserStarts_, (QStringList{QDir::currentPath(), dir.path()}));
+  }
+
+  // A second choice replaces every row, disc numbers of an earlier computation included.
+  void secondFolderReplacesFirst() {
+    QTemporaryDir first;
+    QTemporaryDir second;
+    MakeTree(first.path(), {"one.bin=1", "four.bin=4096", "sub/three.bin=3000"});
+    MakeTree(second.path(), {"other.txt=5000"});
+    Shown shown;
+    ChooseFolder(shown.form, first.path());
+    CancelNextSave();
+    QTest::mouseClick(Button(shown.form, "Button2"), Qt::LeftButton);
+    QCOMPARE(ShownColumn(shown.form, DiscColumn), (QStringList{"1", "1", "1"}));
+
+    ChooseFolder(shown.form, second.path());
+    QCOMPARE(ShownRows(shown.form), QStringList{"文件|other.txt|6|    "});
+    QCOMPARE(FromSystemText(ChosenDir), second.path());
+  }
+
+  // What could not be read is told once, after the listing, and the rows stay.
+  void unreadableEntriesAreTold() {
+#ifdef _WIN32
+    QSKIP("needs symbolic links");
+#else
+    QTemporaryDir dir;
+    MakeTree(dir.path(), {"fine.bin=4096"});
+    // Following these links fails with "file name too long", for any user.
+    const QStringList loops = {"link1", "link2", "link3"};
+    for (const QString& loop : loops) {
+      QVERIFY(QFile::link(QString(300, QLatin1Char('n')), dir.filePath(loop)));
+    }
+    Shown shown;
+    ChooseFolder(shown.form, dir.path());
+    QCOMPARE(ShownRows(shown.form).size(), 4);
+    QCOMPARE(notices_.size(), 1);
+    const QString notice = notices_.front();
+    QVERIFY2(notice.contains(QStringLiteral("有 3 项无法读取")), qPrintable(notice));
+    int named = 0;
+    for (const QString& loop : loops) named += notice.contains(dir.filePath(loop)) ? 1 : 0;
+    QVERIFY2(named == 2, qPrintable(notice));
+    QVERIFY(notice.contains(FromSystemText(SystemErrorMessage(ENAMETOOLONG))));
+    QVERIFY(errors_.isEmpty());
+#endif
+  }
+
+  // A folder that went away between the choice and the listing: an empty table, and the user
+  // learns why.
+  void vanishedFolderIsTold() {
+    QTemporaryDir dir;
+    const QString gone = dir.filePath(QStringLiteral("gone"));
+    Shown shown;
+    ChooseFolder(shown.form, gone);
+    QCOMPARE(View(shown.form)->model()->rowCount(), 0);
+    QCOMPARE(FromSystemText(ChosenDir), gone);
+    QCOMPARE(notices_.size(), 1);
+    QVERIFY2(notices_.front().contains(gone), qPrintable(notices_.front()));
+  }
+
+  void surveyProblemText_data() {
+    QTest::addColumn<int>("unreadable");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<QStringList>("named");
+    QTest::addColumn<QStringList>("notNamed");
+    QTest::addColumn<bool>("more");
+    QTest::newRow("one") << 1 << QStringList{"/d/a"} << QStringList{"/d/a"} << QStringList{}
+                         << false;
+    QTest::newRow("two") << 2 << QStringList{"/d/a", "/d/b"} << QStringList{"/d/a", "/d/b"}
+                         << QStringList{} << false;
+    QTest::newRow("three") << 3 << QStringList{"/d/a", "/d/b", "/d/c"}
+                           << QStringList{"/d/a", "/d/b"} << QStringList{"/d/c"} << true;
+    QTest::newRow("more than kept") << 60 << QStringList{"/d/a"} << QStringList{"/d/a"}
+                                    << QStringList{} << true;
+  }
+  void surveyProblemText() {
+    QFETCH(int, unreadable);
+    QFETCH(QStringList, kept);
+    QFETCH(QStringList, named);
+    QFETCH(QStringList, notNamed);
+    QFETCH(bool, more);
+    SurveyReport report;
+    for (const QString& path : kept) report.problems.push_back({ToSystemPath(path), EACCES});
+    report.unreadable = unreadable;
+    const QString text = FromSystemText(SurveyProblemText(report));
+    QVERIFY2(text.startsWith(QStringLiteral("有 %1 项无法读取").arg(unreadable)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("0 KB")), qPrintable(text));
+    for (const QString& path : named) {
+      QVERIFY2(text.contains(path + QStringLiteral("（") +
+                             FromSystemText(SystemErrorMessage(EACCES)) + QStringLiteral("）")),
+               qPrintable(text));
+    }
+    for (const QString& path : notNamed) QVERIFY2(!text.contains(path), qPrintable(text));
+    QCOMPARE(text.endsWith(QStringLiteral("……")), more);
+  }
+
+  // ---- header clicks ----
+
+  void headerClicks_data() {
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("expectedNames");  // after a sort that succeeds
+    const QStringList numbered = {"10=20480", "9=1", "x=4096"};
+    QTest::newRow("kind") << numbered << 0 << "List index out of bounds (-1)" << QStringList{};
+    QTest::newRow("name not a number")
+        << numbered << 1 << "'x' is not a valid integer value" << QStringList{};
+    QTest::newRow("disc before computing")
+        << numbered << 3 << "'    ' is not a valid integer value" << QStringList{};
+    // 2, 4, 20: as text "20" would come before "4".
+    QTest::newRow("size, numeric") << numbered << 2 << "" << QStringList{"9", "x", "10"};
+    QTest::newRow("names that are numbers")
+        << QStringList{"100=1", "9=1", "10=1", "0x1F=1"} << 1 << ""
+        << QStringList{"9", "10", "0x1F", "100"};
+  }
+  void headerClicks() {
+    QFETCH(QStringList, tree);
+    QFETCH(int, column);
+    QFETCH(QString, error);
+    QFETCH(QStringList, expectedNames);
+    QTemporaryDir dir;
+    MakeTree(dir.path(), tree);
+    Shown shown;
+    ChooseFolder(shown.form, dir.path());
+    const QStringList listed = ShownRows(shown.form);
+
+    ClickHeader(shown.form, column);
+    if (!error.isEmpty()) {
+      QCOMPARE(errors_, QStringList{error});
+      QCOMPARE(Sorted(ShownRows(shown.form)), Sorted(listed));
+    } else {
+      QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+      QCOMPARE(ShownColumn(shown.form, NameColumn), expectedNames);
+    }
+
+    // The window carries on after a failure: the size column still sorts.
+    errors_.clear();
+    ClickHeader(shown.form, SizeColumn);
+    QVERIFY(errors_.isEmpty());
+    QStringList sizes = ShownColumn(shown.form, SizeColumn);
+    for (qsizetype i = 1; i < sizes.size(); ++i) QVERIFY(sizes[i - 1].toLongLong() <= sizes[i].toLongLong());
+  }
+
+  void headerClickOnEmptyTable() {
+    Shown shown;
+    for (int column = 0; column < ColumnCount; ++column) ClickHeader(shown.form, column);
+    QVERIFY(errors_.isEmpty());
+    QCOMPARE(View(shown.form)->model()->rowCount(), 0);
+  }
+
+  // After a computation the disc column sorts by disc number, the entries on no disc first.
+  void discColumnAfterCompute() {
+    QTemporaryDir dir;
+    MakeTree(dir.path(), BigTree());
+    Shown shown;
+    ChooseFolder(shown.form, dir.path());
+    CancelNextSave();
+    QTest::mouseClick(Button(shown.form, "Button2"), Qt::LeftButton);
+    QVERIFY(errors_.isEmpty());
+
+    ClickHeader(shown.form, DiscColumn);
+    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    QCOMPARE(ShownColumn(shown.form, DiscColumn), (QStringList{"0", "1", "1", "1", "1", "2"}));
+    QCOMPARE(ShownColumn(shown.form, NameColumn).front(), QStringLiteral("big.iso"));
+    QCOMPARE(ShownColumn(shown.form, NameColumn).back(), QStringLiteral("b dir"));
+  }
+
+  // ---- computing ----
+
+  // Sizes in KB: clip 2, 100% 4, c 976564, b 2441408, a 2929688, big 4589844 (too big for any
+  // disc). Disc 1 takes a, c, 100% and clip; disc 2 takes b.
+  static QStringList BigTree() {
+    return {"clip one.avi=1", "100% done.txt=4096", "c.bin=1000000000", "b dir/b.bin=2500000000",
+            "a.bin=3000000000", "big.iso=4700000256"};
+  }
+  static QMap<QString, QString> BigTreeDiscs() {
+    return {{"clip one.avi", "1"}, {"100% done.txt", "1"}, {"c.bin", "1"},
+            {"b dir", "2"},        {"a.bin", "1"},         {"big.iso", "0"}};
+  }
+
+  // The compute button sorts by size, writes every disc number, and saves the script the
+  // buffer holds; run, that script puts every entry into its disc's folder.
+  void computeSavesScript() {
+    QTemporaryDir dir;
+    QTemporaryDir out;
+    MakeTree(dir.path(), BigTree());
+    Shown shown;
+    ChooseFolder(shown.form, dir.path());
+    const QString script = out.filePath(QStringLiteral("plan"));
+    SaveNextAs(script);
+    QTest::mouseClick(Button(shown.form, "Button2"), Qt::LeftButton);
+    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    QCOMPARE(saveAsked_, 1);
+    QCOMPARE(saveFilter_, FromSystemText(ScriptFilter(NativeScriptFlavour())));
+    QCOMPARE(saveDefaultExt_, FromSystemText(ScriptDefaultExt(NativeScriptFlavour())));
+    QVERIFY(PackItems.empty());
+
+    QStringList sizes = ShownColumn(shown.form, SizeColumn);
+    QCOMPARE(sizes, (QStringList{"2", "4", "976564", "2441408", "2929688", "4589844"}));
+    const QMap<QString, QString> discs = BigTreeDiscs();
+    const QStringList names = ShownColumn(shown.form, NameColumn);
+    const QStringList shownDiscs = ShownColumn(shown.form, DiscColumn);
+    for (qsizetype row = 0; row < names.size(); ++row) {
+      QCOMPARE(shownDiscs[row], discs.value(names[row]));
+    }
+
+    const QString saved = script + QLatin1Char('.') +
+                          QString::fromStdString(DefaultSuffix(ScriptDefaultExt(NativeScriptFlavour())));
+    QCOMPARE(ReadAll(saved), QByteArray::fromStdString(shown.form.Memo1().Text()));
+    QVERIFY(shown.form.Memo1().Count() > 0);
+
+#ifndef _WIN32
+    QCOMPARE(QProcess::execute(QStringLiteral("sh"), {saved}), 0);
+    for (auto it = discs.begin(); it != discs.end(); ++it) {
+      const QString folder = it.value() == QStringLiteral("0")
+                                 ? dir.path()
+                                 : dir.filePath(it.value().rightJustified(4, QLatin1Char('0')));
+      QVERIFY2(QFileInfo::exists(folder + QLatin1Char('/') + it.key()), qPrintable(it.key()));
+    }
+    QCOMPARE(Sorted(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)),
+             (QStringList{"0001", "0002", "big.iso"}));
+#endif
+  }
+
+  void cancelWritesNothing() {
+    QTemporaryDir dir;
+    QTemporaryDir out;
+    MakeTree(dir.path(), {"one.bin=1", "two.bin=3000"});
+    Shown shown;
+    ChooseFolder(shown.form, dir.path());
+    CancelNextSave();
+    QTest::mouseClick(Button(shown.form, "Button2"), Qt::LeftButton);
+    QCOMPARE(saveAsked_, 1);
+    QVERIFY(errors_.isEmpty());
+    QVERIFY(QDir(out.path()).isEmpty());
+    QCOMPARE(Sorted(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)),
+             (QStringList{"one.bin", "two.bin"}));
+    // The lines stay in the buffer until the next computation.
+    QVERIFY(shown.form.Memo1().Count() > 0);
+    QVERIFY(PackItems.empty());
+  }
+
+  // Before any folder: the empty table still opens disc 1, and the script makes its folder
+  // where the script runs.
+  void computeBeforeAnyFolder() {
+    QTemporaryDir out;
+    Shown shown;
+    const QString script = out.filePath(QStringLiteral("plan.") +
+                                        QString::fromStdString(DefaultSuffix(
+                                            ScriptDefaultExt(NativeScriptFlavour()))));
+    SaveNextAs(script);
+    QTest::mouseClick(Button(shown.form, "Button2"), Qt::LeftButton);
+    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    QCOMPARE(saveAsked_, 1);
+    QCOMPARE(View(shown.form)->model()->rowCount(), 0);
+    const QByteArray bytes = ReadAll(script);
+    QCOMPARE(bytes, QByteArray::fromStdString(shown.form.Memo1().Text()));
+#ifdef _WIN32
+    QCOMPARE(bytes, QByteArray("md 0001\r\n"));
+#else
+    QTemporaryDir runIn;
+    QProcess sh;
+    sh.setWorkingDirectory(runIn.path());
+    sh.start(QStringLiteral("sh"), {script});
+    QVERIFY(sh.waitForFinished());
+    QCOMPARE(sh.exitCode(), 0);
+    QCOMPARE(QDir(runIn.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"0001"});
+    QVERIFY(QFileInfo(runIn.filePath(QStringLiteral("0001"))).isDir());
+#endif
+  }
+
+  // A folder split before already holds 0001: no script is offered, nothing is written.
+  void existingDiscFolderStopsCompute() {
+    QTemporaryDir dir;
+    MakeTree(dir.path(), {"0001/", "a.bin=1"});
+    Shown shown;
+    ChooseFolder(shown.form, dir.path());
+    QTest::mouseClick(Button(shown.form, "Button2"), Qt::LeftButton);
+    QCOMPARE(errors_.size(), 1);
+    QVERIFY2(errors_.front().contains(QStringLiteral("“0001”")), qPrintable(errors_.front()));
+    QCOMPARE(saveAsked_, 0);
+    QCOMPARE(shown.form.Memo1().Count(), 0);
+    QVERIFY(PackItems.empty());
+  }
+
+  // A size beyond 32 bits stops the computation before any disc number is written.
+  void sizeBeyond32BitsStopsCompute() {
+    QTemporaryDir dir;
+    MakeTree(dir.path(), {"huge.img=2199023255552", "small.bin=1"});  // 2147483648 KB
+    Shown shown;
+    ChooseFolder(shown.form, dir.path());
+    QTest::mouseClick(Button(shown.form, "Button2"), Qt::LeftButton);
+    QCOMPARE(errors_, QStringList{"'2147483648' is not a valid integer value"});
+    QCOMPARE(saveAsked_, 0);
+    QCOMPARE(ShownColumn(shown.form, DiscColumn), (QStringList{"    ", "    "}));
+    QCOMPARE(ShownColumn(shown.form, NameColumn), (QStringList{"small.bin", "huge.img"}));
+    QCOMPARE(shown.form.Memo1().Count(), 0);
+    QVERIFY(PackItems.empty());
+  }
+
+  void saveFailureShowsReason() {
+    QTemporaryDir dir;
+    QTemporaryDir out;
+    MakeTree(dir.path(), {"a.bin=1"});
+    Shown shown;
+    ChooseFolder(shown.form, dir.path());
+    const QString script = out.filePath(QStringLiteral("missing/plan.sh"));
+    SaveNextAs(script);
+    QTest::mouseClick(Button(shown.form, "Button2"), Qt::LeftButton);
+    QCOMPARE(errors_.size(), 1);
+    const QString start = QStringLiteral("Cannot create file \"%1\". ").arg(script);
+    QVERIFY2(errors_.front().startsWith(start) && errors_.front().size() > start.size(),
+             qPrintable(errors_.front()));
+    QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("missing"))));
+    QVERIFY(shown.form.Memo1().Count() > 0);
+  }
+
+  // Each computation starts from an empty buffer: two saves give two files of one plan each.
+  void twoComputationsTwoFiles() {
+    QTemporaryDir first;
+    QTemporaryDir second;
+    QTemporaryDir out;
+    MakeTree(first.path(), {"first-only.bin=1"});
+    MakeTree(second.path(), {"second-a.bin=1", "second-b.bin=5000"});
+    const QString script1 = out.filePath(QStringLiteral("one.sh"));
+    const QString script2 = out.filePath(QStringLiteral("two.sh"));
+    Shown shown;
+
+    ChooseFolder(shown.form, first.path());
+    SaveNextAs(script1);
+    QTest::mouseClick(Button(shown.form, "Button2"), Qt::LeftButton);
+    const QByteArray plan1 = ReadAll(script1);
+
+    ChooseFolder(shown.form, second.path());
+    SaveNextAs(script2);
+    QTest::mouseClick(Button(shown.form, "Button2"), Qt::LeftButton);
+    const QByteArray plan2 = ReadAll(script2);
+
+    QVERIFY(errors_.isEmpty());
+    QCOMPARE(ReadAll(script1), plan1);
+    QCOMPARE(plan2, QByteArray::fromStdString(shown.form.Memo1().Text()));
+    QVERIFY(plan1.contains("first-only.bin") && !plan1.contains("second-"));
+    QVERIFY(plan2.contains("second-a.bin") && plan2.contains("second-b.bin"));
+    QVERIFY(!plan2.contains("first-only.bin"));
+  }
+
+  // Computing again recomputes from the sizes in the table and replaces the file.
+  void computeTwiceReplacesTheFile() {
+    QTemporaryDir dir;
+    QTemporaryDir out;
+    MakeTree(dir.path(), {"a.bin=1", "b.bin=5000"});
+    const QString script = out.filePath(QStringLiteral("plan.sh"));
+    Shown shown;
+    ChooseFolder(shown.form, dir.path());
+    SaveNextAs(script);
+    QTest::mouseClick(Button(shown.form, "Button2"), Qt::LeftButton);
+    const QByteArray once = ReadAll(script);
+    const QStringList rows = ShownRows(shown.form);
+    SaveNextAs(script);
+    QTest::mouseClick(Button(shown.form, "Button2"), Qt::LeftButton);
+    QVERIFY(errors_.isEmpty());
+    QCOMPARE(ReadAll(script), once);
+    QCOMPARE(ShownRows(shown.form), rows);
+  }
+};
+
+QTEST_MAIN(Form1Test)
+#include "form1_test.moc"
