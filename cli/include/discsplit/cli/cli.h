@@ -1,0 +1,23 @@
+#pragma once
+// The headless front end: lists a folder and plans its discs without a window.
+
+#include <iosfwd>
+#include <span>
+#include <string>
+
+namespace discsplit {
+
+// Exit codes of the command line.
+inline constexpr int ExitDone = 0;    // warnings, if any, went to `err`
+inline constexpr int ExitFailed = 1;  // what main shows for an escaped failure
+inline constexpr int ExitBadUsage = 2;
+
+// Runs the command in `args` (without the program's name). Usage problems answer ExitBadUsage;
+// a failure of the work itself (a folder that is not there, a conversion, a plan that would move
+// entries into an existing disc folder, a script that cannot be written) throws, with the
+// message the user is to see.
+[[nodiscard]] int RunCli(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
+[[nodiscard]] std::string CliUsage();
+
+}  // namespace discsplit

@@ -1,0 +1,19 @@
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "discsplit/cli/cli.h"
+
+int main(int argc, char* argv[]) {
+  try {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return discsplit::RunCli(args, std::cout, std::cerr);
+  } catch (const std::exception& failure) {
+    std::cout.flush();
+    std::cerr << failure.what() << '\n';
+  } catch (...) {
+    std::cerr << "Unknown failure\n";
+  }
+  return discsplit::ExitFailed;
+}

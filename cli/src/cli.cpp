@@ -1,0 +1,383 @@
+#include "discsplit/cli/cli.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "discsplit/cli/text_out.h"
+#include "discsplit/planning/disc_assignment.h"
+#include "discsplit/planning/move_script.h"
+#include "discsplit/platform/convert.h"
+#include "discsplit/platform/files.h"
+#include "discsplit/survey/entry_size.h"
+#include "discsplit/survey/entry_table.h"
+#include "discsplit/survey/folder_listing.h"
+
+namespace discsplit {
+namespace {
+
+constexpr std::string_view ProgramName = "discsplit-cli";
+constexpr size_t ProblemsNamed = 5;  // unreadable paths named in the warning; the rest are counted
+
+enum class Command { List, Plan };
+
+struct Options {
+  Command command = Command::List;
+  std::string dir;
+  std::optional<std::string> scriptFile;
+  bool tsv = false;
+};
+
+// What is wrong with `args`, or nothing when `options` now holds a command to run.
+std::optional<std::string> ParseArgs(std::span<const std::string> args, Options& options) {
+  if (args.empty()) return "no command given";
+  if (args[0] == "list") {
+    options.command = Command::List;
+  } else if (args[0] == "plan") {
+    options.command = Command::Plan;
+  } else {
+    return "unknown command '" + ShownName(args[0]) + "'";
+  }
+  std::vector<std::string> folders;
+  bool optionsEnded = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.empty() || arg == "-" || arg.front() != '-') {
+      folders.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--tsv") {
+      options.tsv = true;
+    } else if (options.command == Command::Plan &&
+               (arg == "--script" || arg.starts_with("--script="))) {
+      if (options.scriptFile) return "--script given twice";
+      std::string file;
+      if (arg == "--script") {
+        if (i + 1 == args.size()) return "--script needs a file name";
+        file = args[++i];
+      } else {
+        file = arg.substr(std::string_view("--script=").size());
+      }
+      if (file.empty()) return "--script needs a file name";
+      options.scriptFile = std::move(file);
+    } else {
+      return "unknown option '" + ShownName(arg) + "'";
+    }
+  }
+  if (folders.empty()) return "no folder given";
+  if (folders.size() > 1) return "one folder at a time, not " + std::to_string(folders.size());
+  options.dir = std::move(folders.front());
+  return std::nullopt;
+}
+
+bool AsksForHelp(std::span<const std::string> args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return false;
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
+}
+
+std::string Quoted(std::string_view path) { return "\"" + ShownName(path) + "\""; }
+
+// A folder that is missing, not a folder or cannot be opened is a failure, not an empty listing:
+// a plan of nothing would be reported as success.
+void CheckFolder(const std::string& dir) {
+  if (!DirectoryExists(dir)) {
+    if (FileExists(dir)) throw std::runtime_error(Quoted(dir) + " is not a folder");
+    throw std::runtime_error("Folder " + Quoted(dir) + " does not exist");
+  }
+  const FolderSearch search(dir);
+  if (!search.IsOpen()) {
+    throw std::runtime_error("Cannot read folder " + Quoted(dir) + ": " +
+                             SystemErrorMessage(search.Error()));
+  }
+}
+
+void WarnIncomplete(const std::string& dir, const SurveyReport& report, std::ostream& err) {
+  err << "warning: " << report.unreadable << (report.unreadable == 1 ? " part" : " parts") << " of "
+      << Quoted(dir)
+      << " could not be read and counted as 0 KB; the sizes shown may be too small:\n";
+  const size_t named = std::min(report.problems.size(), ProblemsNamed);
+  for (size_t i = 0; i < named; ++i) {
+    const SurveyReport::Problem& problem = report.problems[i];
+    err << "  " << ShownName(problem.path) << ": " << SystemErrorMessage(problem.error) << '\n';
+  }
+  const int64_t unnamed = report.unreadable - static_cast<int64_t>(named);
+  if (unnamed > 0) err << "  ... and " << unnamed << " more\n";
+}
+
+EntryTable SurveyFolder(const std::string& dir, std::ostream& err) {
+  CheckFolder(dir);
+  EntryTable table;
+  SurveyReport report;
+  ListFolder(dir, table, report);
+  if (!report.Complete()) WarnIncomplete(dir, report, err);
+  return table;
+}
+
+// Collects output in large pieces: a listing of a million rows should not cost a million writes.
+class OutputBuffer {
+ public:
+  explicit OutputBuffer(std::ostream& out) : out_(out) {}
+  OutputBuffer(const OutputBuffer&) = delete;
+  OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+  std::string& Line() { return text_; }
+  void EndLine() {
+    text_ += '\n';
+    if (text_.size() >= FlushAt) Flush();
+  }
+  // Throws when the output could not be written, so a cut-off listing is not reported as done.
+  void Finish() {
+    Flush();
+    out_.flush();
+    if (!out_) throw std::runtime_error("Cannot write the output");
+  }
+
+ private:
+  static constexpr size_t FlushAt = 1 << 16;
+  void Flush() {
+    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    text_.clear();
+  }
+  std::ostream& out_;
+  std::string text_;
+};
+
+void WriteTsv(const EntryTable& table, OutputBuffer& output) {
+  for (int row = 0; row < table.Count(); ++row) {
+    const EntryRow& entry = table.Row(row);
+    std::string& line = output.Line();
+    line += entry.Cell(KindColumn);
+    line += '\t';
+    AppendTsvEscaped(line, entry.Cell(NameColumn));
+    line += '\t';
+    line += entry.Cell(SizeColumn);
+    line += '\t';
+    line += entry.Cell(DiscColumn);
+    output.EndLine();
+  }
+}
+
+enum class Align { Left, Right };
+
+struct TextColumn {
+  std::string_view header;
+  Align align;
+};
+
+// Writes rows of cells in columns two blanks apart, aligned by their width on a terminal.
+// `cellsOf(row, cells)` fills the cells of a row; it is called twice a row (widths, then text),
+// so no copy of a large table is kept.
+template <size_t N, typename CellsOf>
+void WriteAligned(const std::array<TextColumn, N>& columns, int rowCount, CellsOf cellsOf,
+                  OutputBuffer& output) {
+  std::array<int64_t, N> widths{};
+  for (size_t c = 0; c < N; ++c) widths[c] = DisplayWidth(columns[c].header);
+  std::array<std::string, N> cells;
+  for (int row = 0; row < rowCount; ++row) {
+    cellsOf(row, cells);
+    for (size_t c = 0; c < N; ++c) widths[c] = std::max(widths[c], DisplayWidth(cells[c]));
+  }
+  const auto writeLine = [&](const auto& texts) {
+    std::string& line = output.Line();
+    size_t pendingBlanks = 0;  // a left-aligned last column gets no trailing blanks
+    for (size_t c = 0; c < N; ++c) {
+      const std::string_view text = texts[c];
+      const auto padding = static_cast<size_t>(widths[c] - DisplayWidth(text));
+      if (c > 0) pendingBlanks += 2;
+      if (columns[c].align == Align::Right) pendingBlanks += padding;
+      line.append(pendingBlanks, ' ');
+      line += text;
+      pendingBlanks = columns[c].align == Align::Left ? padding : 0;
+    }
+    output.EndLine();
+  };
+  std::array<std::string_view, N> headers;
+  for (size_t c = 0; c < N; ++c) headers[c] = columns[c].header;
+  writeLine(headers);
+  for (int row = 0; row < rowCount; ++row) {
+    cellsOf(row, cells);
+    writeLine(cells);
+  }
+}
+
+void FillEntryCells(const EntryRow& entry, std::string* cells) {
+  cells[0] = ShownName(entry.Cell(KindColumn));
+  cells[1].clear();
+  AppendShownEscaped(cells[1], entry.Cell(NameColumn));
+  cells[2] = entry.Cell(SizeColumn);
+  cells[3] = HumanSize(StrToInt64(entry.Cell(SizeColumn)));
+}
+
+void WriteListing(const EntryTable& table, OutputBuffer& output) {
+  constexpr std::array<TextColumn, 4> Columns{
+      {{"Kind", Align::Left}, {"Name", Align::Left}, {"KB", Align::Right}, {"Size", Align::Right}}};
+  WriteAligned(
+      Columns, table.Count(),
+      [&](int row, std::array<std::string, 4>& cells) {
+        FillEntryCells(table.Row(row), cells.data());
+      },
+      output);
+}
+
+void WritePlanTable(const EntryTable& table, OutputBuffer& output) {
+  constexpr std::array<TextColumn, 5> Columns{{{"Kind", Align::Left},
+                                               {"Name", Align::Left},
+                                               {"KB", Align::Right},
+                                               {"Size", Align::Right},
+                                               {"Disc", Align::Right}}};
+  WriteAligned(
+      Columns, table.Count(),
+      [&](int row, std::array<std::string, 5>& cells) {
+        const EntryRow& entry = table.Row(row);
+        FillEntryCells(entry, cells.data());
+        cells[4] = entry.Cell(DiscColumn);
+      },
+      output);
+}
+
+struct DiscLoad {
+  int64_t entries = 0;
+  int64_t usedKB = 0;
+};
+
+// Index 0 holds the entries that fit on no disc.
+std::vector<DiscLoad> LoadsByDisc(const EntryTable& table, int32_t discCount) {
+  std::vector<DiscLoad> loads(static_cast<size_t>(discCount) + 1);
+  for (int row = 0; row < table.Count(); ++row) {
+    const int32_t disc = StrToInt(table.Cell(row, DiscColumn));
+    if (disc < 0 || disc > discCount) {
+      throw std::logic_error("Disc " + std::to_string(disc) + " is outside 0 to " +
+                             std::to_string(discCount));
+    }
+    DiscLoad& load = loads[static_cast<size_t>(disc)];
+    ++load.entries;
+    load.usedKB += StrToInt64(table.Cell(row, SizeColumn));
+  }
+  return loads;
+}
+
+void WriteDiscSummary(const EntryTable& table, int32_t discCount, OutputBuffer& output) {
+  const std::vector<DiscLoad> loads = LoadsByDisc(table, discCount);
+  output.EndLine();
+  constexpr std::array<TextColumn, 4> Columns{{{"Disc", Align::Right},
+                                               {"Entries", Align::Right},
+                                               {"KB used", Align::Right},
+                                               {"KB left", Align::Right}}};
+  WriteAligned(
+      Columns, discCount,
+      [&](int row, std::array<std::string, 4>& cells) {
+        const DiscLoad& load = loads[static_cast<size_t>(row) + 1];
+        cells[0] = std::to_string(row + 1);
+        cells[1] = std::to_string(load.entries);
+        cells[2] = std::to_string(load.usedKB);
+        cells[3] = std::to_string(DiscCapacityKB - load.usedKB);
+      },
+      output);
+  const DiscLoad& unplaced = loads[0];
+  if (unplaced.entries > 0) {
+    output.Line() += "Fits on no disc (stays where it is): " + std::to_string(unplaced.entries) +
+                     (unplaced.entries == 1 ? " entry, " : " entries, ") +
+                     std::to_string(unplaced.usedKB) + " KB";
+    output.EndLine();
+  }
+}
+
+void SaveScript(const std::string& file, const std::string& dir, int32_t discCount,
+                const EntryTable& table) {
+  const ScriptFlavour flavour = NativeScriptFlavour();
+  const std::vector<std::string> lines =
+      BuildScriptLines(flavour, ExpandFileName(dir), discCount, table);
+  const std::string_view lineEnd = ScriptLineEnd(flavour);
+  std::string bytes;
+  for (const std::string& line : lines) {
+    bytes += line;
+    bytes += lineEnd;
+  }
+  WriteFileReplacing(file, bytes, flavour == ScriptFlavour::Shell);
+}
+
+void RunList(const Options& options, std::ostream& out, std::ostream& err) {
+  const EntryTable table = SurveyFolder(options.dir, err);
+  OutputBuffer output(out);
+  if (options.tsv) {
+    WriteTsv(table, output);
+  } else {
+    WriteListing(table, output);
+  }
+  output.Finish();
+}
+
+void RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
+  EntryTable table = SurveyFolder(options.dir, err);
+  table.CustomSort(CompareColumnValues, SizeColumn);
+  std::vector<TPackItem> packItems;
+  const int32_t discCount = AssignTable(table, packItems);
+  CheckDiscFolders(table, discCount);
+  if (options.scriptFile) SaveScript(*options.scriptFile, options.dir, discCount, table);
+
+  OutputBuffer output(out);
+  if (options.tsv) {
+    WriteTsv(table, output);
+  } else {
+    WritePlanTable(table, output);
+    WriteDiscSummary(table, discCount, output);
+    if (options.scriptFile) {
+      output.Line() += "Script saved to " + ShownName(*options.scriptFile);
+      output.EndLine();
+    }
+  }
+  output.Finish();
+}
+
+}  // namespace
+
+std::string CliUsage() {
+  std::string usage;
+  usage += "usage: " + std::string(ProgramName) + " list DIR [--tsv]\n";
+  usage += "       " + std::string(ProgramName) + " plan DIR [--script FILE] [--tsv]\n";
+  usage += "       " + std::string(ProgramName) + " --help\n";
+  usage +=
+      "\n"
+      "  list            the entries directly inside DIR, each with the room it takes on a disc\n"
+      "                  (every file in whole 2048-byte blocks, in KB)\n"
+      "  plan            the same, assigned to discs of " +
+      std::to_string(DiscCapacityKB) +
+      " KB, largest first,\n"
+      "                  then one line a disc: entries, KB used, KB left\n"
+      "  --script FILE   also save the script that makes a folder a disc (0001, 0002, ...)\n"
+      "                  and moves each entry into it; DIR itself is never changed\n"
+      "  --tsv           one row a line: kind, name, KB, disc, tab-separated; in names \\ is\n"
+      "                  written \\\\, tab \\t, newline \\n, other control bytes \\xHH\n"
+      "\n"
+      "Exit status: 0 done (warnings on stderr), 1 failed, 2 bad usage.\n";
+  return usage;
+}
+
+int RunCli(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  if (AsksForHelp(args)) {
+    out << CliUsage();
+    out.flush();
+    return out ? ExitDone : ExitFailed;
+  }
+  Options options;
+  if (const std::optional<std::string> problem = ParseArgs(args, options)) {
+    err << ProgramName << ": " << *problem << "\n\n" << CliUsage();
+    return ExitBadUsage;
+  }
+  if (options.command == Command::List) {
+    RunList(options, out, err);
+  } else {
+    RunPlan(options, out, err);
+  }
+  return ExitDone;
+}
+
+}  // namespace discsplit

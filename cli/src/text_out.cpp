@@ -1,0 +1,219 @@
+#include "discsplit/cli/text_out.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace discsplit {
+namespace {
+
+constexpr std::string_view HexDigits = "0123456789ABCDEF";
+
+void AppendHexByte(std::string& out, unsigned char byte) {
+  out += "\\x";
+  out += HexDigits[byte >> 4];
+  out += HexDigits[byte & 0xF];
+}
+
+// Escapes of a single byte shared by both forms; false when the byte needs none of them.
+bool AppendByteEscape(std::string& out, unsigned char byte) {
+  switch (byte) {
+    case '\\':
+      out += "\\\\";
+      return true;
+    case '\t':
+      out += "\\t";
+      return true;
+    case '\n':
+      out += "\\n";
+      return true;
+    default:
+      break;
+  }
+  if (byte < 0x20 || byte == 0x7F) {
+    AppendHexByte(out, byte);
+    return true;
+  }
+  return false;
+}
+
+// Length of the well-formed UTF-8 sequence at `text[at]` (overlong forms, surrogates and code
+// points past U+10FFFF are not), with its code point; 0 when there is none.
+size_t DecodeUtf8(std::string_view text, size_t at, char32_t& codePoint) {
+  const auto byteAt = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byteAt(at);
+  if (lead < 0x80) {
+    codePoint = lead;
+    return 1;
+  }
+  size_t length = 0;
+  char32_t value = 0;
+  char32_t lowest = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, value = lead & 0x1Fu, lowest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, value = lead & 0x0Fu, lowest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, value = lead & 0x07u, lowest = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    const unsigned char next = byteAt(at + i);
+    if ((next & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (next & 0x3Fu);
+  }
+  if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  codePoint = value;
+  return length;
+}
+
+// Characters a terminal may act on rather than show: the C1 controls, the line and paragraph
+// separators, and the bidirectional overrides that can reorder the rest of a row.
+bool IsControlCharacter(char32_t c) {
+  return (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+using Range = std::pair<char32_t, char32_t>;
+
+// East Asian Wide and Fullwidth characters.
+constexpr std::array WideRanges{
+    Range{0x1100, 0x115F},   Range{0x231A, 0x231B},   Range{0x2329, 0x232A},
+    Range{0x23E9, 0x23EC},   Range{0x23F0, 0x23F0},   Range{0x23F3, 0x23F3},
+    Range{0x25FD, 0x25FE},   Range{0x2614, 0x2615},   Range{0x2648, 0x2653},
+    Range{0x267F, 0x267F},   Range{0x2693, 0x2693},   Range{0x26A1, 0x26A1},
+    Range{0x26AA, 0x26AB},   Range{0x26BD, 0x26BE},   Range{0x26C4, 0x26C5},
+    Range{0x26CE, 0x26CE},   Range{0x26D4, 0x26D4},   Range{0x26EA, 0x26EA},
+    Range{0x26F2, 0x26F3},   Range{0x26F5, 0x26F5},   Range{0x26FA, 0x26FA},
+    Range{0x26FD, 0x26FD},   Range{0x2705, 0x2705},   Range{0x270A, 0x270B},
+    Range{0x2728, 0x2728},   Range{0x274C, 0x274C},   Range{0x274E, 0x274E},
+    Range{0x2753, 0x2755},   Range{0x2757, 0x2757},   Range{0x2795, 0x2797},
+    Range{0x27B0, 0x27B0},   Range{0x27BF, 0x27BF},   Range{0x2B1B, 0x2B1C},
+    Range{0x2B50, 0x2B50},   Range{0x2B55, 0x2B55},   Range{0x2E80, 0x303E},
+    Range{0x3041, 0x33FF},   Range{0x3400, 0x4DBF},   Range{0x4E00, 0x9FFF},
+    Range{0xA000, 0xA4CF},   Range{0xA960, 0xA97F},   Range{0xAC00, 0xD7A3},
+    Range{0xF900, 0xFAFF},   Range{0xFE10, 0xFE19},   Range{0xFE30, 0xFE6F},
+    Range{0xFF00, 0xFF60},   Range{0xFFE0, 0xFFE6},   Range{0x16FE0, 0x16FE4},
+    Range{0x17000, 0x18CFF}, Range{0x1B000, 0x1B2FF}, Range{0x1F004, 0x1F004},
+    Range{0x1F0CF, 0x1F0CF}, Range{0x1F18E, 0x1F18E}, Range{0x1F191, 0x1F19A},
+    Range{0x1F200, 0x1F251}, Range{0x1F300, 0x1F64F}, Range{0x1F680, 0x1F6FF},
+    Range{0x1F7E0, 0x1F7EB}, Range{0x1F90C, 0x1F9FF}, Range{0x1FA70, 0x1FAFF},
+    Range{0x20000, 0x2FFFD}, Range{0x30000, 0x3FFFD},
+};
+
+// Combining marks, zero-width spaces and joiners, variation selectors.
+constexpr std::array ZeroWidthRanges{
+    Range{0x0300, 0x036F}, Range{0x0483, 0x0489},   Range{0x0591, 0x05BD}, Range{0x0610, 0x061A},
+    Range{0x064B, 0x065F}, Range{0x1AB0, 0x1AFF},   Range{0x1DC0, 0x1DFF}, Range{0x200B, 0x200F},
+    Range{0x2060, 0x2064}, Range{0x20D0, 0x20FF},   Range{0xFE00, 0xFE0F}, Range{0xFE20, 0xFE2F},
+    Range{0xFEFF, 0xFEFF}, Range{0xE0100, 0xE01EF},
+};
+
+template <size_t N>
+bool InRanges(const std::array<Range, N>& ranges, char32_t c) {
+  const auto it = std::upper_bound(ranges.begin(), ranges.end(), c,
+                                   [](char32_t value, const Range& r) { return value < r.first; });
+  return it != ranges.begin() && c <= std::prev(it)->second;
+}
+
+int CharacterWidth(char32_t c) {
+  if (InRanges(ZeroWidthRanges, c)) return 0;
+  if (InRanges(WideRanges, c)) return 2;
+  return 1;
+}
+
+}  // namespace
+
+void AppendTsvEscaped(std::string& out, std::string_view name) {
+  for (const char ch : name) {
+    if (!AppendByteEscape(out, static_cast<unsigned char>(ch))) out += ch;
+  }
+}
+
+void AppendShownEscaped(std::string& out, std::string_view name) {
+  size_t at = 0;
+  while (at < name.size()) {
+    const auto byte = static_cast<unsigned char>(name[at]);
+    if (AppendByteEscape(out, byte)) {
+      ++at;
+      continue;
+    }
+    char32_t codePoint = 0;
+    const size_t length = DecodeUtf8(name, at, codePoint);
+    if (length == 0) {
+      AppendHexByte(out, byte);
+      ++at;
+    } else if (IsControlCharacter(codePoint)) {
+      for (size_t i = 0; i < length; ++i)
+        AppendHexByte(out, static_cast<unsigned char>(name[at + i]));
+      at += length;
+    } else {
+      out.append(name.substr(at, length));
+      at += length;
+    }
+  }
+}
+
+std::string ShownName(std::string_view name) {
+  std::string shown;
+  shown.reserve(name.size());
+  AppendShownEscaped(shown, name);
+  return shown;
+}
+
+int64_t DisplayWidth(std::string_view text) {
+  int64_t width = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    char32_t codePoint = 0;
+    const size_t length = DecodeUtf8(text, at, codePoint);
+    if (length == 0) {
+      ++width;
+      ++at;
+    } else {
+      width += CharacterWidth(codePoint);
+      at += length;
+    }
+  }
+  return width;
+}
+
+std::string HumanSize(int64_t kb) {
+  if (kb == 0) return "0 B";
+  constexpr std::array<std::string_view, 7> Units{"KiB", "MiB", "GiB", "TiB", "PiB", "EiB", "ZiB"};
+  // The magnitude as unsigned, so the most negative value has one too.
+  const uint64_t magnitude = kb < 0 ? 0 - static_cast<uint64_t>(kb) : static_cast<uint64_t>(kb);
+  size_t unit = 0;
+  uint64_t divisor = 1;
+  while (unit + 1 < Units.size() && magnitude / 1024 >= divisor) {
+    divisor *= 1024;
+    ++unit;
+  }
+  uint64_t whole = magnitude / divisor;
+  const long double fraction =
+      static_cast<long double>(magnitude % divisor) / static_cast<long double>(divisor);
+  auto hundredths = static_cast<uint64_t>(std::llround(fraction * 100.0L));
+  if (hundredths == 100) {
+    ++whole;
+    hundredths = 0;
+  }
+  if (whole == 1024 && unit + 1 < Units.size()) {
+    whole = 1;
+    ++unit;
+  }
+  std::string text = kb < 0 ? "-" : "";
+  text += std::to_string(whole);
+  if (hundredths != 0) {
+    text += '.';
+    text += static_cast<char>('0' + hundredths / 10);
+    if (hundredths % 10 != 0) text += static_cast<char>('0' + hundredths % 10);
+  }
+  text += ' ';
+  text += Units[unit];
+  return text;
+}
+
+}  // namespace discsplit
