@@ -24,6 +24,12 @@ void ListFolder(const std::string& dir, EntryTable& table, SurveyReport& report)
   }
   DirEntry entry;
   while (search.Next(entry)) {
+    // A name the system's text cannot hold would make a wrong path in the script: no row, and
+    // the user is told, as for anything else left out.
+    if (entry.nameError != 0) {
+      report.Add(JoinPath(dir, entry.name), entry.nameError);
+      continue;
+    }
     const int64_t blocks = GetListedEntrySize(search, entry, BlockSize, &report);
     table.Append(entry.isDirectory ? FolderKindText() : FileKindText(), entry.name,
                  IntToStr(2 * blocks), NoDiscYet);

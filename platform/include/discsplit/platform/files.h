@@ -29,6 +29,10 @@ struct DirEntry {
   bool isLink = false;
   int64_t size = 0;          // bytes; 0 for folders and for a link that leads nowhere
   int lookupError = 0;       // listed but not looked up: the system's error code, else 0
+  // The name has no exact form in the system's text (the ANSI code page): `name` is only for
+  // showing, never a path. The system's error code, else 0. A child folder of that name still
+  // opens right after it was listed.
+  int nameError = 0;
 };
 
 // One folder's entries, hidden and system ones included; "." and ".." are never reported.
