@@ -13,17 +13,14 @@ namespace {
   throw ListIndexError("List index out of bounds (" + IntToStr(index) + ")");
 }
 
-// Bottom-up merge sort of row indices. It only ever asks whether one row goes after another,
-// takes each index exactly once per pass and runs a fixed number of passes, so it ends with a
-// permutation whatever the answers are, even from a compare that contradicts itself. Rows that
-// do not go after each other keep their order.
-std::vector<int> SortedOrder(const std::vector<EntryRow>& rows, CompareRows compare,
-                             intptr_t param) {
-  const size_t count = rows.size();
-  std::vector<int> order(count);
-  for (size_t i = 0; i < count; ++i) order[i] = static_cast<int>(i);
-  std::vector<int> merged(count);
-
+// Bottom-up merge sort. It only ever asks whether one item goes after another, takes each item
+// exactly once per pass and runs a fixed number of passes, so it ends with a permutation whatever
+// the answers are, even from a compare that contradicts itself. Items that do not go after each
+// other keep their order.
+template <typename Item, typename GoesAfter>
+void MergeSort(std::vector<Item>& items, GoesAfter goesAfter) {
+  const size_t count = items.size();
+  std::vector<Item> merged(count);
   for (size_t width = 1; width < count; width *= 2) {
     for (size_t left = 0; left < count; left += 2 * width) {
       const size_t middle = std::min(left + width, count);
@@ -32,18 +29,52 @@ std::vector<int> SortedOrder(const std::vector<EntryRow>& rows, CompareRows comp
       size_t b = middle;
       size_t out = left;
       while (a < middle && b < right) {
-        if (compare(rows[static_cast<size_t>(order[a])], rows[static_cast<size_t>(order[b])],
-                    param) > 0) {
-          merged[out++] = order[b++];
+        if (goesAfter(items[a], items[b])) {
+          merged[out++] = items[b++];
         } else {
-          merged[out++] = order[a++];
+          merged[out++] = items[a++];
         }
       }
-      while (a < middle) merged[out++] = order[a++];
-      while (b < right) merged[out++] = order[b++];
+      while (a < middle) merged[out++] = items[a++];
+      while (b < right) merged[out++] = items[b++];
     }
-    order.swap(merged);
+    items.swap(merged);
   }
+}
+
+int SubItemOfColumn(intptr_t column) {
+  // The caption column asks for sub-item -1, which fails.
+  const int64_t subItem = static_cast<int64_t>(column) - 1;
+  if (subItem < 0 || subItem >= ColumnCount - 1) ThrowOutOfBounds(subItem);
+  return static_cast<int>(subItem);
+}
+
+std::vector<int> SortedOrder(const std::vector<EntryRow>& rows, CompareRows compare,
+                             intptr_t param) {
+  std::vector<int> order(rows.size());
+  if (compare == CompareColumnValues) {
+    // The same answers as the compare gives, from each cell read once rather than at every
+    // comparison: a million rows sort in a blink instead of seconds.
+    struct Keyed {
+      int64_t value;
+      int row;
+    };
+    const int subItem = SubItemOfColumn(param);
+    std::vector<Keyed> keyed(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      keyed[i] = Keyed{StrToInt64(rows[i].SubItem(subItem)), static_cast<int>(i)};
+    }
+    // Integers are a proper order, so the library's stable sort is safe here and gives exactly
+    // the merge sort's result: ascending, equal values in their old order.
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.value < b.value; });
+    for (size_t i = 0; i < rows.size(); ++i) order[i] = keyed[i].row;
+    return order;
+  }
+  for (size_t i = 0; i < rows.size(); ++i) order[i] = static_cast<int>(i);
+  MergeSort(order, [&](int a, int b) {
+    return compare(rows[static_cast<size_t>(a)], rows[static_cast<size_t>(b)], param) > 0;
+  });
   return order;
 }
 
@@ -85,20 +116,29 @@ void EntryTable::SetCell(int row, int column, std::string text) {
 
 void EntryTable::CustomSort(CompareRows compare, intptr_t param) {
   if (rows_.size() < 2) return;
-  // The rows move only once the order is complete: a compare that throws leaves them as they
-  // were, and each row's strings move once instead of at every step of the sort.
-  const std::vector<int> order = SortedOrder(rows_, compare, param);
-  std::vector<EntryRow> sorted;
-  sorted.reserve(rows_.size());
-  for (const int index : order) sorted.push_back(std::move(rows_[static_cast<size_t>(index)]));
-  rows_.swap(sorted);
+  // The rows move only once the order is complete, so a compare that throws leaves them as they
+  // were. Then each row moves once, in place, following the cycles of the permutation: no second
+  // table of a million rows is built.
+  std::vector<int> order = SortedOrder(rows_, compare, param);
+  for (size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == static_cast<int>(start)) continue;
+    EntryRow held = std::move(rows_[start]);
+    size_t to = start;
+    for (;;) {
+      const auto from = static_cast<size_t>(order[to]);
+      order[to] = static_cast<int>(to);
+      if (from == start) {
+        rows_[to] = std::move(held);
+        break;
+      }
+      rows_[to] = std::move(rows_[from]);
+      to = from;
+    }
+  }
 }
 
 int32_t CompareColumnValues(const EntryRow& row1, const EntryRow& row2, intptr_t column) {
-  // The column's sub-item is column - 1, so the caption column asks for sub-item -1 and fails.
-  const int64_t subItem = static_cast<int64_t>(column) - 1;
-  if (subItem < 0 || subItem >= ColumnCount - 1) ThrowOutOfBounds(subItem);
-  const int index = static_cast<int>(subItem);
+  const int index = SubItemOfColumn(column);
   const int64_t value1 = StrToInt64(row1.SubItem(index));
   const int64_t value2 = StrToInt64(row2.SubItem(index));
   return value1 > value2 ? 1 : -1;

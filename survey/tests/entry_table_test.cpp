@@ -176,6 +176,23 @@ TEST(CustomSort, SortsRowsWholeAndMatchesAStableReference) {
   }
 }
 
+int32_t ThroughAnotherFunction(const EntryRow& a, const EntryRow& b, intptr_t column) {
+  return CompareColumnValues(a, b, column);
+}
+
+TEST(CustomSort, ColumnValuesSortLikeAnyOtherCompareWithTheSameAnswers) {
+  std::mt19937 random(99);
+  for (const int count : {2, 3, 10, 1000, 4097}) {
+    std::vector<std::string> sizes;
+    for (int i = 0; i < count; ++i) sizes.push_back(std::to_string(random() % 7));
+    EntryTable direct = TableOfSizes(sizes);
+    EntryTable wrapped = TableOfSizes(sizes);
+    SortBy(direct, SizeColumn);
+    wrapped.CustomSort(ThroughAnotherFunction, SizeColumn);
+    EXPECT_EQ(Column(direct, NameColumn), Column(wrapped, NameColumn)) << count;
+  }
+}
+
 int compareCalls = 0;
 int32_t CountingCompare(const EntryRow&, const EntryRow&, intptr_t) {
   ++compareCalls;

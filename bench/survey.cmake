@@ -1,0 +1,8 @@
+# The folder survey: a tree generator for timing against du, and micro-benchmarks of the
+# listing and of sorting a table of a million rows.
+add_executable(bench_make_tree ${CMAKE_CURRENT_LIST_DIR}/make_tree.cpp)
+target_link_libraries(bench_make_tree PRIVATE discsplit_warnings)
+
+add_executable(bench_survey ${CMAKE_CURRENT_LIST_DIR}/survey_bench.cpp)
+target_link_libraries(bench_survey
+  PRIVATE discsplit_survey benchmark::benchmark_main discsplit_warnings)
