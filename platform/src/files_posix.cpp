@@ -18,10 +18,41 @@ namespace {
 
 constexpr int OpenFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
 
-DIR* AsDir(void* handle) { return static_cast<DIR*>(handle); }
+// An open folder read straight with getdents64: no second look at the folder (as fdopendir
+// takes) and a buffer large enough to read most folders in one call.
+struct OpenFolder {
+  int fd = -1;
+  size_t next = 0;
+  size_t end = 0;
+  alignas(dirent64) char buffer[32768];
+};
+
+OpenFolder* AsFolder(void* handle) { return static_cast<OpenFolder*>(handle); }
 
 FileId IdOf(const struct stat& st) {
   return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+// Takes over `fd`, just opened (or -1 with errno set): the system's error code, else 0.
+int Attach(int fd, FileId& id, void*& handle) {
+  if (fd < 0) return errno;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return error;
+  }
+  id = IdOf(st);
+  OpenFolder* folder = nullptr;
+  try {
+    folder = new OpenFolder;  // the buffer is left as it is: the system fills it
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  folder->fd = fd;
+  handle = folder;
+  return 0;
 }
 
 int64_t SizeOf(const struct stat& st) {
@@ -65,25 +96,7 @@ std::string CurrentDirectory() {
 }  // namespace
 
 FolderSearch::FolderSearch(const std::string& path) : path_(path) {
-  const int fd = ::open(path.c_str(), OpenFolderFlags);
-  if (fd < 0) {
-    error_ = errno;
-    return;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    error_ = errno;
-    ::close(fd);
-    return;
-  }
-  id_ = IdOf(st);
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    error_ = errno;
-    ::close(fd);
-    return;
-  }
-  handle_ = dir;
+  error_ = Attach(::open(path.c_str(), OpenFolderFlags), id_, handle_);
 }
 
 FolderSearch::FolderSearch(const FolderSearch& parent, const std::string& name)
@@ -94,41 +107,34 @@ FolderSearch::FolderSearch(const FolderSearch& parent, const std::string& name)
   }
   // Relative to the parent's descriptor: the system does not walk the whole path again, and a
   // path longer than the system's limit still opens.
-  const int fd = ::openat(::dirfd(AsDir(parent.handle_)), name.c_str(), OpenFolderFlags);
-  if (fd < 0) {
-    error_ = errno;
-    return;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    error_ = errno;
-    ::close(fd);
-    return;
-  }
-  id_ = IdOf(st);
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    error_ = errno;
-    ::close(fd);
-    return;
-  }
-  handle_ = dir;
+  error_ = Attach(::openat(AsFolder(parent.handle_)->fd, name.c_str(), OpenFolderFlags), id_,
+                  handle_);
 }
 
 FolderSearch::~FolderSearch() {
-  if (handle_ != nullptr) ::closedir(AsDir(handle_));
+  if (handle_ == nullptr) return;
+  OpenFolder* folder = AsFolder(handle_);
+  ::close(folder->fd);
+  delete folder;
 }
 
 bool FolderSearch::Next(DirEntry& entry) {
   if (handle_ == nullptr) return false;
-  DIR* dir = AsDir(handle_);
+  OpenFolder& folder = *AsFolder(handle_);
   for (;;) {
-    errno = 0;
-    const dirent* record = ::readdir(dir);
-    if (record == nullptr) {
-      if (errno != 0) error_ = errno;
-      return false;
+    if (folder.next >= folder.end) {
+      const ssize_t got = ::getdents64(folder.fd, folder.buffer, sizeof folder.buffer);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        error_ = errno;
+        return false;
+      }
+      if (got == 0) return false;
+      folder.next = 0;
+      folder.end = static_cast<size_t>(got);
     }
+    const auto* record = reinterpret_cast<const dirent64*>(folder.buffer + folder.next);
+    folder.next += record->d_reclen;
     const char* name = record->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
 
@@ -145,17 +151,15 @@ bool FolderSearch::Next(DirEntry& entry) {
     }
     if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) return true;  // take no room
 
-    const int fd = ::dirfd(dir);
+    const int fd = folder.fd;
     struct stat st {};
-    bool followLink = type == DT_LNK;
     if (type != DT_LNK) {
       if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
         // A file that went away since it was listed measures 0, like one never there.
         if (errno != ENOENT) entry.lookupError = errno;
         return true;
       }
-      followLink = S_ISLNK(st.st_mode);
-      if (!followLink) {
+      if (!S_ISLNK(st.st_mode)) {
         entry.isDirectory = S_ISDIR(st.st_mode);
         entry.size = SizeOf(st);
         return true;
