@@ -12,6 +12,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # seeing the window: a display, a CJK font, screenshots, clicks
   xvfb xauth xdotool imagemagick fonts-wqy-microhei
+  # the Windows cross build, its tests under Wine, the locales Wine takes its code pages from
+  g++-mingw-w64-x86-64-posix googletest wine wine64 locales
 )
 
 missing=()

@@ -124,6 +124,7 @@ TEST(ShellScript, BytesOfNamesPassUnchanged) {
 }
 
 TEST(ShellScript, RelativeFolderBecomesAbsolute) {
+  if (PathDelim != '/') GTEST_SKIP() << "sh scripts are only written where paths use '/'";
   const std::vector<std::string> lines =
       BuildScriptLines(ScriptFlavour::Shell, "some/dir", 1, TableOf({{"a", "1"}}));
   const std::string expanded = ExpandFileName("some/dir");

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The Windows side: cross-builds every layer but the window with MinGW-w64, runs the core tests
+# under Wine, then the end-to-end check (tests/windows/end-to-end.sh) in a Western code page
+# (1252) and in Simplified Chinese (936). Wine runs in a prefix of its own under the build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+build=build/windows
+
+echo "=== windows build (MinGW-w64)" >&2
+cmake --preset windows -DDISCSPLIT_WERROR=ON >/dev/null
+cmake --build --preset windows -j "$jobs"
+
+export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+trap 'timeout 30 wineserver -k >/dev/null 2>&1 || true' EXIT
+
+# Wine takes its code pages from the locale; these two are made for it, beside the build.
+export LOCPATH="$PWD/$build/locale"
+for locale in en_US zh_CN; do
+  if [ ! -d "$LOCPATH/$locale.UTF-8" ]; then
+    mkdir -p "$LOCPATH"
+    localedef -i "$locale" -f UTF-8 "$LOCPATH/$locale.UTF-8" || [ -d "$LOCPATH/$locale.UTF-8" ]
+  fi
+done
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "=== making the Wine prefix" >&2
+  LC_ALL=en_US.UTF-8 timeout 300 wineboot -i >/dev/null 2>&1
+  timeout 120 wineserver -w
+fi
+
+echo "=== windows tests under Wine, code page 1252" >&2
+LC_ALL=en_US.UTF-8 DISCSPLIT_EXPECT_ACP=1252 ctest --preset windows -j "$jobs"
+
+# The tests that depend on the code page, once more in 936.
+echo "=== windows tests under Wine, code page 936" >&2
+for tests in platform/tests/discsplit_platform_tests survey/tests/discsplit_survey_tests; do
+  LC_ALL=zh_CN.UTF-8 DISCSPLIT_EXPECT_ACP=936 \
+    tests/windows/wine-run.sh "$WINEPREFIX" "$build/$tests.exe" --gtest_brief=1
+done
+
+echo "=== windows end to end" >&2
+bash tests/windows/end-to-end.sh "$build" en_US.UTF-8 1252 437
+bash tests/windows/end-to-end.sh "$build" zh_CN.UTF-8 936 936
