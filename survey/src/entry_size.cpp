@@ -53,6 +53,8 @@ std::unique_ptr<FolderSearch> OpenSubfolder(const FolderSearch& parent, const st
 // Depth-first through `root` and everything beneath it, with an explicit stack so a deep tree
 // cannot overflow the call stack. Only the folders on the current road are open.
 // `ancestry` holds the folders above `root` that count as being walked.
+// Every entry passes through this loop once, so progress and cancelling belong here; a walk
+// spread over threads shares the stack of folders and keeps the totals per thread.
 void WalkTree(std::unique_ptr<FolderSearch> root, Ancestry ancestry, int32_t blockSize,
               WalkTotals& totals, SurveyReport* report) {
   std::vector<std::unique_ptr<FolderSearch>> open;

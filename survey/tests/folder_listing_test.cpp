@@ -111,6 +111,28 @@ TEST(FolderListing, SizesAreTwiceTheBlocksOfEachEntrysPath) {
   EXPECT_EQ(sizes["with space"], "6");
 }
 
+TEST(FolderListing, NamesComeThroughByteForByte) {
+  const std::set<std::string> names = {
+      "with space", "100%", "%d %s", "it's", "\"quoted\"", "line\nbreak", "back\\slash",
+      "\xff\xfe latin-1 caf\xe9", "目录", "trailing ", " leading",
+  };
+  TempTree tree;
+  for (const std::string& name : names) tree.File(name, 2049);
+  tree.File("folder \xa0\n%/inner", 1);
+  EntryTable table;
+  SurveyReport report;
+  ListFolder(tree.Root(), table, report);
+  std::set<std::string> listed;
+  for (int i = 0; i < table.Count(); ++i) {
+    listed.insert(table.Cell(i, NameColumn));
+    const bool folder = table.Cell(i, NameColumn) == "folder \xa0\n%";
+    EXPECT_EQ(table.Cell(i, SizeColumn), folder ? "2" : "4");
+  }
+  std::set<std::string> expected = names;
+  expected.insert("folder \xa0\n%");
+  EXPECT_EQ(listed, expected);
+}
+
 TEST(FolderListing, AnEmptyFolderEmptiesTheTable) {
   TempTree first;
   first.File("a", 1);
