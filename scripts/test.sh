@@ -12,3 +12,5 @@ for preset in default asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+# The Windows side: a MinGW-w64 cross build, its tests and the batch script run under Wine.
+bash scripts/test-windows.sh
