@@ -58,8 +58,12 @@ hyperfine --warmup 3 --runs "$runs" -N --export-csv "$results" \
   -n discsplit-cli "$cli list $dir --tsv" \
   -n du "du -s --apparent-size $dir" >&2
 
-awk -F, 'NR == 2 { cli = $2 } NR == 3 { du = $2 }
+# Wall time is what the user waits for; processor time (user + system) is steadier on a busy
+# machine, so both ratios are printed.
+awk -F, 'NR == 2 { cli = $2; cliCpu = $5 + $6 } NR == 3 { du = $2; duCpu = $5 + $6 }
   END {
     printf "discsplit-cli list: %.1f ms, du -s --apparent-size: %.1f ms, ratio %.2f (target <= 1.00)\n",
       cli * 1000, du * 1000, cli / du
+    printf "processor time: %.1f ms against %.1f ms, ratio %.2f\n", cliCpu * 1000, duCpu * 1000,
+      cliCpu / duCpu
   }' "$results"
