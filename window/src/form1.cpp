@@ -55,6 +55,7 @@ TForm1::TForm1(QWidget* parent)
   ui.ListView1->setModel(&model_);
   QHeaderView* columns = ui.ListView1->horizontalHeader();
   columns->setSectionsClickable(true);
+  columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   columns->setSectionResizeMode(QHeaderView::Interactive);
   for (int column = 0; column < ColumnCount; ++column) {
     columns->resizeSection(column, ListColumnWidths[column]);

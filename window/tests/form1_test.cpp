@@ -294,6 +294,23 @@ class Form1Test : public QObject {
     QCOMPARE(visited, (QStringList{"Button1", "Button2", "ListView1"}));
   }
 
+  // Closing at an idle moment ends the program: no question asked, nothing written.
+  void closeEndsWithoutAsking() {
+    QTemporaryDir dir;
+    MakeTree(dir.path(), {"a.bin=1"});
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    Shown shown;
+    ChooseFolder(shown.form, dir.path());
+    CancelNextSave();
+    QTest::mouseClick(Button(shown.form, "Button2"), Qt::LeftButton);
+    QVERIFY(shown.form.testAttribute(Qt::WA_QuitOnClose));
+    QVERIFY(QApplication::quitOnLastWindowClosed());
+    QVERIFY(shown.form.close());
+    QVERIFY(!shown.form.isVisible());
+    QCOMPARE(saveAsked_, 1);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+  }
+
   // ---- choosing a folder ----
 
   void button1ListsFolder_data() {
