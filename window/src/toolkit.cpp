@@ -75,6 +75,8 @@ bool TSaveDialog::Execute(QWidget* parent) {
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(QtFilter(Filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts));
     dialog.setDefaultSuffix(QString::fromStdString(DefaultSuffix(DefaultExt)));
+    // Like the platform's dialog, it offers the file saved last.
+    if (!FileName.empty()) dialog.selectFile(FromSystemText(FileName));
     dialog.setWindowModality(Qt::ApplicationModal);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
       answer = ToSystemPath(dialog.selectedFiles().constFirst());
@@ -164,7 +166,10 @@ QString FromSystemText(std::string_view text) {
   return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string ToSystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string ToSystemPath(const QString& path) {
+  // Qt hands out paths with "/" everywhere; a batch script needs the system's own separator.
+  return QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
+}
 
 QFont FormFont() {
   QFont font;
