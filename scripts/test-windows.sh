@@ -31,7 +31,7 @@ fi
 
 # One Wine session for the whole run, started with nowhere to write: its helper processes keep
 # the output handles of whatever started them.
-timeout 30 wineserver -p 600 >/dev/null 2>&1 || true
+timeout 30 wineserver -p600 >/dev/null 2>&1 || true
 LC_ALL=en_US.UTF-8 timeout 120 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 
 echo "=== windows tests under Wine, code page 1252" >&2

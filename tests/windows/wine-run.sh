@@ -25,7 +25,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 # A server that outlives each program keeps Wine's start-up short for the next one.
-wineserver -p 120 >/dev/null 2>&1 || true
+wineserver -p60 >/dev/null 2>&1 || true
 
 # Through a file, not a pipe: the helper processes Wine starts with a session inherit the
 # program's output handles and would hold a pipe open long after the program ended.
