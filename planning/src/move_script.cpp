@@ -47,6 +47,11 @@ int64_t DiscOfFolderName(std::string_view name) {
 
 namespace {
 
+[[noreturn]] void ThrowFolderTaken(const std::string& name) {
+  throw PlanError(SystemText("所选目录中已有名为“") + name +
+                  SystemText("”的项目，可能已经分过盘。为免覆盖数据，未生成脚本。"));
+}
+
 // Throws PlanError for the first row named like the folder of disc 1 to discCount or of one of
 // `moreDiscs` (ascending).
 void RefuseTakenFolderNames(const EntryTable& table, int32_t discCount,
@@ -56,16 +61,23 @@ void RefuseTakenFolderNames(const EntryTable& table, int32_t discCount,
     const int64_t disc = DiscOfFolderName(name);
     if ((disc >= 1 && disc <= discCount) ||
         std::binary_search(moreDiscs.begin(), moreDiscs.end(), disc)) {
-      throw PlanError(SystemText("所选目录中已有名为“") + name +
-                      SystemText("”的项目，可能已经分过盘。为免覆盖数据，未生成脚本。"));
+      ThrowFolderTaken(name);
     }
   }
 }
 
 }  // namespace
 
-void CheckDiscFolders(const EntryTable& table, int32_t discCount) {
+void CheckDiscFolders(const EntryTable& table, int32_t discCount, const std::string& chosenDir) {
   RefuseTakenFolderNames(table, discCount, {});
+  if (chosenDir.empty()) return;
+  // The table may be older than the folder: a script run since the listing made the disc
+  // folders, and moving into them would merge with what they hold.
+  for (int32_t disc = 1; disc <= discCount; ++disc) {
+    const std::string name = DiscFolderName(disc);
+    const std::string path = JoinPath(chosenDir, name);
+    if (DirectoryExists(path) || FileExists(path)) ThrowFolderTaken(name);
+  }
 }
 
 ScriptPlan BuildScriptPlan(const std::string& chosenDir, int32_t discCount,

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -190,6 +193,35 @@ TEST(CheckDiscFolders, MessageNamesTheEntryAndNoScriptIsBuilt) {
       EXPECT_EQ(error.what(), message);
     }
   }
+}
+
+// The table lists the folder as it was; a disc folder made since (by a script run after the
+// listing) must stop the plan as surely as one the table shows.
+TEST(CheckDiscFolders, RefusesADiscFolderMadeSinceTheListing) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() /
+                       ("discsplit-taken-" + std::to_string(::testing::UnitTest::GetInstance()
+                                                               ->random_seed()) +
+                        "-" + std::to_string(reinterpret_cast<std::uintptr_t>(&dir)));
+  fs::create_directories(dir);
+  const EntryTable table = TableOf({{"a.iso", "1"}, {"b.iso", "2"}});
+  const std::string chosenDir = dir.string();
+
+  EXPECT_NO_THROW(CheckDiscFolders(table, 2, chosenDir));
+  fs::create_directory(dir / "0002");
+  EXPECT_NO_THROW(CheckDiscFolders(table, 1, chosenDir));
+  try {
+    CheckDiscFolders(table, 2, chosenDir);
+    ADD_FAILURE() << "a disc folder on disk was let through";
+  } catch (const PlanError& error) {
+    EXPECT_EQ(error.what(), SystemText("所选目录中已有名为“0002”的项目，可能已经分过盘。"
+                                       "为免覆盖数据，未生成脚本。"));
+  }
+  fs::remove(dir / "0002");
+  { std::ofstream(dir / "0001") << "a file, not a folder"; }
+  EXPECT_THROW(CheckDiscFolders(table, 2, chosenDir), PlanError);
+  EXPECT_NO_THROW(CheckDiscFolders(table, 2)) << "without the folder only the table counts";
+  fs::remove_all(dir);
 }
 
 TEST(BuildScriptPlan, RefusesAnEntryNamedLikeTheFolderOfADiscBeyondTheCount) {

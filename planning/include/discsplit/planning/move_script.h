@@ -33,8 +33,10 @@ class PlanError : public std::runtime_error {
 };
 
 // Throws PlanError when a disc folder the script would make (1 to discCount) is already the
-// name of an entry in the table: the folder was split before, and moving into it can lose data.
-void CheckDiscFolders(const EntryTable& table, int32_t discCount);
+// name of an entry in the table, or, given the chosen folder, already exists there: the folder
+// was split before, and moving into it can lose data.
+void CheckDiscFolders(const EntryTable& table, int32_t discCount,
+                      const std::string& chosenDir = {});
 
 // What the script does, before it is written in either flavour.
 struct ScriptPlan {
