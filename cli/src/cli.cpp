@@ -293,8 +293,7 @@ void WriteDiscSummary(const EntryTable& table, int32_t discCount, OutputBuffer& 
 void SaveScript(const std::string& file, const std::string& dir, int32_t discCount,
                 const EntryTable& table) {
   const ScriptFlavour flavour = NativeScriptFlavour();
-  const std::vector<std::string> lines =
-      BuildScriptLines(flavour, ExpandFileName(dir), discCount, table);
+  const std::vector<std::string> lines = BuildScriptLines(flavour, dir, discCount, table);
   const std::string_view lineEnd = ScriptLineEnd(flavour);
   std::string bytes;
   for (const std::string& line : lines) {
@@ -316,12 +315,16 @@ void RunList(const Options& options, std::ostream& out, std::ostream& err) {
 }
 
 void RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
-  EntryTable table = SurveyFolder(options.dir, err);
+  // One path for the listing, the check and the script: "link/../dir" names one folder to the
+  // system and another once ".." is taken by name, and the script must move what was measured.
+  CheckFolder(options.dir);
+  const std::string dir = ExpandFileName(options.dir);
+  EntryTable table = SurveyFolder(dir, err);
   table.CustomSort(CompareColumnValues, SizeColumn);
   std::vector<TPackItem> packItems;
   const int32_t discCount = AssignTable(table, packItems);
-  CheckDiscFolders(table, discCount);
-  if (options.scriptFile) SaveScript(*options.scriptFile, options.dir, discCount, table);
+  CheckDiscFolders(table, discCount, dir);
+  if (options.scriptFile) SaveScript(*options.scriptFile, dir, discCount, table);
 
   OutputBuffer output(out);
   if (options.tsv) {

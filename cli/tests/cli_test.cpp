@@ -392,6 +392,36 @@ TEST(CliPlanTest, SavedScriptPutsEveryEntryInItsDiscFolder) {
   }
 }
 
+// "lnk/../data" is one folder to the system (beside the link's target) and another once ".." is
+// taken by name; the script must move exactly the entries that were measured.
+TEST(CliPlanTest, ScriptMovesTheFolderThatWasListed) {
+  ScratchTree root;
+  root.Folder("data");
+  root.Folder("b/data");
+  root.Folder("b/sub");
+  root.File("data/mine", "measured");
+  root.File("b/data/other", "not measured");
+  std::filesystem::create_directory_symlink(root.Path("b/sub"), root.Path("lnk"));
+  ScratchTree elsewhere;
+  const std::string script = elsewhere.Path("split.sh");
+
+  Result result;
+  {
+    const WorkingDirectory inRoot(root.Root());
+    result = RunWith({"plan", "lnk/../data", "--script", script, "--tsv"});
+  }
+  ASSERT_EQ(result.code, ExitDone);
+  const std::vector<std::string> rows = SplitLines(result.out);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].substr(0, rows[0].find('\t', rows[0].find('\t') + 1)),
+            FileKindText() + "\tmine");
+
+  ASSERT_EQ(RunScript(script, "/"), 0);
+  EXPECT_EQ(ReadAll(root.Path("data/0001/mine")), "measured");
+  EXPECT_EQ(ReadAll(root.Path("b/data/other")), "not measured");
+  EXPECT_FALSE(std::filesystem::exists(root.Path("b/data/0001")));
+}
+
 TEST(CliPlanTest, ExistingDiscFolderStopsThePlanAndWritesNoScript) {
   const struct {
     const char* label;
