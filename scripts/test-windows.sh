@@ -25,7 +25,11 @@ done
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "=== making the Wine prefix" >&2
-  LC_ALL=en_US.UTF-8 timeout 300 wineboot -i >/dev/null 2>&1
+  if ! LC_ALL=en_US.UTF-8 timeout 300 wineboot -i >"$build/wineboot.log" 2>&1 </dev/null; then
+    echo "wineboot could not make the Wine prefix; the end of what it said:" >&2
+    tail -n 40 "$build/wineboot.log" >&2
+    exit 1
+  fi
   timeout 120 wineserver -w
 fi
 
