@@ -1,13 +1,16 @@
 #include "discsplit/window/form1.h"
 
+#include <QCloseEvent>
+#include <QEventLoop>
 #include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
 #include <algorithm>
+#include <chrono>
 
 #include "discsplit/planning/move_script.h"
 #include "discsplit/platform/convert.h"
 #include "discsplit/platform/files.h"
-#include "discsplit/survey/folder_listing.h"
 
 namespace discsplit {
 
@@ -18,6 +21,9 @@ namespace {
 
 // Paths named in the notice about unreadable entries; the rest are only counted.
 constexpr size_t ProblemPathsShown = 2;
+
+// A survey shorter than this shows no panel: the listing just appears.
+constexpr std::chrono::milliseconds PanelDelay{250};
 
 // PackItems lives only while one computation runs, whichever way it ends.
 class PackItemsRelease {
@@ -46,7 +52,7 @@ std::string SurveyProblemText(const SurveyReport& report) {
 }
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent), memo1_(ScriptLineEnd(NativeScriptFlavour())) {
+    : QWidget(parent), memo1_(ScriptLineEnd(NativeScriptFlavour())), surveyPanel_(nullptr) {
   ui.setupUi(this);
   setFont(FormFont());
   setBackgroundRole(QPalette::Button);
@@ -70,10 +76,22 @@ TForm1::TForm1(QWidget* parent)
   saveDialog1_.Filter = ScriptFilter(NativeScriptFlavour());
   saveDialog1_.DefaultExt = ScriptDefaultExt(NativeScriptFlavour());
 
+  // Made after the stored form's controls, so it is none of theirs and paints above them.
+  surveyPanel_ = new SurveyPanel(this);
+
   connect(ui.Button1, &QPushButton::clicked, this, [this] { Dispatch([this] { Button1Click(); }); });
-  connect(ui.Button2, &QPushButton::clicked, this, [this] { Dispatch([this] { Button2Click(); }); });
-  connect(columns, &QHeaderView::sectionClicked, this,
-          [this](int column) { Dispatch([this, column] { ListView1ColumnClick(column); }); });
+  connect(ui.Button2, &QPushButton::clicked, this, [this] {
+    if (!Surveying()) Dispatch([this] { Button2Click(); });
+  });
+  // A sort during a survey would reorder the rows the survey is about to replace, and a click
+  // can still be queued when the header stops taking them.
+  connect(columns, &QHeaderView::sectionClicked, this, [this](int column) {
+    if (!Surveying()) Dispatch([this, column] { ListView1ColumnClick(column); });
+  });
+}
+
+TForm1::~TForm1() {
+  if (survey_ != nullptr) survey_->Abandon();
 }
 
 template <class Handler>
@@ -96,15 +114,72 @@ void TForm1::ShowException(const std::exception& failure) noexcept {
 }
 
 void TForm1::Button1Click() {
+  if (Surveying()) return;
   std::string chosen;
   if (!SelectDirectory(chosen, this)) return;
+  // The folder and its rows change together, once the whole folder is measured; a cancelled or
+  // failed survey leaves both as they were.
+  std::optional<SurveyResult> result = SurveyShowingProgress(chosen);
+  if (!result) return;
   ChosenDir = std::move(chosen);
-  SurveyReport report;
   {
     EntryTableModel::RowsReset reset(model_);
-    ListFolder(ChosenDir, table_, report);
+    table_ = std::move(result->table);
   }
-  if (!report.Complete()) ShowMessage(this, SurveyProblemText(report));
+  if (!result->report.Complete()) ShowMessage(this, SurveyProblemText(result->report));
+}
+
+std::optional<SurveyResult> TForm1::SurveyShowingProgress(const std::string& dir) {
+  SurveyRun run(dir, surveySettings_);
+  QEventLoop waiting;
+  connect(&run, &SurveyRun::progressed, surveyPanel_, &SurveyPanel::ShowProgress);
+  connect(&run, &SurveyRun::finished, &waiting, &QEventLoop::quit);
+  connect(surveyPanel_, &SurveyPanel::cancelRequested, &run, &SurveyRun::RequestStop);
+
+  // Whichever way the wait ends, the window is itself again afterwards.
+  struct Busy {
+    TForm1& form;
+    QPointer<QWidget> focused;  // the button that was clicked loses focus while it is off
+    explicit Busy(TForm1& busyForm, SurveyRun& run)
+        : form(busyForm), focused(busyForm.focusWidget()) {
+      form.survey_ = &run;
+      form.SetActionsEnabled(false);
+      form.surveyPanel_->Begin(form.ui.ListView1->geometry(), PanelDelay);
+    }
+    ~Busy() {
+      form.surveyPanel_->End();
+      form.SetActionsEnabled(true);
+      form.survey_ = nullptr;
+      if (focused != nullptr) focused->setFocus();
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+  } busy(*this, run);
+
+  run.Start();
+  // Ends when the survey does; also when the program quits, which stops the survey below.
+  waiting.exec();
+  if (!run.Done()) run.RequestStop();
+  return run.TakeResult();
+}
+
+void TForm1::SetActionsEnabled(bool enabled) {
+  ui.Button1->setEnabled(enabled);
+  ui.Button2->setEnabled(enabled);
+  ui.ListView1->horizontalHeader()->setSectionsClickable(enabled);
+  if (enabled) {
+    unsetCursor();
+  } else {
+    setCursor(Qt::BusyCursor);
+  }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (survey_ != nullptr) {
+    survey_->Abandon();
+    surveyPanel_->End();
+  }
+  QWidget::closeEvent(event);
 }
 
 void TForm1::ListView1ColumnClick(int column) {

@@ -3,21 +3,27 @@
 // boxes are answered through the toolkit's seams.
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "discsplit/planning/move_script.h"
 #include "discsplit/platform/files.h"
 #include "discsplit/window/form1.h"
+#include "survey_gate.h"
 
 using namespace discsplit;
 
@@ -94,6 +100,82 @@ QByteArray ReadAll(const QString& path) {
 QStringList Sorted(QStringList list) {
   list.sort();
   return list;
+}
+
+// Top-level folders with enough files in them that a survey held at every report passes
+// through several reports.
+QStringList BusyTree() {
+  QStringList tree;
+  for (int folder = 1; folder <= 5; ++folder) {
+    for (int file = 0; file < 300; ++file) {
+      tree << QStringLiteral("dir %1/f%2=%3").arg(folder).arg(file).arg(1000 * file);
+    }
+  }
+  return tree;
+}
+
+SurveyPanel* Panel(TForm1& form) {
+  return form.findChild<SurveyPanel*>(QStringLiteral("SurveyPanel"));
+}
+
+// The panel's figures as the user reads them.
+QString PanelText(TForm1& form) {
+  QStringList texts;
+  for (const char* name : {"SurveyEntry", "SurveyEntries", "SurveyFiles"}) {
+    texts << Panel(form)->findChild<QLabel*>(QLatin1String(name))->text();
+  }
+  return texts.join(QLatin1Char('|'));
+}
+
+// Surveys on one thread, reporting at every chance, each report held by `gate`.
+void HoldSurveys(TForm1& form, SurveyGate& gate) {
+  form.Survey().threads = 1;
+  form.Survey().interval = std::chrono::milliseconds(0);
+  form.Survey().progressHook = gate.Hook();
+}
+
+// Clicks `button` and runs `step` every few milliseconds until the click's handler returns: a
+// survey waits in the window's event loop, which keeps the timer going. A survey that never
+// ends is let through `gate` and stopped by closing the window; the answer is then false.
+[[nodiscard]] bool WhileClicking(TForm1& form, SurveyGate& gate, QPushButton* button,
+                                 const std::function<void()>& step) {
+  QElapsedTimer elapsed;
+  elapsed.start();
+  bool timedOut = false;
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (elapsed.elapsed() > 30000 && !timedOut) {
+      timedOut = true;
+      gate.Open();
+      form.close();
+      return;
+    }
+    step();
+  });
+  timer.start();
+  QTest::mouseClick(button, Qt::LeftButton);
+  return !timedOut;
+}
+
+// Counts the times a widget was painted.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// The files figure of a panel text ("已发现 1,234 个文件").
+qint64 FilesFigure(const QString& text) {
+  static const QRegularExpression files(QStringLiteral("已发现 ([0-9,]+) 个文件"));
+  const QRegularExpressionMatch match = files.match(text);
+  return match.hasMatch() ? match.captured(1).remove(QLatin1Char(',')).toLongLong() : -1;
 }
 
 // The window under test, shown, with its model watched for inconsistent signals throughout.
@@ -701,6 +783,223 @@ class Form1Test : public QObject {
     QVERIFY(plan1.contains("first-only.bin") && !plan1.contains("second-"));
     QVERIFY(plan2.contains("second-a.bin") && plan2.contains("second-b.bin"));
     QVERIFY(!plan2.contains("first-only.bin"));
+  }
+
+  // ---- during a survey ----
+
+  // The walk runs while the window goes on: the figures move on, the window paints and moves,
+  // the other actions wait, and cancelling leaves the folder and the rows as they were.
+  void surveyKeepsWindowResponsive() {
+    QTemporaryDir first;
+    QTemporaryDir second;
+    MakeTree(first.path(), {"old one.bin=1", "old two.bin=5000"});
+    MakeTree(second.path(), BusyTree());
+    Shown shown;
+    TForm1& form = shown.form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ChooseFolder(form, first.path());
+    const QStringList before = ShownRows(form);
+    const std::string chosenBefore = ChosenDir;
+    QCOMPARE(before.size(), 2);
+
+    SurveyGate gate;
+    HoldSurveys(form, gate);
+    PaintCounter panelPaints(Panel(form));
+    QHeaderView* header = View(form)->horizontalHeader();
+    QStringList texts;  // the panel's figures, once for each report it was shown
+    bool actionsOff = true;
+    bool listingKept = true;
+    int paintsDuringSurvey = 0;
+    enum class Stage { Watching, Moving, Cancelled } stage = Stage::Watching;
+    const QPoint moveTo = form.pos() + QPoint(40, 30);
+    ChooseNext(second.path());
+    QVERIFY(WhileClicking(form, gate, Button(form, "Button1"), [&] {
+      if (!form.Surveying()) return;
+      actionsOff = actionsOff && !Button(form, "Button1")->isEnabled() &&
+                   !Button(form, "Button2")->isEnabled() && !header->sectionsClickable();
+      listingKept = listingKept && ShownRows(form) == before && ChosenDir == chosenBefore;
+      paintsDuringSurvey = panelPaints.paints;
+      if (!Panel(form)->isVisible() || !gate.Holding()) return;
+      switch (stage) {
+        case Stage::Watching: {
+          const QString text = PanelText(form);
+          if (!texts.isEmpty() && texts.back() == text) return;  // the last report not shown yet
+          texts << text;
+          if (texts.size() < 4) {
+            gate.Pass();
+            return;
+          }
+          // Neither a click nor an event that got through anyway may act now.
+          ClickHeader(form, NameColumn);
+          emit header->sectionClicked(NameColumn);
+          QTest::mouseClick(Button(form, "Button2"), Qt::LeftButton);
+          emit Button(form, "Button2")->clicked();
+          form.move(moveTo);
+          stage = Stage::Moving;
+          return;
+        }
+        case Stage::Moving:
+          if (form.pos() != moveTo) return;
+          QTest::mouseClick(Panel(form)->findChild<QPushButton*>(QStringLiteral("SurveyCancel")),
+                            Qt::LeftButton);
+          stage = Stage::Cancelled;
+          return;
+        case Stage::Cancelled:
+          return;
+      }
+    }));
+
+    QVERIFY(stage == Stage::Cancelled);
+    QVERIFY(gate.SawStop());
+    QVERIFY(actionsOff);
+    QVERIFY(listingKept);
+    QVERIFY(paintsDuringSurvey > 0);
+    QVERIFY2(texts.size() >= 4, qPrintable(texts.join(QLatin1Char('\n'))));
+    for (qsizetype i = 1; i < texts.size(); ++i) {
+      QVERIFY2(FilesFigure(texts[i]) > FilesFigure(texts[i - 1]),
+               qPrintable(texts.join(QLatin1Char('\n'))));
+    }
+    QVERIFY2(texts.filter(QRegularExpression(QStringLiteral("^正在测量：dir [1-5]\\|"))).size() > 0,
+             qPrintable(texts.join(QLatin1Char('\n'))));
+
+    QCOMPARE(ShownRows(form), before);
+    QCOMPARE(ChosenDir, chosenBefore);
+    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    QVERIFY(notices_.isEmpty());
+    QCOMPARE(saveAsked_, 0);
+    QVERIFY(!form.Surveying());
+    QVERIFY(!Panel(form)->isVisible());
+    QVERIFY(Button(form, "Button1")->isEnabled());
+    QVERIFY(Button(form, "Button2")->isEnabled());
+    QVERIFY(header->sectionsClickable());
+
+    // Nothing of the cancelled survey lingers: the same folder lists in full.
+    form.Survey() = SurveySettings{};
+    ChooseFolder(form, second.path());
+    QCOMPARE(ShownRows(form).size(), 5);
+    QCOMPARE(FromSystemText(ChosenDir), second.path());
+  }
+
+  // The folder and the rows change together, when the survey is complete.
+  void rowsAppearWhenComplete() {
+    QTemporaryDir first;
+    QTemporaryDir second;
+    MakeTree(first.path(), {"old.bin=1"});
+    MakeTree(second.path(), BusyTree());
+    Shown shown;
+    TForm1& form = shown.form;
+    ChooseFolder(form, first.path());
+    const QStringList before = ShownRows(form);
+
+    SurveyGate gate;
+    HoldSurveys(form, gate);
+    int looks = 0;
+    bool listingKept = true;
+    ChooseNext(second.path());
+    QVERIFY(WhileClicking(form, gate, Button(form, "Button1"), [&] {
+      if (!gate.Holding()) return;
+      listingKept = listingKept && ShownRows(form) == before &&
+                    FromSystemText(ChosenDir) == first.path();
+      if (++looks < 3) {
+        gate.Pass();
+      } else {
+        gate.Open();
+      }
+    }));
+    QVERIFY(looks >= 3);
+    QVERIFY(listingKept);
+    QCOMPARE(FromSystemText(ChosenDir), second.path());
+    QCOMPARE(Sorted(ShownColumn(form, NameColumn)),
+             (QStringList{"dir 1", "dir 2", "dir 3", "dir 4", "dir 5"}));
+    QCOMPARE(ShownColumn(form, NameColumn), ListingOrder(second.path()));
+    // 0 + 1000 + … + 299000 bytes, a block of 2048 for each file but the empty one.
+    qint64 kb = 0;
+    for (int file = 1; file < 300; ++file) kb += 2 * ((1000 * file + 2047) / 2048);
+    QCOMPARE(ShownColumn(form, SizeColumn), QStringList(5, QString::number(kb)));
+    QVERIFY(errors_.isEmpty());
+    QVERIFY(notices_.isEmpty());
+  }
+
+  // A failure inside the survey reaches the error box; the folder and the rows stay.
+  void surveyFailureIsShown_data() {
+    QTest::addColumn<int>("failingReport");
+    QTest::newRow("first report") << 1;
+    QTest::newRow("later report") << 3;
+  }
+  void surveyFailureIsShown() {
+    QFETCH(int, failingReport);
+    QTemporaryDir first;
+    QTemporaryDir second;
+    MakeTree(first.path(), {"old.bin=1"});
+    MakeTree(second.path(), BusyTree());
+    Shown shown;
+    TForm1& form = shown.form;
+    ChooseFolder(form, first.path());
+    const QStringList before = ShownRows(form);
+
+    SurveyGate gate;
+    gate.Open();
+    gate.FailAt(static_cast<size_t>(failingReport), "Input/output error");
+    HoldSurveys(form, gate);
+    ChooseFolder(form, second.path());
+    QCOMPARE(errors_, QStringList{"Input/output error"});
+    QCOMPARE(gate.Arrived(), static_cast<size_t>(failingReport));
+    QCOMPARE(ShownRows(form), before);
+    QCOMPARE(FromSystemText(ChosenDir), first.path());
+    QVERIFY(notices_.isEmpty());
+    QVERIFY(!form.Surveying());
+    QVERIFY(Button(form, "Button1")->isEnabled());
+    QVERIFY(Button(form, "Button2")->isEnabled());
+    QVERIFY(View(form)->horizontalHeader()->sectionsClickable());
+  }
+
+  // Closed mid-walk, the window stops the survey, waits for it and keeps nothing of it.
+  void closeDuringSurvey() {
+    QTemporaryDir first;
+    QTemporaryDir second;
+    MakeTree(first.path(), {"old.bin=1"});
+    MakeTree(second.path(), BusyTree());
+    Shown shown;
+    TForm1& form = shown.form;
+    ChooseFolder(form, first.path());
+    const QStringList before = ShownRows(form);
+
+    SurveyGate gate;
+    HoldSurveys(form, gate);
+    bool closedWhileSurveying = false;
+    ChooseNext(second.path());
+    QVERIFY(WhileClicking(form, gate, Button(form, "Button1"), [&] {
+      if (!gate.Holding() || !form.isVisible()) return;
+      closedWhileSurveying = form.Surveying();
+      QVERIFY(form.close());
+    }));
+    QVERIFY(closedWhileSurveying);
+    QVERIFY(!form.isVisible());
+    QVERIFY(gate.SawStop());
+    QVERIFY(!form.Surveying());
+    QCOMPARE(ShownRows(form), before);
+    QCOMPARE(FromSystemText(ChosenDir), first.path());
+    QVERIFY(errors_.isEmpty());
+    QVERIFY(notices_.isEmpty());
+  }
+
+  // The program itself, closed mid-walk, ends on its own with code 0 (and, in the sanitizer
+  // build, without a leak).
+  void programEndsWhenClosedDuringSurvey() {
+    QTemporaryDir dir;
+    MakeTree(dir.path(), BusyTree());
+    QProcess program;
+    program.start(QStringLiteral(CLOSE_DURING_SURVEY), {dir.path()});
+    QVERIFY(program.waitForStarted());
+    const bool ended = program.waitForFinished(60000);
+    if (!ended) program.kill();
+    const QString output = QString::fromLocal8Bit(program.readAllStandardOutput() +
+                                                  program.readAllStandardError());
+    QVERIFY2(ended, qPrintable(output));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == 0, qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("closed during the survey and ended")),
+             qPrintable(output));
   }
 
   // Computing again recomputes from the sizes in the table and replaces the file.

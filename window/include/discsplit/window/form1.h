@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "discsplit/survey/entry_size.h"
 #include "discsplit/survey/entry_table.h"
 #include "discsplit/window/entry_table_model.h"
+#include "discsplit/window/survey_panel.h"
+#include "discsplit/window/survey_run.h"
 #include "discsplit/window/toolkit.h"
 #include "ui_form1.h"
 
@@ -33,6 +36,9 @@ class TForm1 final : public QWidget {
 
  public:
   explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
 
   // The choose-folder action.
   void Button1Click();
@@ -45,7 +51,22 @@ class TForm1 final : public QWidget {
   [[nodiscard]] const TMemoLines& Memo1() const { return memo1_; }
   [[nodiscard]] const TSaveDialog& SaveDialog1() const { return saveDialog1_; }
 
+  // How the choose-folder action surveys; a test may pin the threads or slow the survey down.
+  [[nodiscard]] SurveySettings& Survey() { return surveySettings_; }
+  // True while the choose-folder action waits for its survey.
+  [[nodiscard]] bool Surveying() const { return survey_ != nullptr; }
+
+ protected:
+  // Closing during a survey stops the walk and waits for it; nothing of it is kept.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  // Surveys `dir` off the window's thread while the window goes on painting and shows the
+  // progress; the other actions wait. Nothing when the user cancelled or the window closed.
+  // A failure of the survey is thrown here.
+  [[nodiscard]] std::optional<SurveyResult> SurveyShowingProgress(const std::string& dir);
+  void SetActionsEnabled(bool enabled);
+
   // Runs an event's handler; a failure that leaves it is shown in the error box and the window
   // carries on. Every bound event goes through here.
   template <class Handler>
@@ -58,6 +79,9 @@ class TForm1 final : public QWidget {
   TMemoLines memo1_;
   TOpenDialog openDialog1_;
   TSaveDialog saveDialog1_;
+  SurveySettings surveySettings_;
+  SurveyPanel* surveyPanel_;  // a child: the form owns it
+  SurveyRun* survey_ = nullptr;  // the survey under way, owned by the action that waits for it
 };
 
 }  // namespace discsplit

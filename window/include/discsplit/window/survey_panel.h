@@ -1,0 +1,63 @@
+#pragma once
+// The panel the window shows over its table while a folder is surveyed: how far the survey has
+// come and a button to stop it.
+
+#include <QFrame>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
+
+#include "discsplit/survey/folder_survey.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace discsplit {
+
+// "1,234,567".
+[[nodiscard]] QString GroupedCount(int64_t count);
+// Bytes in the unit that keeps three digits: "512 B", "1.00 KB", "12.3 MB", "123 GB" (units of
+// 1024).
+[[nodiscard]] QString HumanBytes(int64_t bytes);
+
+// The panel's texts for one report.
+[[nodiscard]] QString SurveyEntryText(const SurveyProgress& progress);
+[[nodiscard]] QString SurveyEntriesText(const SurveyProgress& progress);
+[[nodiscard]] QString SurveyFilesText(const SurveyProgress& progress);
+
+class SurveyPanel final : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit SurveyPanel(QWidget* parent);
+
+  // Starts over for a new survey, centred on `area` of the parent. The panel appears after
+  // `delay`, so a folder that lists at once does not flash it.
+  void Begin(const QRect& area, std::chrono::milliseconds delay);
+  void ShowProgress(const SurveyProgress& progress);
+  // Hides the panel; a pending appearance is dropped.
+  void End();
+
+ signals:
+  // The user asked to stop the survey, by the button or the Escape key.
+  void cancelRequested();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void Cancel();
+  void Appear();
+
+  QLabel* entry_;
+  QProgressBar* bar_;
+  QLabel* entries_;
+  QLabel* files_;
+  QPushButton* cancel_;
+  QTimer appearTimer_;
+  QString entryText_;  // whole, before it is shortened to fit
+};
+
+}  // namespace discsplit
