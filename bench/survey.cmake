@@ -6,3 +6,7 @@ target_link_libraries(bench_make_tree PRIVATE discsplit_warnings)
 add_executable(bench_survey ${CMAKE_CURRENT_LIST_DIR}/survey_bench.cpp)
 target_link_libraries(bench_survey
   PRIVATE discsplit_survey benchmark::benchmark_main discsplit_warnings)
+
+# One survey with a chosen number of threads, for timing thread counts against each other.
+add_executable(bench_survey_folder ${CMAKE_CURRENT_LIST_DIR}/survey_folder.cpp)
+target_link_libraries(bench_survey_folder PRIVATE discsplit_survey discsplit_warnings)

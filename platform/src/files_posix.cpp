@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,35 @@ namespace {
 
 constexpr int OpenFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
 
+// Room for one read of a folder's records, large enough to read most folders in one call.
+struct alignas(dirent64) ListingBuffer {
+  char bytes[32768];
+};
+
+// A thread's spare buffer. A walk opens folders by the thousand and keeps many open while their
+// subfolders wait; a finished listing hands its buffer on here instead of to the allocator, whose
+// trimming and fresh pages would cost more than reading a small folder.
+thread_local std::unique_ptr<ListingBuffer> spareBuffer;
+
+std::unique_ptr<ListingBuffer> TakeBuffer() {
+  if (spareBuffer != nullptr) return std::move(spareBuffer);
+  return std::make_unique_for_overwrite<ListingBuffer>();  // the system fills it
+}
+
+void ReturnBuffer(std::unique_ptr<ListingBuffer>& buffer) {
+  if (spareBuffer == nullptr) spareBuffer = std::move(buffer);
+  buffer.reset();
+}
+
 // An open folder read straight with getdents64: no second look at the folder (as fdopendir
-// takes) and a buffer large enough to read most folders in one call.
+// takes). The buffer is only held while the folder is being read, so a folder kept open for its
+// subfolders costs a descriptor and little memory.
 struct OpenFolder {
   int fd = -1;
   size_t next = 0;
   size_t end = 0;
-  alignas(dirent64) char buffer[32768];
+  bool ended = false;
+  std::unique_ptr<ListingBuffer> buffer;
 };
 
 OpenFolder* AsFolder(void* handle) { return static_cast<OpenFolder*>(handle); }
@@ -45,7 +68,7 @@ int Attach(int fd, FileId& id, void*& handle) {
   id = IdOf(st);
   OpenFolder* folder = nullptr;
   try {
-    folder = new OpenFolder;  // the buffer is left as it is: the system fills it
+    folder = new OpenFolder;
   } catch (...) {
     ::close(fd);
     throw;
@@ -121,19 +144,23 @@ FolderSearch::~FolderSearch() {
 bool FolderSearch::Next(DirEntry& entry) {
   if (handle_ == nullptr) return false;
   OpenFolder& folder = *AsFolder(handle_);
+  if (folder.ended) return false;
   for (;;) {
     if (folder.next >= folder.end) {
-      const ssize_t got = ::getdents64(folder.fd, folder.buffer, sizeof folder.buffer);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        error_ = errno;
+      if (folder.buffer == nullptr) folder.buffer = TakeBuffer();
+      char* const bytes = folder.buffer->bytes;
+      const ssize_t got = ::getdents64(folder.fd, bytes, sizeof folder.buffer->bytes);
+      if (got <= 0) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) error_ = errno;
+        folder.ended = true;
+        ReturnBuffer(folder.buffer);
         return false;
       }
-      if (got == 0) return false;
       folder.next = 0;
       folder.end = static_cast<size_t>(got);
     }
-    const auto* record = reinterpret_cast<const dirent64*>(folder.buffer + folder.next);
+    const auto* record = reinterpret_cast<const dirent64*>(folder.buffer->bytes + folder.next);
     folder.next += record->d_reclen;
     const char* name = record->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;

@@ -195,6 +195,50 @@ TEST(FolderSearch, DestructorClosesTheFolder) {
   EXPECT_EQ(openDescriptors(), before);
 }
 
+TEST(FolderSearch, SearchesReadInTurnEachKeepTheirOwnEntries) {
+  // Large enough that each folder takes several reads of the system's listing.
+  constexpr int Files = 3000;
+  TempTree tree;
+  std::set<std::string> expectedA;
+  std::set<std::string> expectedB;
+  for (int i = 0; i < Files; ++i) {
+    const std::string name = "entry-with-a-longish-name-" + std::to_string(i);
+    tree.File("a/" + name, 1);
+    tree.File("b/" + name + "-b", 2);
+    expectedA.insert(name);
+    expectedB.insert(name + "-b");
+  }
+  tree.Folder("a/sub");
+  expectedA.insert("sub");
+
+  FolderSearch root(tree.Root());
+  FolderSearch a(root, "a");
+  FolderSearch b(root, "b");
+  std::set<std::string> listedA;
+  std::set<std::string> listedB;
+  DirEntry entry;
+  bool moreA = true;
+  bool moreB = true;
+  while (moreA || moreB) {
+    if (moreA && (moreA = a.Next(entry))) listedA.insert(entry.name);
+    if (moreB && (moreB = b.Next(entry))) {
+      EXPECT_EQ(entry.size, 2) << entry.name;
+      listedB.insert(entry.name);
+      // A third search started and ended in between takes nothing from the other two.
+      if (listedB.size() % 1000 == 0) {
+        FolderSearch third(root, "a");
+        EXPECT_EQ(ListAll(third).size(), expectedA.size());
+      }
+    }
+  }
+  EXPECT_EQ(listedA, expectedA);
+  EXPECT_EQ(listedB, expectedB);
+  EXPECT_FALSE(a.Next(entry));  // ended stays ended
+  EXPECT_EQ(a.Error(), 0);
+  // A search whose listing has ended still opens its children.
+  EXPECT_TRUE(FolderSearch(a, "sub").IsOpen());
+}
+
 TEST(Files, ExistenceTests) {
   TempTree tree;
   tree.File("file", 1);

@@ -7,8 +7,12 @@
 #include <stdexcept>
 #include <utility>
 
+#include "walk_control.h"
+
 namespace discsplit {
 namespace {
+
+using detail::WalkControl;
 
 // What one walker has counted. A walk shared by several threads keeps one of these per thread
 // and adds them up at the end, so counting needs no lock.
@@ -30,7 +34,8 @@ void Record(SurveyReport* report, std::string path, int error) {
 }
 
 void CountFile(const FolderSearch& folder, const DirEntry& entry, int32_t blockSize,
-               WalkTotals& totals, SurveyReport* report) {
+               WalkTotals& totals, SurveyReport* report, WalkControl* control) {
+  if (control != nullptr) control->SawFile(entry.size);
   if (entry.lookupError != 0) {
     Record(report, JoinPath(folder.Path(), entry.name), entry.lookupError);
     return;
@@ -53,15 +58,15 @@ std::unique_ptr<FolderSearch> OpenSubfolder(const FolderSearch& parent, const st
 // Depth-first through `root` and everything beneath it, with an explicit stack so a deep tree
 // cannot overflow the call stack. Only the folders on the current road are open.
 // `ancestry` holds the folders above `root` that count as being walked.
-// Every entry passes through this loop once, so progress and cancelling belong here; a walk
-// spread over threads shares the stack of folders and keeps the totals per thread.
+// Every entry passes through this loop once, so `control` is asked here whether to go on.
 void WalkTree(std::unique_ptr<FolderSearch> root, Ancestry ancestry, int32_t blockSize,
-              WalkTotals& totals, SurveyReport* report) {
+              WalkTotals& totals, SurveyReport* report, WalkControl* control) {
   std::vector<std::unique_ptr<FolderSearch>> open;
   ancestry.push_back(root->Id());
   open.push_back(std::move(root));
   DirEntry entry;
   while (!open.empty()) {
+    if (control != nullptr && !control->Tick()) return;
     FolderSearch& folder = *open.back();
     if (!folder.Next(entry)) {
       if (folder.Error() != 0) Record(report, folder.Path(), folder.Error());
@@ -70,7 +75,7 @@ void WalkTree(std::unique_ptr<FolderSearch> root, Ancestry ancestry, int32_t blo
       continue;
     }
     if (!entry.isDirectory) {
-      CountFile(folder, entry, blockSize, totals, report);
+      CountFile(folder, entry, blockSize, totals, report, control);
       continue;
     }
     std::unique_ptr<FolderSearch> child = OpenSubfolder(folder, entry.name, report);
@@ -100,6 +105,14 @@ void SurveyReport::Add(std::string path, int error) {
   if (problems.size() < MaxKept) problems.push_back(Problem{std::move(path), error});
 }
 
+void SurveyReport::Merge(const SurveyReport& other) {
+  unreadable += other.unreadable;
+  for (const Problem& problem : other.problems) {
+    if (problems.size() >= MaxKept) break;
+    problems.push_back(problem);
+  }
+}
+
 int64_t BlocksFor(int64_t bytes, int32_t blockSize) {
   if (blockSize <= 0) throw std::invalid_argument("Block size must be positive");
   if (bytes <= 0) return 0;
@@ -119,7 +132,7 @@ int64_t GetEntrySize(const std::string& path, int32_t blockSize, SurveyReport* r
       ancestry.push_back(*parent);
     }
     WalkTotals totals;
-    WalkTree(std::move(root), std::move(ancestry), blockSize, totals, report);
+    WalkTree(std::move(root), std::move(ancestry), blockSize, totals, report, nullptr);
     return totals.blocks;
   }
   if (FileExists(path)) return BlocksFor(GetSingleFileSize(path), blockSize);
@@ -128,16 +141,21 @@ int64_t GetEntrySize(const std::string& path, int32_t blockSize, SurveyReport* r
 
 int64_t GetListedEntrySize(const FolderSearch& folder, const DirEntry& entry, int32_t blockSize,
                            SurveyReport* report) {
+  return detail::MeasureListedEntry(folder, entry, blockSize, report, nullptr);
+}
+
+int64_t detail::MeasureListedEntry(const FolderSearch& folder, const DirEntry& entry,
+                                   int32_t blockSize, SurveyReport* report, WalkControl* control) {
   WalkTotals totals;
   if (!entry.isDirectory) {
-    CountFile(folder, entry, blockSize, totals, report);
+    CountFile(folder, entry, blockSize, totals, report, control);
     return totals.blocks;
   }
   std::unique_ptr<FolderSearch> root = OpenSubfolder(folder, entry.name, report);
   if (root == nullptr) return 0;
   Ancestry ancestry{folder.Id()};
   if (LeadsBack(root->Id(), ancestry)) return 0;
-  WalkTree(std::move(root), std::move(ancestry), blockSize, totals, report);
+  WalkTree(std::move(root), std::move(ancestry), blockSize, totals, report, control);
   return totals.blocks;
 }
 

@@ -1,7 +1,10 @@
 #include "discsplit/survey/folder_listing.h"
 
-#include "discsplit/platform/convert.h"
+#include <optional>
+#include <utility>
+
 #include "discsplit/platform/files.h"
+#include "discsplit/survey/folder_survey.h"
 
 namespace discsplit {
 
@@ -16,26 +19,10 @@ const std::string& FileKindText() {
 }
 
 void ListFolder(const std::string& dir, EntryTable& table, SurveyReport& report) {
-  table.Clear();
-  FolderSearch search(dir);
-  if (!search.IsOpen()) {
-    report.Add(dir, search.Error());
-    return;
-  }
-  DirEntry entry;
-  while (search.Next(entry)) {
-    // A name the system's text cannot hold would make a wrong path in the script: no row, and
-    // the user is told, as for anything else left out.
-    if (entry.nameError != 0) {
-      report.Add(JoinPath(dir, entry.name), entry.nameError);
-      continue;
-    }
-    const int64_t blocks = GetListedEntrySize(search, entry, BlockSize, &report);
-    table.Append(entry.isDirectory ? FolderKindText() : FileKindText(), entry.name,
-                 IntToStr(2 * blocks), NoDiscYet);
-  }
-  // A listing cut short is as incomplete as an unreadable entry.
-  if (search.Error() != 0) report.Add(dir, search.Error());
+  std::optional<SurveyResult> result = SurveyFolder(dir, SurveyOptions{});
+  // Nothing can stop a survey without a stop token, so there is always a result.
+  table = std::move(result.value().table);
+  report.Merge(result->report);
 }
 
 }  // namespace discsplit

@@ -41,6 +41,9 @@ class FolderSearch {
  public:
   explicit FolderSearch(const std::string& path);
   // Opens the child folder `name` of an open search without walking the whole path again.
+  // Several threads may open children of one parent at once once its listing has ended (Next
+  // answered false); while it is being listed, only the thread listing it may, and a child whose
+  // name has no exact form (nameError) only right after it was listed.
   FolderSearch(const FolderSearch& parent, const std::string& name);
   ~FolderSearch();
   FolderSearch(const FolderSearch&) = delete;

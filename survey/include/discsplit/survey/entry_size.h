@@ -24,6 +24,8 @@ struct SurveyReport {
   std::vector<Problem> problems;
 
   void Add(std::string path, int error);
+  // Adds what `other` found, keeping the first few named as Add does.
+  void Merge(const SurveyReport& other);
   [[nodiscard]] bool Complete() const { return unreadable == 0; }
 };
 

@@ -16,7 +16,8 @@ inline constexpr const char* NoDiscYet = "    ";  // disc cell until a computati
 
 // Clears `table`, then appends one row for each entry directly inside `dir`, in the order the
 // system lists them: kind, name, 2 × blocks as KB, NoDiscYet. What could not be read is added
-// to `report`.
+// to `report`. Walks on DefaultSurveyThreads() threads and returns when all is measured;
+// SurveyFolder does the same with progress and a way to stop.
 void ListFolder(const std::string& dir, EntryTable& table, SurveyReport& report);
 
 }  // namespace discsplit

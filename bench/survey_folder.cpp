@@ -1,0 +1,46 @@
+// Surveys one folder with a chosen number of threads and prints the total, so that thread
+// counts can be timed against each other and against du with hyperfine.
+//
+//   bench_survey_folder DIR [--threads N]     (N = 0: the default for this machine)
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "discsplit/platform/convert.h"
+#include "discsplit/survey/folder_survey.h"
+
+int main(int argc, char** argv) {
+  std::string dir;
+  int threads = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--threads" && i + 1 < argc) {
+      const std::string_view value = argv[++i];
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), threads);
+      if (error != std::errc() || end != value.data() + value.size() || threads < 0) dir.clear();
+    } else if (dir.empty()) {
+      dir = arg;
+    } else {
+      dir.clear();
+      break;
+    }
+  }
+  if (dir.empty()) {
+    std::fprintf(stderr, "usage: bench_survey_folder DIR [--threads N]\n");
+    return 2;
+  }
+  discsplit::SurveyOptions options;
+  options.threads = threads;
+  const std::optional<discsplit::SurveyResult> result = discsplit::SurveyFolder(dir, options);
+  int64_t kb = 0;
+  for (int row = 0; row < result->table.Count(); ++row) {
+    kb += discsplit::StrToInt64(result->table.Cell(row, discsplit::SizeColumn));
+  }
+  std::printf("%lld KB in %d entries, %lld unreadable\n", static_cast<long long>(kb),
+              result->table.Count(), static_cast<long long>(result->report.unreadable));
+  return 0;
+}
