@@ -576,6 +576,7 @@ std::optional<SurveyResult> SurveyFolder(const std::string& dir, const SurveyOpt
   if (!result || options.stop.stop_requested()) return std::nullopt;
   if (options.progress) {
     progress.entry.clear();
+    progress.finished = true;
     options.progress(progress);
   }
   if (options.stop.stop_requested()) return std::nullopt;

@@ -433,7 +433,9 @@ TEST(SurveyFolder, ProgressComesOnTheCallingThreadAndAddsUp) {
     EXPECT_EQ(last.files, files);
     EXPECT_EQ(last.bytes, bytes);
     EXPECT_EQ(last.entry, "");
+    EXPECT_TRUE(last.finished);
     for (size_t i = 1; i < seen.size(); ++i) {
+      EXPECT_FALSE(seen[i - 1].finished);
       EXPECT_LE(seen[i - 1].files, seen[i].files);
       EXPECT_LE(seen[i - 1].bytes, seen[i].bytes);
       EXPECT_LE(seen[i - 1].entriesDone, seen[i].entriesDone);

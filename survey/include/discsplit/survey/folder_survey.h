@@ -21,6 +21,7 @@ struct SurveyProgress {
   int64_t files = 0;         // everything but folders seen so far, at any depth
   int64_t bytes = 0;         // their sizes added up
   std::string entry;         // a top-level entry being measured; empty when none is
+  bool finished = false;     // the final report: the figures of the whole folder
 };
 
 struct SurveyOptions {
