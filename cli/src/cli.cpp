@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "discsplit/cli/progress_line.h"
 #include "discsplit/cli/text_out.h"
 #include "discsplit/planning/disc_assignment.h"
 #include "discsplit/planning/move_script.h"
@@ -116,7 +117,7 @@ EntryTable SurveyFolder(const std::string& dir, std::ostream& err) {
   CheckFolder(dir);
   EntryTable table;
   SurveyReport report;
-  ListFolder(dir, table, report);
+  ListFolderShowingProgress(dir, table, report, err);
   if (!report.Complete()) WarnIncomplete(dir, report, err);
   return table;
 }
