@@ -4,6 +4,7 @@
 #   docs/screenshot.png         the plan after 计算优化
 #   docs/screenshot-listed.png  the listing after 选择目录
 #   docs/screenshot-error.png   the error box of a click on 盘号 before any computation
+#   docs/screenshot-progress.png  a survey of a larger folder in the middle of its walk
 # DISCSPLIT_BUILD_DIR picks the build folder (default build/screenshot).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,12 +31,22 @@ mkfile "Music/album 1/track 01.flac" 30000000
 mkfile "Music/album 1/track 02.flac" 28000000
 mkdir -p "$sample/空目录"
 
+# A larger folder for the picture of a survey under way: eight top-level folders of sparse files.
+large="$work/Archive"
+for top in "2018 旅行" "2019 旅行" "Music" "Photos" "Projects" "Videos" "备份" "文档"; do
+  for sub in $(seq -w 1 12); do
+    mkdir -p "$large/$top/$sub"
+    (cd "$large/$top/$sub" && seq -f "file %04g.dat" 1 250 | tr '\n' '\0' | xargs -0 truncate -s 3500000)
+  done
+done
+
 mkdir -p "$work/shots" docs
 xvfb-run -a -s "-screen 0 1024x768x24" \
-  "$build/window/discsplit-screenshot" "$sample" "$work/plan.sh" "$work/shots"
+  "$build/window/discsplit-screenshot" "$sample" "$work/plan.sh" "$work/shots" "$large"
 cp "$work/shots/computed.png" docs/screenshot.png
 cp "$work/shots/listed.png" docs/screenshot-listed.png
 cp "$work/shots/error.png" docs/screenshot-error.png
-echo "Saved docs/screenshot.png, docs/screenshot-listed.png and docs/screenshot-error.png." \
-  "The script the window saved:" >&2
+cp "$work/shots/progress.png" docs/screenshot-progress.png
+echo "Saved docs/screenshot.png, docs/screenshot-listed.png, docs/screenshot-error.png and" \
+  "docs/screenshot-progress.png. The script the window saved:" >&2
 cat "$work/plan.sh"

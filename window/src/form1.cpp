@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <algorithm>
@@ -180,6 +181,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
     surveyPanel_->End();
   }
   QWidget::closeEvent(event);
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+  if (Surveying() && event->key() == Qt::Key_Escape) {
+    surveyPanel_->Cancel();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TForm1::ListView1ColumnClick(int column) {

@@ -920,6 +920,40 @@ class Form1Test : public QObject {
     QVERIFY(notices_.isEmpty());
   }
 
+  // Escape cancels wherever the focus is, as the panel's button does.
+  void escapeCancelsSurvey() {
+    QTemporaryDir first;
+    QTemporaryDir second;
+    MakeTree(first.path(), {"old.bin=1"});
+    MakeTree(second.path(), BusyTree());
+    Shown shown;
+    TForm1& form = shown.form;
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    ChooseFolder(form, first.path());
+    const QStringList before = ShownRows(form);
+
+    SurveyGate gate;
+    HoldSurveys(form, gate);
+    bool pressed = false;
+    ChooseNext(second.path());
+    QVERIFY(WhileClicking(form, gate, Button(form, "Button1"), [&] {
+      if (pressed || !gate.Holding()) return;
+      View(form)->setFocus();
+      QTest::keyClick(View(form), Qt::Key_Escape);
+      pressed = true;
+    }));
+    QVERIFY(pressed);
+    QVERIFY(gate.SawStop());
+    QCOMPARE(ShownRows(form), before);
+    QCOMPARE(FromSystemText(ChosenDir), first.path());
+    QVERIFY(notices_.isEmpty());
+
+    // Idle, Escape does nothing at all.
+    QTest::keyClick(View(form), Qt::Key_Escape);
+    QCOMPARE(ShownRows(form), before);
+  }
+
   // A failure inside the survey reaches the error box; the folder and the rows stay.
   void surveyFailureIsShown_data() {
     QTest::addColumn<int>("failingReport");

@@ -1,28 +1,82 @@
-// Usage: discsplit-screenshot FOLDER SCRIPT OUTDIR
+// Usage: discsplit-screenshot FOLDER SCRIPT OUTDIR [LARGE_FOLDER]
 // Opens the window, answers the folder chooser with FOLDER, clicks the disc column before any
 // computation (the error box), computes, answers the save dialog with SCRIPT, and saves
-// pictures of each stage to OUTDIR: listed.png, error.png, computed.png.
+// pictures of each stage to OUTDIR: listed.png, error.png, computed.png. With LARGE_FOLDER it
+// then chooses that folder, pictures the survey's progress in the middle of the walk
+// (progress.png) and cancels it.
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "discsplit/window/form1.h"
 
+namespace {
+
+// Surveys the folder the chooser answers as the program does, holds the walk at its second
+// report of a folder under way, pictures the window then, and cancels.
+void PictureProgress(discsplit::TForm1& form, const QString& path, bool& failed) {
+  std::mutex mutex;
+  std::condition_variable_any untilStopped;  // nobody notifies it: only the stop wakes it
+  std::atomic<bool> holding{false};
+  int underWay = 0;  // reports of a folder under way, on the survey's thread only
+  form.Survey().interval = std::chrono::milliseconds(10);
+  form.Survey().progressHook = [&](const discsplit::SurveyProgress& progress,
+                                   std::stop_token stop) {
+    // The window shows the report before the held one.
+    if (progress.files == 0 || progress.entry.empty() || ++underWay < 2) return;
+    if (holding.exchange(true)) return;
+    std::unique_lock lock(mutex);
+    untilStopped.wait(lock, stop, [] { return false; });
+  };
+  bool pictured = false;
+  QTimer watch;
+  int settled = 0;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* panel = form.findChild<QWidget*>(QStringLiteral("SurveyPanel"));
+    if (!holding || panel == nullptr || !panel->isVisible()) return;
+    // Some turns of the loop, so the last figures are painted.
+    if (++settled < 10) return;
+    watch.stop();
+    const QPixmap picture = form.grab();
+    if (!picture.save(path)) {
+      std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
+      failed = true;
+    }
+    pictured = true;
+    for (QLabel* label : panel->findChildren<QLabel*>()) {
+      std::fprintf(stderr, "progress: %s\n", qPrintable(label->text()));
+    }
+    panel->findChild<QPushButton*>(QStringLiteral("SurveyCancel"))->click();
+  });
+  watch.start(20);
+  form.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+  if (!pictured) {
+    std::fprintf(stderr, "the survey ended before its progress could be pictured\n");
+    failed = true;
+  }
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("discsplit"));
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: discsplit-screenshot FOLDER SCRIPT OUTDIR\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: discsplit-screenshot FOLDER SCRIPT OUTDIR [LARGE_FOLDER]\n");
     return 2;
   }
-  const std::string folder = argv[1];
+  std::string folder = argv[1];
   const std::string script = argv[2];
   const QString outDir = QString::fromLocal8Bit(argv[3]);
 
@@ -78,5 +132,9 @@ int main(int argc, char* argv[]) {
   form.findChild<QPushButton*>(QStringLiteral("Button2"))->click();
   settle();
   saveShot(form.grab(), "computed.png");
+  if (argc == 5) {
+    folder = argv[4];
+    PictureProgress(form, outDir + QStringLiteral("/progress.png"), failed);
+  }
   return failed ? 1 : 0;
 }

@@ -59,6 +59,8 @@ class TForm1 final : public QWidget {
  protected:
   // Closing during a survey stops the walk and waits for it; nothing of it is kept.
   void closeEvent(QCloseEvent* event) override;
+  // Escape cancels a survey wherever the focus is.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // Surveys `dir` off the window's thread while the window goes on painting and shows the

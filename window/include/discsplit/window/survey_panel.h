@@ -39,6 +39,8 @@ class SurveyPanel final : public QFrame {
   void ShowProgress(const SurveyProgress& progress);
   // Hides the panel; a pending appearance is dropped.
   void End();
+  // Asks to stop, as the button does; only the first time counts.
+  void Cancel();
 
  signals:
   // The user asked to stop the survey, by the button or the Escape key.
@@ -48,7 +50,6 @@ class SurveyPanel final : public QFrame {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void Cancel();
   void Appear();
 
   QLabel* entry_;
