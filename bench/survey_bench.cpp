@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "discsplit/platform/convert.h"
 #include "discsplit/survey/folder_listing.h"
+#include "discsplit/survey/folder_survey.h"
 
 namespace {
 
@@ -72,7 +74,25 @@ void BM_ListFolder(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * files);
 }
-BENCHMARK(BM_ListFolder)->Arg(40000)->Unit(benchmark::kMillisecond);
+// Real time: the walk runs on other threads than the one timed for processor time.
+BENCHMARK(BM_ListFolder)->Arg(40000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same listing on 1, 2, 4 and 8 threads: what more walkers buy with a warm cache.
+void BM_SurveyThreads(benchmark::State& state) {
+  constexpr int Files = 40000;
+  static GeneratedTree tree(Files, Files / 40);
+  SurveyOptions options;
+  options.threads = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    const std::optional<SurveyResult> result = SurveyFolder(tree.Root(), options);
+    benchmark::DoNotOptimize(result->table.Count());
+  }
+  state.SetItemsProcessed(state.iterations() * Files);
+}
+BENCHMARK(BM_SurveyThreads)
+    ->Arg(1)->Arg(2)->Arg(4)->Arg(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 EntryTable RandomTable(int rows) {
   std::mt19937_64 random(static_cast<uint64_t>(rows));
