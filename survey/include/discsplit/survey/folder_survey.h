@@ -25,8 +25,10 @@ struct SurveyProgress {
 };
 
 struct SurveyOptions {
-  // Threads walking the folders; 0 picks DefaultSurveyThreads(), 1 walks on the calling thread
-  // alone, one entry after another in listing order.
+  // Threads walking the folders; 0 picks DefaultSurveyThreads(). 1 walks on the calling thread
+  // alone, one entry after another in listing order, depth first with every folder on the way
+  // down open: a tree deeper than the descriptor limit is reported unreadable below it there.
+  // Several threads keep the open folders within the limit and measure such a tree whole.
   int threads = 0;
   // Called on the thread that called SurveyFolder, never twice at once: about every `interval`
   // while the survey runs and once more with the final figures when it is complete (not after
