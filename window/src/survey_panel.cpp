@@ -55,6 +55,7 @@ QString HumanBytes(int64_t bytes) {
 }
 
 QString SurveyEntryText(const SurveyProgress& progress) {
+  if (progress.finished) return QStringLiteral("统计完成");
   if (progress.entry.empty()) return QStringLiteral("正在读取目录…");
   return QStringLiteral("正在测量：") + FromSystemText(progress.entry);
 }

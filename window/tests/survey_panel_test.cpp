@@ -85,6 +85,10 @@ class SurveyPanelTest : public QObject {
     QCOMPARE(SurveyEntryText(measuring), QStringLiteral("正在测量：电影 2019"));
     QCOMPARE(SurveyEntriesText(measuring), QStringLiteral("已完成 1,000 / 12,345 项"));
     QCOMPARE(SurveyFilesText(measuring), QStringLiteral("已发现 0 个文件，共 0 B"));
+    SurveyProgress done = Progress(12345, 12345, 99, 2048, "");
+    done.finished = true;
+    QCOMPARE(SurveyEntryText(done), QStringLiteral("统计完成"));
+    QCOMPARE(SurveyEntriesText(done), QStringLiteral("已完成 12,345 / 12,345 项"));
   }
 
   // It appears after its delay, centred on the area, with the figures of a fresh start; the
