@@ -209,8 +209,9 @@ void TForm1::Button2Click() {
       throw;
     }
     model_.DiscCellsChanged();
-    // An earlier split left disc folders here; moving into them could lose data.
-    CheckDiscFolders(table_, discCount);
+    // An earlier split left disc folders here, listed or made since; moving into them could
+    // lose data.
+    CheckDiscFolders(table_, discCount, ChosenDir);
     memo1_.Assign(BuildScriptLines(NativeScriptFlavour(), ChosenDir, discCount, table_));
   }
   if (!saveDialog1_.Execute(this)) return;

@@ -724,6 +724,20 @@ class Form1Test : public QObject {
     QVERIFY(PackItems.empty());
   }
 
+  // The listing is older than the folder: a script run since made 0001. Still no script.
+  void discFolderMadeSinceListingStopsCompute() {
+    QTemporaryDir dir;
+    MakeTree(dir.path(), {"a.bin=1"});
+    Shown shown;
+    ChooseFolder(shown.form, dir.path());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("0001")));
+    QTest::mouseClick(Button(shown.form, "Button2"), Qt::LeftButton);
+    QCOMPARE(errors_.size(), 1);
+    QVERIFY2(errors_.front().contains(QStringLiteral("“0001”")), qPrintable(errors_.front()));
+    QCOMPARE(saveAsked_, 0);
+    QCOMPARE(shown.form.Memo1().Count(), 0);
+  }
+
   // A size beyond 32 bits stops the computation before any disc number is written.
   void sizeBeyond32BitsStopsCompute() {
     QTemporaryDir dir;
