@@ -296,7 +296,8 @@ void WriteFileReplacing(const std::string& fileName, std::string_view bytes, boo
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = folder + "." + base + "." + std::to_string(::getpid()) + "." +
+    // The start of the name is enough to tell what the file is for; all of it may not fit.
+    temporary = folder + "." + base.substr(0, 64) + "." + std::to_string(::getpid()) + "." +
                 std::to_string(counter.fetch_add(1)) + ".tmp";
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
     if (fd < 0 && errno != EEXIST) ThrowCannotCreate(fileName, errno);

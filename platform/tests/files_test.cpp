@@ -364,6 +364,14 @@ class WriteFile : public ::testing::Test {
   mode_t previousMask_ = 0;
 };
 
+// The temporary name beside the target must fit wherever the target's own name fits.
+TEST_F(WriteFile, LongestNameTheSystemAllows) {
+  const std::string longest(NAME_MAX - 3, 'n');
+  WriteFileReplacing(tree_.Path(longest + ".sh"), "#!/bin/sh\n", true);
+  EXPECT_EQ(ReadWhole(tree_.Path(longest + ".sh")), "#!/bin/sh\n");
+  ExpectOnly({longest + ".sh"});
+}
+
 TEST_F(WriteFile, CreatesAndReplaces) {
   const std::string name = tree_.Path("plan.bat");
   WriteFileReplacing(name, "md 0001\r\nmd 0002\r\n", false);
