@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -98,6 +101,49 @@ void TempTree::Link(std::string_view relative, const std::string& target) const 
 void TempTree::Mode(std::string_view relative, unsigned mode) const {
   const std::string path = Path(relative);
   if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) ThrowSystemError("chmod " + path);
+}
+
+std::string RunUnprivileged(const std::function<std::string()>& work, uint64_t descriptors) {
+  int channel[2];
+  if (::pipe(channel) != 0) ThrowSystemError("pipe");
+  const pid_t child = ::fork();
+  if (child < 0) ThrowSystemError("fork");
+  if (child == 0) {
+    ::close(channel[0]);
+    constexpr uid_t Nobody = 65534;
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 ||
+                             ::setresgid(Nobody, Nobody, Nobody) != 0 ||
+                             ::setresuid(Nobody, Nobody, Nobody) != 0)) {
+      ::_exit(3);
+    }
+    if (descriptors != 0) {
+      const struct rlimit limit {descriptors, descriptors};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(6);
+    }
+    std::string text;
+    try {
+      text = work();
+    } catch (...) {
+      ::_exit(5);
+    }
+    const bool written = ::write(channel[1], text.data(), text.size()) ==
+                         static_cast<ssize_t>(text.size());
+    ::_exit(written ? 0 : 4);
+  }
+  ::close(channel[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("the unprivileged child failed: status " + std::to_string(status));
+  }
+  return text;
 }
 
 }  // namespace discsplit::testing

@@ -2,6 +2,7 @@
 // A real folder tree made by a test in a fresh temporary folder and removed with it.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,13 @@ class TempTree {
 
 // Throws std::runtime_error naming `what` and errno's text.
 [[noreturn]] void ThrowSystemError(const std::string& what);
+
+#ifndef _WIN32
+// Runs `work` in a child process as a user without privileges (root reads every folder, whatever
+// its mode), with at most `descriptors` open files (0: as it is), and hands back what it returned.
+// Throws std::runtime_error when the child does not finish cleanly.
+[[nodiscard]] std::string RunUnprivileged(const std::function<std::string()>& work,
+                                          uint64_t descriptors = 0);
+#endif
 
 }  // namespace discsplit::testing

@@ -20,6 +20,7 @@
 namespace discsplit {
 namespace {
 
+using discsplit::testing::RunUnprivileged;
 using discsplit::testing::TempTree;
 
 constexpr int64_t GiB = int64_t{1} << 30;
@@ -293,40 +294,7 @@ Outcome Decode(const std::string& text) {
 
 // Runs `survey` as a user without privileges: root reads every folder, whatever its mode.
 Outcome SurveyUnprivileged(const std::function<std::string()>& survey) {
-  if (::geteuid() != 0) return Decode(survey());
-  int channel[2];
-  if (::pipe(channel) != 0) throw std::runtime_error("pipe");
-  const pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("fork");
-  if (child == 0) {
-    ::close(channel[0]);
-    constexpr uid_t Nobody = 65534;
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(Nobody, Nobody, Nobody) != 0 ||
-        ::setresuid(Nobody, Nobody, Nobody) != 0) {
-      ::_exit(3);
-    }
-    std::string text;
-    try {
-      text = survey();
-    } catch (...) {
-      ::_exit(5);
-    }
-    const bool written = ::write(channel[1], text.data(), text.size()) ==
-                         static_cast<ssize_t>(text.size());
-    ::_exit(written ? 0 : 4);
-  }
-  ::close(channel[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t got = 0;
-  while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
-  ::close(channel[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error("unprivileged survey failed: " + std::to_string(status));
-  }
-  return Decode(text);
+  return Decode(RunUnprivileged(survey));
 }
 
 TEST(EntrySize, WhatCannotBeReadMeasuresNothingButIsReported) {

@@ -20,6 +20,7 @@
 namespace discsplit {
 namespace {
 
+using discsplit::testing::RunUnprivileged;
 using discsplit::testing::TempTree;
 using Row = std::tuple<std::string, std::string, std::string, std::string>;
 
@@ -183,47 +184,20 @@ TEST(FolderListing, AFolderThatCannotBeOpenedIsReported) {
 // Lists `dir` as a user without privileges (root reads everything) and hands back the rows and
 // the report as text.
 std::string ListUnprivileged(const std::string& dir) {
-  int channel[2];
-  if (::pipe(channel) != 0) throw std::runtime_error("pipe");
-  const pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("fork");
-  if (child == 0) {
-    ::close(channel[0]);
-    constexpr uid_t Nobody = 65534;
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 ||
-                             ::setresgid(Nobody, Nobody, Nobody) != 0 ||
-                             ::setresuid(Nobody, Nobody, Nobody) != 0)) {
-      ::_exit(3);
-    }
+  return RunUnprivileged([&] {
+    EntryTable table;
+    SurveyReport report;
+    ListFolder(dir, table, report);
     std::string text;
-    try {
-      EntryTable table;
-      SurveyReport report;
-      ListFolder(dir, table, report);
-      for (int i = 0; i < table.Count(); ++i) {
-        text += table.Cell(i, NameColumn) + "=" + table.Cell(i, SizeColumn) + "\n";
-      }
-      text += "unreadable=" + std::to_string(report.unreadable) + "\n";
-      for (const auto& problem : report.problems) {
-        text += problem.path + " " + SystemErrorMessage(problem.error) + "\n";
-      }
-    } catch (...) {
-      ::_exit(5);
+    for (int i = 0; i < table.Count(); ++i) {
+      text += table.Cell(i, NameColumn) + "=" + table.Cell(i, SizeColumn) + "\n";
     }
-    const bool written = ::write(channel[1], text.data(), text.size()) ==
-                         static_cast<ssize_t>(text.size());
-    ::_exit(written ? 0 : 4);
-  }
-  ::close(channel[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t got = 0;
-  while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
-  ::close(channel[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  return text;
+    text += "unreadable=" + std::to_string(report.unreadable) + "\n";
+    for (const auto& problem : report.problems) {
+      text += problem.path + " " + SystemErrorMessage(problem.error) + "\n";
+    }
+    return text;
+  });
 }
 
 TEST(FolderListing, UnreadablePartsShowZeroAndAreReported) {

@@ -30,6 +30,7 @@
 namespace discsplit {
 namespace {
 
+using discsplit::testing::RunUnprivileged;
 using discsplit::testing::TempTree;
 using Row = std::tuple<std::string, std::string, std::string, std::string>;
 
@@ -209,49 +210,6 @@ TEST_P(SameOnAnyThreads, TablesAndReportsMatchTheOneThreadWalk) {
 
 INSTANTIATE_TEST_SUITE_P(Trees, SameOnAnyThreads, ::testing::ValuesIn(kTrees));
 
-// Runs `work` in a child process as a user without privileges (root reads every folder) with at
-// most `descriptors` open files (0: as it is), and hands back what it wrote.
-std::string RunRestricted(const std::function<std::string()>& work, rlim_t descriptors = 0) {
-  int channel[2];
-  if (::pipe(channel) != 0) throw std::runtime_error("pipe");
-  const pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("fork");
-  if (child == 0) {
-    ::close(channel[0]);
-    constexpr uid_t Nobody = 65534;
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 ||
-                             ::setresgid(Nobody, Nobody, Nobody) != 0 ||
-                             ::setresuid(Nobody, Nobody, Nobody) != 0)) {
-      ::_exit(3);
-    }
-    if (descriptors != 0) {
-      const struct rlimit limit {descriptors, descriptors};
-      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(6);
-    }
-    std::string text;
-    try {
-      text = work();
-    } catch (...) {
-      ::_exit(5);
-    }
-    const bool written = ::write(channel[1], text.data(), text.size()) ==
-                         static_cast<ssize_t>(text.size());
-    ::_exit(written ? 0 : 4);
-  }
-  ::close(channel[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t got = 0;
-  while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0) {
-    text.append(buffer, static_cast<size_t>(got));
-  }
-  ::close(channel[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  return text;
-}
-
 // The rows and the problems of a survey as text, problems sorted.
 std::string Describe(const SurveyResult& result) {
   std::string text;
@@ -278,13 +236,13 @@ TEST(SurveyFolder, UnreadablePartsAreTheSameOnAnyThreads) {
   tree.Mode("open/unsearchable", 0644);
   tree.Mode("closed", 0000);
 
-  const std::string single = RunRestricted([&] { return Describe(Survey(tree.Root(), 1)); });
+  const std::string single = RunUnprivileged([&] { return Describe(Survey(tree.Root(), 1)); });
   EXPECT_NE(single.find("unreadable 4\n"), std::string::npos) << single;
   EXPECT_NE(single.find(tree.Path("open/locked") + " " + std::to_string(EACCES)),
             std::string::npos)
       << single;
   for (const int threads : {2, 8}) {
-    EXPECT_EQ(RunRestricted([&] { return Describe(Survey(tree.Root(), threads)); }), single)
+    EXPECT_EQ(RunUnprivileged([&] { return Describe(Survey(tree.Root(), threads)); }), single)
         << threads;
   }
 }
@@ -333,7 +291,7 @@ TEST(SurveyFolder, ATreeDeeperThanTheDescriptorLimitIsWalkedWhole) {
   Comb(tree.Path("comb"), Depth);
   tree.File("beside", 1);
   // The KB of the comb and what could not be read, for each number of threads.
-  const std::string text = RunRestricted(
+  const std::string text = RunUnprivileged(
       [&] {
         std::string out;
         for (const int threads : {2, 4}) {
