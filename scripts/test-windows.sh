@@ -71,3 +71,6 @@ bash tests/windows/end-to-end.sh "$build" zh_CN.UTF-8 936 936
 
 echo "=== windows window start" >&2
 bash tests/windows/window-start.sh "$build" zh_CN.UTF-8 "$build/screenshot-windows.png"
+
+echo "=== windows zip" >&2
+bash tests/windows/package.sh "$build"

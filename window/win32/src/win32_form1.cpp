@@ -229,6 +229,15 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         if (mail.ended) surveyEnded_ = true;
       }
       return 0;
+    case WM_ACTIVATE:
+      // A window that is not a dialog keeps its focused control across activations itself.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focused = ::GetFocus();
+        if (focused != nullptr && ::IsChild(window_, focused)) lastFocus_ = focused;
+      } else {
+        ::SetFocus(lastFocus_ != nullptr && ::IsWindow(lastFocus_) ? lastFocus_ : listView1_);
+      }
+      return 0;
     case WM_CLOSE:
       // Closing during a survey stops the walk and waits for it; nothing of it is kept.
       actions_.AbandonSurvey();

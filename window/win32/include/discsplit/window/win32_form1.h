@@ -113,6 +113,7 @@ class TForm1 final : private FormFace {
   HWND panelFiles_ = nullptr;
   HWND panelCancel_ = nullptr;
   HWND focusBeforeSurvey_ = nullptr;
+  HWND lastFocus_ = nullptr;  // the control that had the focus when the window was left
   SurveyJob* job_ = nullptr;  // the survey whose reports the window takes
   bool surveyEnded_ = false;
   bool barBusy_ = false;
