@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "discsplit/planning/disc_plan.h"
 #include "discsplit/planning/move_script.h"
 #include "discsplit/platform/convert.h"
 #include "discsplit/platform/files.h"
@@ -198,21 +199,11 @@ void TForm1::ListView1ColumnClick(int column) {
 
 void TForm1::Button2Click() {
   memo1_.Clear();
-  ListView1ColumnClick(SizeColumn);
   {
     PackItemsRelease release;
-    int32_t discCount = 0;
-    try {
-      discCount = AssignTable(table_, PackItems);
-    } catch (...) {
-      model_.DiscCellsChanged();
-      throw;
-    }
-    model_.DiscCellsChanged();
-    // An earlier split left disc folders here, listed or made since; moving into them could
-    // lose data.
-    CheckDiscFolders(table_, discCount, ChosenDir);
-    memo1_.Assign(BuildScriptLines(NativeScriptFlavour(), ChosenDir, discCount, table_));
+    // The plan sorts the rows and writes their discs; the views read them again however it ends.
+    EntryTableModel::RowsReset reset(model_);
+    memo1_.Assign(ComputeDiscPlan(table_, ChosenDir, PlanOptions{}, PackItems).scriptLines);
   }
   if (!saveDialog1_.Execute(this)) return;
   memo1_.SaveToFile(saveDialog1_.FileName, NativeScriptFlavour() == ScriptFlavour::Shell);
