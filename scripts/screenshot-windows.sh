@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The picture of the Windows window for docs/: cross-builds discsplit-screenshot.exe, runs it
 # under Wine on a virtual display on the sample folder (the dialogs answered through the
-# toolkit's seams, code page 936), and saves docs/screenshot-windows.png after 计算优化.
+# toolkit's seams, code page 936), and saves docs/screenshot-windows.png after 计算优化 and
+# docs/screenshot-windows-progress.png with a survey of a larger folder held in its middle.
 # Run scripts/test-windows.sh once first: it makes the Wine prefix and its font settings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,16 +20,25 @@ work=$(mktemp -d)
 trap 'timeout 30 wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 . scripts/sample-folder.sh
 make_sample "$work/Media"
-sample=$(winepath -w "$work/Media")
 plan=$(winepath -w "$work/plan.bat")
 
-timeout 120 wine "$build/window/discsplit-screenshot.exe" "$sample" "$plan" &
-pid=$!
-window=$(timeout 90 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1)
-sleep 2
-import -window "$window" docs/screenshot-windows.png
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-xdotool key --clearmodifiers alt+F4
-wait "$pid"
-echo "Saved docs/screenshot-windows.png. The script the window saved:" >&2
+make_large_sample "$work/Archive"
+
+# picture PNG SAMPLE [--hold]: the window of one run of the tool, then Alt+F4.
+picture() {
+  local png=$1 folder
+  folder=$(winepath -w "$2")
+  shift 2
+  timeout 120 wine "$build/window/discsplit-screenshot.exe" "$folder" "$plan" "$@" &
+  local pid=$! window
+  window=$(timeout 90 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1)
+  sleep 3
+  import -window "$window" "$png"
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  xdotool key --clearmodifiers alt+F4
+  wait "$pid"
+}
+picture docs/screenshot-windows-progress.png "$work/Archive" --hold
+picture docs/screenshot-windows.png "$work/Media"
+echo "Saved docs/screenshot-windows.png and docs/screenshot-windows-progress.png. The script the window saved:" >&2
 iconv -f CP936 -t UTF-8 "$work/plan.bat"

@@ -14,7 +14,7 @@ packages=(
   xvfb xauth xdotool imagemagick fonts-wqy-microhei
   # the Windows cross build, its tests under Wine, the locales Wine takes its code pages from
   g++-mingw-w64-x86-64-posix googletest wine wine64 locales
-  # the Windows window under Wine: its Tahoma and the frame's Marlett glyphs
+  # the Windows window under Wine: the Marlett glyphs of the frame Wine draws
   fonts-wine
 )
 

@@ -40,11 +40,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   timeout 120 wineserver -w
 fi
 
-# The window's Chinese captions: Tahoma links to a font that has the characters, as it does on
-# a Chinese Windows; Wine draws the window's frame itself, since Xvfb has no window manager.
-LC_ALL=en_US.UTF-8 timeout 120 wine reg add \
-  'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-  /v Tahoma /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1 </dev/null
+# The window under Wine: Wine draws its frame itself, since Xvfb has no window manager, and its
+# caption buttons need the Marlett font (fonts-wine). Tahoma stays out of the prefix: Wine then
+# draws the form's font with a system font that has the Chinese characters (WenQuanYi Micro
+# Hei); Wine's Tahoma has none, and Wine does not link it to one that has.
+mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+cp -f /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 LC_ALL=en_US.UTF-8 timeout 120 wine reg add 'HKCU\Software\Wine\X11 Driver' \
   /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1 </dev/null
 timeout 120 wineserver -w
