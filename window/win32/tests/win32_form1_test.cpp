@@ -260,6 +260,32 @@ TEST_F(Win32Form1Test, SaveDialogFilterAndDefaultExtension) {
   EXPECT_EQ(SaveDialogFilter(""), std::wstring(L"\0", 1));
 }
 
+// The program carries what a Windows program is known by: its icon, the manifest that asks for
+// the common controls 6 and declares DPI awareness, and its version.
+TEST(Win32Program, CarriesIconManifestAndVersion) {
+  const HMODULE program = ::LoadLibraryExW(WideFromUtf8(DISCSPLIT_EXE).c_str(), nullptr,
+                                           LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(program, nullptr) << DISCSPLIT_EXE;
+  EXPECT_NE(::FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)), nullptr)
+      << "no icon group";  // RT_GROUP_ICON
+  const HRSRC manifestInfo = ::FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(manifestInfo, nullptr) << "no manifest";  // RT_MANIFEST
+  const auto* manifest = static_cast<const char*>(::LockResource(::LoadResource(program, manifestInfo)));
+  const std::string text(manifest, ::SizeofResource(program, manifestInfo));
+  EXPECT_NE(text.find("Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
+  EXPECT_NE(text.find("<dpiAware"), std::string::npos);
+  const HRSRC versionInfo = ::FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16));
+  ASSERT_NE(versionInfo, nullptr) << "no version block";  // RT_VERSION
+  const auto* version = static_cast<const char*>(::LockResource(::LoadResource(program, versionInfo)));
+  const std::string block(version, ::SizeofResource(program, versionInfo));
+  // The version block's strings are UTF-16.
+  const std::wstring product = L"ProductVersion";
+  const std::string productBytes(reinterpret_cast<const char*>(product.data()),
+                                 product.size() * sizeof(wchar_t));
+  EXPECT_NE(block.find(productBytes), std::string::npos);
+  ::FreeLibrary(program);
+}
+
 // One real folder, listed, sorted by each column, computed, saved and moved by the script.
 class Win32Form1FolderTest : public Win32Form1Test {
  protected:
