@@ -342,10 +342,6 @@ void TForm1::RowsChanged() {
   ::InvalidateRect(listView1_, nullptr, TRUE);
 }
 
-void TForm1::DiscCellsChanged() {
-  if (listView1_ != nullptr) ::InvalidateRect(listView1_, nullptr, TRUE);
-}
-
 void TForm1::SurveyBegan() {
   focusBeforeSurvey_ = ::GetFocus();
   ::EnableWindow(button1_, FALSE);
