@@ -385,6 +385,12 @@ SectorCount DiscReserve() {
          CeilDiv(fixedBytes, SectorBytes);
 }
 
+SectorCount PackingCapacity(const Medium& medium) {
+  return std::max<SectorCount>(0, medium.Sectors() - DiscReserve());
+}
+
+int64_t PackingCapacityBytes(const Medium& medium) { return PackingCapacity(medium) * SectorBytes; }
+
 SectorCount DiscImageSectors(std::span<const ImageNode> entries) {
   const IsoLevel level = NeededIsoLevel(entries);
   FolderRecords root;

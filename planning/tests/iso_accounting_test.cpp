@@ -58,12 +58,25 @@ TEST(IsoAccounting, ADiscNeverCountsMoreThanItsReserveAndEntryCosts) {
     const int count = std::uniform_int_distribution<int>(1, 60)(random);
     for (int i = 0; i < count; ++i) entries.push_back(RandomTree(random, 3));
     SectorCount sum = DiscReserve();
-    for (const ImageNode& entry : entries) sum += EntryCost(entry, IsoLevel::One);
+    int64_t bytes = 0;
+    for (const ImageNode& entry : entries) {
+      sum += EntryCost(entry, IsoLevel::One);
+      bytes += AccountEntry(entry, IsoLevel::One).Bytes();
+    }
     const SectorCount disc = DiscImageSectors(entries);
     EXPECT_LE(disc, sum) << "round " << round;
+    EXPECT_LE(disc, DiscReserve() + (bytes + SectorBytes - 1) / SectorBytes) << "round " << round;
     // The additive model adds only the rounding of each entry and of each shared structure.
     EXPECT_LE(sum - disc, count + 16) << "round " << round;
   }
+}
+
+TEST(IsoAccounting, PackingCapacityLeavesTheReserve) {
+  const Medium dvd = MediumByName("dvd+r");
+  EXPECT_EQ(PackingCapacity(dvd), dvd.Sectors() - DiscReserve());
+  EXPECT_EQ(PackingCapacityBytes(dvd), PackingCapacity(dvd) * SectorBytes);
+  // Every image has its structure and xorriso's padding.
+  EXPECT_GT(DiscReserve(), 150 + 16);
 }
 
 TEST(IsoAccounting, FilesCountWholeBlocksAndEmptyFilesNone) {

@@ -5,66 +5,28 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "discsplit/planning/iso_accounting.h"
 #include "discsplit/planning/medium.h"
+#include "image_tree.h"
 #include "scratch_tree.h"
 
 namespace discsplit {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CollectDisc;
 using testing::ScratchTree;
-
-// The typed input of a disc: one node for each entry at `root`, links kept as links.
-ImageNode Collect(const fs::path& path) {
-  ImageNode node;
-  node.name = path.filename().native();
-  const fs::file_status status = fs::symlink_status(path);
-  if (fs::is_symlink(status)) {
-    node.kind = ImageNodeKind::Link;
-    node.linkTarget = fs::read_symlink(path).native();
-  } else if (fs::is_directory(status)) {
-    node.kind = ImageNodeKind::Folder;
-    for (const fs::directory_entry& child : fs::directory_iterator(path))
-      node.children.push_back(Collect(child.path()));
-  } else if (fs::is_regular_file(status)) {
-    node.bytes = static_cast<int64_t>(fs::file_size(path));
-  } else {
-    node.kind = ImageNodeKind::Special;
-  }
-  return node;
-}
-
-std::vector<ImageNode> CollectDisc(const fs::path& root) {
-  std::vector<ImageNode> entries;
-  for (const fs::directory_entry& child : fs::directory_iterator(root))
-    entries.push_back(Collect(child.path()));
-  return entries;
-}
-
-bool HaveXorriso() { return std::system("xorriso -version >/dev/null 2>&1") == 0; }
-
-// What xorriso prints for the image of `dir`, or nothing when it cannot make one.
-std::optional<SectorCount> XorrisoSectors(const std::string& dir, std::string_view options) {
-  const std::string command = "xorriso -as mkisofs -print-size " + std::string(options) + " '" +
-                              dir + "' 2>/dev/null";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return std::nullopt;
-  std::string out;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, pipe.get()) != nullptr) out += buffer;
-  const size_t digits = out.find_first_of("0123456789");
-  if (digits == std::string::npos) return std::nullopt;
-  return std::stoll(out.substr(digits));
-}
+using testing::XorrisoSectors;
 
 const SectorCount DvdSectors = MediumByName("dvd+r").Sectors();
 const SectorCount SlackTarget = DvdSectors / 1000;
@@ -93,7 +55,7 @@ void ExpectAccountingBoundsXorriso(const std::string& label, const std::string& 
 class IsoImage : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveXorriso()) GTEST_SKIP() << "xorriso is not installed (scripts/setup.sh installs it)";
+    if (!testing::HaveXorriso()) GTEST_SKIP() << "xorriso is not installed (scripts/setup.sh installs it)";
   }
   ScratchTree tree_;
 };
@@ -231,6 +193,47 @@ TEST_F(IsoImage, ADiscFilledToItsLastSectorsStillFits) {
   ASSERT_TRUE(real.has_value());
   EXPECT_LE(*real, cd.Sectors());
   ExpectAccountingBoundsXorriso("a CD filled to 3 sectors", tree_.Root());
+}
+
+// Random trees of awkward names, sizes, links and depths, seeded so a failure repeats.
+std::string RandomName(std::mt19937& random) {
+  static const std::vector<std::string> pieces = {
+      "a", "Track", " ", ".", "-", "_", "ä", "中文", "😀", "\xff", ";", "x.tar.gz", "Q", "0"};
+  const size_t length = std::uniform_int_distribution<size_t>(1, 120)(random);
+  std::string name;
+  while (name.size() < length)
+    name += pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)];
+  name.resize(std::min<size_t>(name.size(), 200));
+  // No name may be "." or "..", and cutting may have split a UTF-8 character: keep that too.
+  return name == "." || name == ".." ? "dots" : name;
+}
+
+void GrowRandomTree(std::mt19937& random, const ScratchTree& tree, const std::string& dir,
+                    int depth) {
+  const int count = std::uniform_int_distribution<int>(1, depth == 0 ? 5 : 25)(random);
+  for (int i = 0; i < count; ++i) {
+    const std::string path = dir + "/" + RandomName(random);
+    if (fs::exists(fs::symlink_status(tree.Path(path)))) continue;
+    const int pick = std::uniform_int_distribution<int>(0, 9)(random);
+    if (pick < 2 && depth > 0) {
+      tree.Folder(path);
+      GrowRandomTree(random, tree, path, depth - 1);
+    } else if (pick == 2) {
+      fs::create_symlink(RandomName(random) + "/../" + RandomName(random), tree.Path(path));
+    } else {
+      tree.SparseFile(path, std::uniform_int_distribution<std::uintmax_t>(0, 3000000)(random));
+    }
+  }
+}
+
+TEST_F(IsoImage, RandomTrees) {
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    ScratchTree tree;
+    std::mt19937 random(seed);
+    tree.Folder("root");
+    GrowRandomTree(random, tree, "root", 4);
+    ExpectAccountingBoundsXorriso("random tree " + std::to_string(seed), tree.Path("root"));
+  }
 }
 
 }  // namespace

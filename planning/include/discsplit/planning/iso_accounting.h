@@ -67,6 +67,9 @@ struct EntryAccount {
   [[nodiscard]] SectorCount Sectors() const {
     return ownSectors + (sharedBytes + SectorBytes - 1) / SectorBytes;
   }
+  // The same in bytes, to add up without rounding each entry: a thousand small entries would
+  // otherwise lose up to a thousand sectors.
+  [[nodiscard]] int64_t Bytes() const { return ownSectors * SectorBytes + sharedBytes; }
 };
 
 // The account of `entry` on a disc imaged at `level` (raised to what the entry needs).
@@ -79,6 +82,12 @@ struct EntryAccount {
 // descriptors, the fixed part of the root directories and path tables, the rounding of the
 // shared structures, the least size of an image and xorriso's padding.
 [[nodiscard]] SectorCount DiscReserve();
+
+// What entries may take on a disc of `medium`: its sectors less DiscReserve(). Entries whose
+// EntryCost adds up to no more than PackingCapacity, or whose account's Bytes() add up to no
+// more than PackingCapacityBytes, make an image that fits.
+[[nodiscard]] SectorCount PackingCapacity(const Medium& medium);
+[[nodiscard]] int64_t PackingCapacityBytes(const Medium& medium);
 
 // The sectors of a disc that holds `entries` at its root, imaged at the level they need: no less
 // than `xorriso -as mkisofs -print-size` prints for it, and no more than DiscReserve() plus the
