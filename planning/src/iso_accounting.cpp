@@ -1,6 +1,8 @@
 #include "discsplit/planning/iso_accounting.h"
 
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace discsplit {
@@ -159,9 +161,8 @@ struct IsoRecord {
 // link, PN for a device) and, when they do not fit in 254 bytes, the part that goes to a
 // continuation area behind a CE field of 28 bytes: as much of NM as fits stays, a link's SL goes
 // whole.
-IsoRecord RockRidgeRecord(const ImageNode& node, IsoLevel level) {
-  const bool folder = node.kind == ImageNodeKind::Folder;
-  const int64_t used = Even(33 + IsoNameBound(node.name, folder, level));
+IsoRecord RockRidgeRecord(const ImageNode& node, int64_t isoNameLength) {
+  const int64_t used = Even(33 + isoNameLength);
   const int64_t space = MaxIsoRecord - used;
   const int64_t fixed = 36 + 26 + (node.kind == ImageNodeKind::Special ? 20 : 0);
   const int64_t nameBytes = static_cast<int64_t>(node.name.size());
@@ -198,22 +199,175 @@ int64_t SectionsOf(const ImageNode& node, IsoLevel level) {
   return CeilDiv(node.bytes, SectionBytes);
 }
 
-// What the children of one folder put in that folder's extents.
+// The ISO 9660 level-one name libisofs gives a name of plain printable ASCII that neither
+// starts nor ends with a dot, without the ";1" of a file; nothing for any other name, whose
+// form depends on the character conversion. Up to 8 characters before the last dot and 3 after
+// it, upper case, anything but letters, digits and '_' made '_'; files always have the dot.
+std::optional<std::string> PlainIsoName(std::string_view name, bool folder) {
+  if (name.empty() || name.front() == '.' || name.back() == '.') return std::nullopt;
+  for (char c : name)
+    if (c < 0x20 || c > 0x7E) return std::nullopt;
+  const auto map = [](std::string_view part, size_t length) {
+    std::string out;
+    for (char c : part.substr(0, length)) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      const bool keep = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+      out.push_back(keep ? c : '_');
+    }
+    return out;
+  };
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return folder ? map(name, 8) : map(name, 8) + ".";
+  return map(name.substr(0, dot), 8) + "." + map(name.substr(dot + 1), 3);
+}
+
+// A record whose name and so whose place in its folder is known.
+struct PlacedRecord {
+  std::string key;  // the sort key: the ISO name without version, or the Joliet name
+  int64_t bytes = 0;
+  int64_t copies = 1;  // the sections of a large file, one after another
+  const ImageNode* node = nullptr;  // ISO records: to measure the record again once renamed
+};
+
+// What the children of one folder put in that folder's extents: bounds for any order, and the
+// records themselves while every name is known.
 struct FolderRecords {
   int64_t isoBytes = 0;
   int64_t isoLargest = 0;
   int64_t continuationCharge = 0;
   int64_t jolietBytes = 0;
+  bool isoKnown = true;
+  std::vector<PlacedRecord> isoRecords;
+  bool jolietKnown = true;
+  std::vector<PlacedRecord> jolietRecords;
+
+  void Append(FolderRecords&& other) {
+    isoBytes += other.isoBytes;
+    isoLargest = std::max(isoLargest, other.isoLargest);
+    continuationCharge += other.continuationCharge;
+    jolietBytes += other.jolietBytes;
+    isoKnown = isoKnown && other.isoKnown;
+    jolietKnown = jolietKnown && other.jolietKnown;
+    for (PlacedRecord& record : other.isoRecords) isoRecords.push_back(std::move(record));
+    for (PlacedRecord& record : other.jolietRecords) jolietRecords.push_back(std::move(record));
+  }
 };
+
+// Sectors of an extent holding `dots` bytes of "." and "..", then `records` in byte order of
+// their names (a name before its longer namesakes), none crossing a sector; nothing when two
+// names are alike, which libisofs renames.
+std::optional<SectorCount> PackInNameOrder(int64_t dots, std::vector<PlacedRecord>& records) {
+  std::sort(records.begin(), records.end(),
+            [](const PlacedRecord& a, const PlacedRecord& b) { return a.key < b.key; });
+  for (size_t i = 1; i < records.size(); ++i)
+    if (records[i].key == records[i - 1].key) return std::nullopt;
+  SectorCount sectors = 1;
+  int64_t used = dots;
+  for (const PlacedRecord& record : records)
+    for (int64_t copy = 0; copy < record.copies; ++copy) {
+      if (used + record.bytes > SectorBytes) {
+        ++sectors;
+        used = 0;
+      }
+      used += record.bytes;
+    }
+  return sectors;
+}
+
+// Renames ISO names that are alike the way libisofs does at level one, so that their lengths
+// and order are known: in each run of equal names (in name order), every one gets the name cut
+// to 8 − d characters (a file keeps its extension) and a number of d digits, the lowest not
+// yet taken, d growing from 1 until the whole run fits. False when no d up to 7 does.
+bool RenameAlikeLevelOne(std::vector<PlacedRecord>& records) {
+  const auto byKey = [](const PlacedRecord& a, const PlacedRecord& b) { return a.key < b.key; };
+  std::sort(records.begin(), records.end(), byKey);
+  bool renamed = false;
+  // Names in use, each held by the record that first had it.
+  std::unordered_map<std::string, const PlacedRecord*> taken;
+  for (const PlacedRecord& record : records) taken.emplace(record.key, &record);
+  for (size_t i = 0; i < records.size();) {
+    size_t j = i;
+    while (j + 1 < records.size() && records[j + 1].key == records[i].key) ++j;
+    if (j == i) {
+      ++i;
+      continue;
+    }
+    const bool folder = records[i].node->kind == ImageNodeKind::Folder;
+    bool ok = false;
+    for (int digits = 1; digits < 8 && !ok; ++digits) {
+      const std::string current = records[i].key;
+      const size_t dot = folder ? std::string::npos : current.rfind('.');
+      std::string name = dot == std::string::npos ? current : current.substr(0, dot);
+      const std::string ext = dot == std::string::npos ? "" : current.substr(dot + 1);
+      const size_t keep = static_cast<size_t>(8 - digits);
+      if (name.size() > keep) name.resize(keep);
+      int64_t limit = 1;
+      for (int d = 0; d < digits; ++d) limit *= 10;
+      int64_t change = 0;
+      ok = true;
+      for (size_t k = i; k <= j && ok; ++k) {
+        std::string candidate;
+        while (true) {
+          std::string number = std::to_string(change);
+          number.insert(0, static_cast<size_t>(digits) - std::min(number.size(), static_cast<size_t>(digits)), '0');
+          candidate = name + number + (dot == std::string::npos ? "" : "." + ext);
+          if (++change > limit) {
+            ok = false;
+            break;
+          }
+          if (taken.find(candidate) == taken.end()) break;
+        }
+        if (!ok) break;
+        const auto held = taken.find(records[k].key);
+        if (held != taken.end() && held->second == &records[k]) taken.erase(held);
+        records[k].key = candidate;
+        taken.emplace(candidate, &records[k]);
+        const int64_t length = static_cast<int64_t>(candidate.size()) + (folder ? 0 : 2);
+        records[k].bytes = RockRidgeRecord(*records[k].node, length).record;
+        renamed = true;
+      }
+    }
+    if (!ok) return false;
+    i = j + 1;
+  }
+  if (renamed) std::sort(records.begin(), records.end(), byKey);
+  return true;
+}
+
+// Sectors of a folder's extents in both trees and of its continuation areas.
+SectorCount ExtentSectors(FolderRecords& records, int64_t isoDots, int64_t isoDotLargest,
+                          int64_t jolietDots, bool inJoliet) {
+  std::optional<SectorCount> iso;
+  if (records.isoKnown && RenameAlikeLevelOne(records.isoRecords))
+    iso = PackInNameOrder(isoDots, records.isoRecords);
+  SectorCount sectors = iso ? *iso
+                            : RecordSectors(isoDots + records.isoBytes,
+                                            std::max(records.isoLargest, isoDotLargest));
+  sectors += CeilDiv(records.continuationCharge, SectorBytes);
+  if (!inJoliet) return sectors;
+  std::optional<SectorCount> joliet;
+  if (records.jolietKnown) joliet = PackInNameOrder(jolietDots, records.jolietRecords);
+  return sectors + (joliet ? *joliet
+                           : RecordSectors(jolietDots + records.jolietBytes, MaxJolietRecord));
+}
 
 // Joliet record units of each child that is in the Joliet tree: exact when every name of the
 // folder is certain and unique; otherwise each name may be mangled by up to 7 digits (65 at
-// most).
-std::vector<int64_t> JolietUnits(std::span<const JolietName> names, bool anyMangling) {
+// most). A file name with a dot keeps 65 characters when it has no more.
+int64_t CutUnits(int64_t units, bool dottedFile) {
+  return std::min(units, dottedFile ? MangledJolietUnits : JolietNameUnits);
+}
+
+bool DottedFile(const ImageNode& node) {
+  return node.kind != ImageNodeKind::Folder && node.name.find('.') != std::string::npos;
+}
+
+std::vector<int64_t> JolietUnits(std::span<const JolietName> names,
+                                 std::span<const ImageNode* const> nodes, bool anyMangling) {
   std::vector<int64_t> units;
   units.reserve(names.size());
-  for (const JolietName& name : names) {
-    const int64_t cut = std::min(name.units, JolietNameUnits);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const int64_t cut = CutUnits(names[i].units, DottedFile(*nodes[i]));
     units.push_back(anyMangling ? std::min(MangledJolietUnits, cut + MangleDigits) : cut);
   }
   return units;
@@ -228,6 +382,14 @@ bool MayMangle(std::span<const JolietName> names) {
   return false;
 }
 
+// A Joliet name whose place is known: plain ASCII, certain, not cut.
+bool PlainJolietName(std::string_view name, const JolietName& joliet) {
+  if (!joliet.certain || name.empty() || name.back() == '.') return false;
+  for (char c : name)
+    if (c < 0x20 || c > 0x7E) return false;
+  return true;
+}
+
 struct Totals {
   SectorCount fileSectors = 0;
   SectorCount folderSectors = 0;  // extents and continuation areas of folders inside entries
@@ -240,30 +402,43 @@ class Accountant {
  public:
   explicit Accountant(IsoLevel level) : level_(level) { totals_.level = level; }
 
-  // Adds `node`, a child of a folder in both trees whose Joliet path is `parentPath` bytes
-  // (0 when the parent is not in the Joliet tree), and whose own Joliet record has `jolietUnits`.
-  // Returns its records in the parent's extents.
-  void AddChild(const ImageNode& node, bool inJoliet, int64_t jolietUnits, FolderRecords& parent) {
-    const IsoRecord iso = RockRidgeRecord(node, level_);
+  // Adds `node`, a child of a folder, with its records in that folder's extents: in the
+  // Joliet tree with `jolietUnits` when `inJoliet`, `jolietKey` when its place there is known.
+  void AddChild(const ImageNode& node, bool inJoliet, int64_t jolietUnits,
+                const std::optional<std::string>& jolietKey, FolderRecords& parent) {
+    const bool folder = node.kind == ImageNodeKind::Folder;
     const int64_t sections = SectionsOf(node, level_);
-    parent.isoBytes += iso.record * sections;
-    parent.isoLargest = std::max(parent.isoLargest, iso.record);
-    if (iso.continuation > 0) parent.continuationCharge += ContinuationCharge(iso.continuation) * sections;
-    if (inJoliet) parent.jolietBytes += (34 + 2 * jolietUnits) * sections;
+    const IsoRecord bound = RockRidgeRecord(node, IsoNameBound(node.name, folder, level_));
+    parent.isoBytes += bound.record * sections;
+    parent.isoLargest = std::max(parent.isoLargest, bound.record);
+    if (bound.continuation > 0)
+      parent.continuationCharge += ContinuationCharge(bound.continuation) * sections;
+    std::optional<std::string> isoName;
+    if (level_ == IsoLevel::One) isoName = PlainIsoName(node.name, folder);
+    if (isoName) {
+      const int64_t length = static_cast<int64_t>(isoName->size()) + (folder ? 0 : 2);
+      parent.isoRecords.push_back(
+          {*isoName, RockRidgeRecord(node, length).record, sections, &node});
+    } else {
+      parent.isoKnown = false;
+    }
+    if (inJoliet) {
+      parent.jolietBytes += (34 + 2 * jolietUnits) * sections;
+      if (jolietKey)
+        parent.jolietRecords.push_back({*jolietKey, 34 + 2 * jolietUnits, sections, nullptr});
+      else
+        parent.jolietKnown = false;
+    }
 
     if (node.kind == ImageNodeKind::File) totals_.fileSectors += CeilDiv(node.bytes, SectorBytes);
-    if (node.kind != ImageNodeKind::Folder) return;
-    const int64_t isoName = IsoNameBound(node.name, true, level_);
-    totals_.isoPathBytes += 8 + Even(isoName);
+    if (!folder) return;
+    totals_.isoPathBytes += 8 + Even(IsoNameBound(node.name, true, level_));
     if (inJoliet) totals_.jolietPathBytes += 8 + 2 * jolietUnits;
   }
 
   // The extents of `folder`, whose Joliet path is `path` bytes (0: not in the Joliet tree).
   void AddFolder(const ImageNode& folder, int64_t path) {
     FolderRecords records;
-    records.isoBytes = 2 * DotRecord;
-    records.isoLargest = DotRecord;
-    records.jolietBytes = 2 * JolietDotRecord;
     const bool inJoliet = path > 0;
 
     std::vector<JolietName> names;
@@ -274,24 +449,26 @@ class Accountant {
         continue;
       JolietName name = MakeJolietName(child.name);
       // Left out of Joliet only when even the shortest reading of the name is too long.
-      const int64_t least = path + 1 + 2 * std::min(name.leastUnits, JolietNameUnits);
+      const int64_t least = path + 1 + 2 * CutUnits(name.leastUnits, DottedFile(child));
       if (least > JolietPathLimit) continue;
       names.push_back(std::move(name));
       jolietChildren.push_back(&child);
       childPaths.push_back(least);
     }
-    const std::vector<int64_t> units = JolietUnits(names, MayMangle(names));
+    const bool mayMangle = MayMangle(names);
+    const std::vector<int64_t> units = JolietUnits(names, jolietChildren, mayMangle);
 
     size_t j = 0;
     for (const ImageNode& child : folder.children) {
       const bool childInJoliet = j < jolietChildren.size() && jolietChildren[j] == &child;
-      AddChild(child, childInJoliet, childInJoliet ? units[j] : 0, records);
+      std::optional<std::string> key;
+      if (childInJoliet && !mayMangle && PlainJolietName(child.name, names[j])) key = child.name;
+      AddChild(child, childInJoliet, childInJoliet ? units[j] : 0, key, records);
       if (child.kind == ImageNodeKind::Folder) AddFolder(child, childInJoliet ? childPaths[j] : 0);
       if (childInJoliet) ++j;
     }
-    totals_.folderSectors += RecordSectors(records.isoBytes, records.isoLargest) +
-                             CeilDiv(records.continuationCharge, SectorBytes) +
-                             (inJoliet ? RecordSectors(records.jolietBytes, MaxJolietRecord) : 0);
+    totals_.folderSectors +=
+        ExtentSectors(records, 2 * DotRecord, DotRecord, 2 * JolietDotRecord, inJoliet);
   }
 
   [[nodiscard]] const Totals& Result() const { return totals_; }
@@ -313,13 +490,22 @@ EntryParts CollectEntry(const ImageNode& entry, IsoLevel level) {
   // Names at the root meet names of other entries only on the disc, so they may always be
   // mangled.
   const JolietName name = MakeJolietName(entry.name);
-  const int64_t units =
-      std::min(MangledJolietUnits, std::min(name.units, JolietNameUnits) + MangleDigits);
+  const bool dotted = DottedFile(entry);
   const bool inJoliet =
       entry.kind != ImageNodeKind::Link && entry.kind != ImageNodeKind::Special;
-  accountant.AddChild(entry, inJoliet, units, parts.root);
+  // Exact when the disc turns out to have no two names alike; bounded for the sum otherwise.
+  std::optional<std::string> key;
+  if (PlainJolietName(entry.name, name)) key = entry.name;
+  const int64_t exactUnits = CutUnits(name.units, dotted);
+  accountant.AddChild(entry, inJoliet, exactUnits, key, parts.root);
+  if (inJoliet) {
+    parts.root.jolietBytes +=
+        (std::min(MangledJolietUnits, exactUnits + MangleDigits) - exactUnits) * 2 *
+        SectionsOf(entry, level);
+    if (!name.certain) parts.root.jolietKnown = false;
+  }
   if (entry.kind == ImageNodeKind::Folder)
-    accountant.AddFolder(entry, 1 + 1 + 2 * std::min(name.leastUnits, JolietNameUnits));
+    accountant.AddFolder(entry, 1 + 1 + 2 * CutUnits(name.leastUnits, dotted));
   parts.totals = accountant.Result();
   return parts;
 }
@@ -394,31 +580,23 @@ int64_t PackingCapacityBytes(const Medium& medium) { return PackingCapacity(medi
 SectorCount DiscImageSectors(std::span<const ImageNode> entries) {
   const IsoLevel level = NeededIsoLevel(entries);
   FolderRecords root;
-  root.isoBytes = RootDotRecord + DotRecord;
-  root.isoLargest = RootDotRecord;
   root.continuationCharge = ContinuationCharge(RockRidgeErBytes);
-  root.jolietBytes = 2 * JolietDotRecord;
   int64_t isoPath = PathTableRoot;
   int64_t jolietPath = PathTableRoot;
   SectorCount inside = 0;
   SectorCount files = 0;
   for (const ImageNode& entry : entries) {
-    const EntryParts parts = CollectEntry(entry, level);
-    root.isoBytes += parts.root.isoBytes;
-    root.isoLargest = std::max(root.isoLargest, parts.root.isoLargest);
-    root.continuationCharge += parts.root.continuationCharge;
-    root.jolietBytes += parts.root.jolietBytes;
+    EntryParts parts = CollectEntry(entry, level);
+    root.Append(std::move(parts.root));
     isoPath += parts.totals.isoPathBytes;
     jolietPath += parts.totals.jolietPathBytes;
     inside += parts.totals.folderSectors;
     files += parts.totals.fileSectors;
   }
-  const SectorCount structure = SystemArea + Descriptors +
-                                RecordSectors(root.isoBytes, root.isoLargest) +
-                                CeilDiv(root.continuationCharge, SectorBytes) +
-                                2 * CeilDiv(isoPath, SectorBytes) +
-                                RecordSectors(root.jolietBytes, MaxJolietRecord) +
-                                2 * CeilDiv(jolietPath, SectorBytes) + inside;
+  const SectorCount structure =
+      SystemArea + Descriptors +
+      ExtentSectors(root, RootDotRecord + DotRecord, RootDotRecord, 2 * JolietDotRecord, true) +
+      2 * CeilDiv(isoPath, SectorBytes) + 2 * CeilDiv(jolietPath, SectorBytes) + inside;
   return std::max(structure, LeastImage) + TailBlock + files + Padding;
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -195,11 +196,85 @@ TEST_F(IsoImage, ADiscFilledToItsLastSectorsStillFits) {
   ExpectAccountingBoundsXorriso("a CD filled to 3 sectors", tree_.Root());
 }
 
-// Random trees of awkward names, sizes, links and depths, seeded so a failure repeats.
-std::string RandomName(std::mt19937& random) {
-  static const std::vector<std::string> pieces = {
+// Names of plain ASCII that stay apart in 8.3 form are placed record by record, in the order
+// of both trees: the count is xorriso's to the sector, for folders of many sectors.
+TEST_F(IsoImage, DistinctPlainNamesAreCountedExactly) {
+  std::mt19937 random(7);
+  const std::string chars = "abcdefghijklmnopqrstuvwxyz0123456789-_ ";
+  for (int folder = 0; folder < 12; ++folder) {
+    const std::string dir = "set " + std::to_string(folder) + (folder % 3 ? ".d" : "");
+    tree_.Folder(dir);
+    const int files = std::uniform_int_distribution<int>(50, 1500)(random);
+    std::set<std::string> isoNames;
+    for (int file = 0; file < files; ++file) {
+      // A base of up to 8 characters and an extension of up to 3 keep the 8.3 form unique.
+      std::string base;
+      const size_t baseLength = std::uniform_int_distribution<size_t>(1, 8)(random);
+      for (size_t i = 0; i < baseLength; ++i)
+        base += chars[std::uniform_int_distribution<size_t>(0, chars.size() - 1)(random)];
+      if (base.front() == ' ') base.front() = 'x';
+      const size_t extLength = std::uniform_int_distribution<size_t>(0, 3)(random);
+      std::string ext;
+      for (size_t i = 0; i < extLength; ++i)
+        ext += chars[std::uniform_int_distribution<size_t>(0, 35)(random)];
+      std::string iso = base + "." + ext;
+      for (char& c : iso)
+        c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : (c == '-' || c == ' ') ? '_' : c;
+      if (!isoNames.insert(iso).second) continue;
+      const std::string name = ext.empty() ? base : base + "." + ext;
+      tree_.SparseFile(dir + "/" + name,
+                       std::uniform_int_distribution<std::uintmax_t>(0, 100000)(random));
+    }
+  }
+  const std::vector<ImageNode> entries = CollectDisc(tree_.Root());
+  const std::optional<SectorCount> real = XorrisoSectors(tree_.Root(), ImageOptions(IsoLevel::One));
+  ASSERT_TRUE(real.has_value());
+  EXPECT_EQ(DiscImageSectors(entries), *real);
+}
+
+// Names alike in 8.3 form are renamed with numbers, the count of digits growing with the
+// run; the count follows the renaming to the sector.
+TEST_F(IsoImage, AlikePlainNamesAreRenamedAndCountedExactly) {
+  const struct {
+    const char* folder;
+    int count;
+    const char* pattern;  // a name is the pattern and a number
+  } runs[] = {
+      {"src", 1500, "source_file_"},  // one run of 1,500: four digits
+      {"src", 40, "SOURCE_"},         // "SOURCE_0.C" and the like exist before the renaming
+      {"albums", 120, "Album Title "},
+      {"short", 25, "ab"},             // a base short enough to keep whole
+      {"noext", 300, "a file without an extension "},
+  };
+  for (const auto& run : runs) {
+    tree_.Folder(run.folder);
+    for (int i = 0; i < run.count; ++i) {
+      const std::string name = run.pattern + std::to_string(i);
+      if (std::string(run.folder) == "albums") {
+        tree_.Folder(std::string(run.folder) + "/" + name + (i % 2 ? ".disc" : ""));
+      } else {
+        const char* ext = std::string(run.folder) == "noext" ? "" : (i % 3 ? ".c" : ".cpp");
+        tree_.SparseFile(std::string(run.folder) + "/" + name + ext,
+                         static_cast<std::uintmax_t>(i * 977));
+      }
+    }
+  }
+  const std::vector<ImageNode> entries = CollectDisc(tree_.Root());
+  const std::optional<SectorCount> real = XorrisoSectors(tree_.Root(), ImageOptions(IsoLevel::One));
+  ASSERT_TRUE(real.has_value());
+  EXPECT_EQ(DiscImageSectors(entries), *real);
+}
+
+// Random trees of awkward names, sizes, links and depths, seeded so a failure repeats. Plain
+// trees keep to printable ASCII, whose records the accounting places exactly; mixed ones add
+// what it can only bound.
+std::string RandomName(std::mt19937& random, bool plain) {
+  static const std::vector<std::string> mixed = {
       "a", "Track", " ", ".", "-", "_", "ä", "中文", "😀", "\xff", ";", "x.tar.gz", "Q", "0"};
-  const size_t length = std::uniform_int_distribution<size_t>(1, 120)(random);
+  static const std::vector<std::string> ascii = {"a", "Track", " ", ".", "-", "_", "b",
+                                                 "x.tar.gz", "Q", "0", "~", "+", "A", "9"};
+  const std::vector<std::string>& pieces = plain ? ascii : mixed;
+  const size_t length = std::uniform_int_distribution<size_t>(1, plain ? 40 : 120)(random);
   std::string name;
   while (name.size() < length)
     name += pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)];
@@ -209,17 +284,18 @@ std::string RandomName(std::mt19937& random) {
 }
 
 void GrowRandomTree(std::mt19937& random, const ScratchTree& tree, const std::string& dir,
-                    int depth) {
-  const int count = std::uniform_int_distribution<int>(1, depth == 0 ? 5 : 25)(random);
+                    int depth, bool plain) {
+  const int count = std::uniform_int_distribution<int>(1, depth == 0 ? 5 : plain ? 60 : 25)(random);
   for (int i = 0; i < count; ++i) {
-    const std::string path = dir + "/" + RandomName(random);
+    const std::string path = dir + "/" + RandomName(random, plain);
     if (fs::exists(fs::symlink_status(tree.Path(path)))) continue;
     const int pick = std::uniform_int_distribution<int>(0, 9)(random);
     if (pick < 2 && depth > 0) {
       tree.Folder(path);
-      GrowRandomTree(random, tree, path, depth - 1);
+      GrowRandomTree(random, tree, path, depth - 1, plain);
     } else if (pick == 2) {
-      fs::create_symlink(RandomName(random) + "/../" + RandomName(random), tree.Path(path));
+      fs::create_symlink(RandomName(random, plain) + "/../" + RandomName(random, plain),
+                         tree.Path(path));
     } else {
       tree.SparseFile(path, std::uniform_int_distribution<std::uintmax_t>(0, 3000000)(random));
     }
@@ -227,12 +303,15 @@ void GrowRandomTree(std::mt19937& random, const ScratchTree& tree, const std::st
 }
 
 TEST_F(IsoImage, RandomTrees) {
-  for (unsigned seed = 1; seed <= 4; ++seed) {
+  for (unsigned seed = 1; seed <= 10; ++seed) {
+    const bool plain = seed % 2 == 0;
     ScratchTree tree;
     std::mt19937 random(seed);
     tree.Folder("root");
-    GrowRandomTree(random, tree, "root", 4);
-    ExpectAccountingBoundsXorriso("random tree " + std::to_string(seed), tree.Path("root"));
+    GrowRandomTree(random, tree, "root", plain ? 3 : 4, plain);
+    ExpectAccountingBoundsXorriso(
+        std::string(plain ? "plain" : "mixed") + " random tree " + std::to_string(seed),
+        tree.Path("root"));
   }
 }
 
