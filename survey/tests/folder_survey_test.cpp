@@ -51,9 +51,10 @@ std::multiset<std::pair<std::string, int>> Problems(const SurveyReport& report) 
   return problems;
 }
 
-SurveyResult Survey(const std::string& dir, int threads) {
+SurveyResult Survey(const std::string& dir, int threads, bool followLinks = false) {
   SurveyOptions options;
   options.threads = threads;
+  options.followLinks = followLinks;
   std::optional<SurveyResult> result = SurveyFolder(dir, options);
   if (!result) throw std::logic_error("a survey nobody stopped gave no result");
   return std::move(*result);
@@ -145,6 +146,24 @@ const TreeCase kTrees[] = {
        t.Link("p", "q");
        t.Link("q", "p");
      }},
+    {"links that double at every level", [](const TempTree& t) {
+       for (int i = 0; i < 22; ++i) {
+         const std::string next = "../f" + std::to_string(i + 1);
+         t.Link("f" + std::to_string(i) + "/x", next);
+         t.Link("f" + std::to_string(i) + "/y", next);
+         t.File("f" + std::to_string(i) + "/own", 1);
+       }
+       t.File("f22/five", 5);
+     }},
+    {"a tangle of links between folders", [](const TempTree& t) {
+       const char* names[] = {"a", "b", "c", "d", "e"};
+       for (const char* from : names) {
+         t.File(std::string(from) + "/x", 2049);
+         for (const char* to : names) {
+           if (from != to) t.Link(std::string(from) + "/to-" + to, std::string("../") + to);
+         }
+       }
+     }},
     {"odd names", [](const TempTree& t) {
        t.File("with space/100%", 1);
        t.File("it's \"quoted\"/\xff\xfe", 3000);
@@ -183,21 +202,26 @@ class SameOnAnyThreads : public ::testing::TestWithParam<TreeCase> {};
 TEST_P(SameOnAnyThreads, TablesAndReportsMatchTheOneThreadWalk) {
   TempTree tree;
   GetParam().build(tree);
-  const SurveyResult single = Survey(tree.Root(), 1);
-  EXPECT_TRUE(single.report.Complete());
+  for (const bool follow : {false, true}) {
+    SCOPED_TRACE(follow ? "links followed" : "links as links");
+    const SurveyResult single = Survey(tree.Root(), 1, follow);
+    EXPECT_TRUE(single.report.Complete());
 
-  // Each size is also what measuring the entry's own path gives.
-  for (int i = 0; i < single.table.Count(); ++i) {
-    const std::string path = JoinPath(tree.Root(), single.table.Cell(i, NameColumn));
-    EXPECT_EQ(single.table.Cell(i, SizeColumn), IntToStr(2 * GetEntrySize(path, BlockSize)))
-        << path;
+    // Each size is also what measuring the entry's own path gives.
+    for (int i = 0; i < single.table.Count(); ++i) {
+      const std::string path = JoinPath(tree.Root(), single.table.Cell(i, NameColumn));
+      EXPECT_EQ(single.table.Cell(i, SizeColumn),
+                IntToStr(2 * GetEntrySize(path, BlockSize, nullptr, follow)))
+          << path;
+    }
+    for (const int threads : {2, 3, 8, 64}) {
+      SCOPED_TRACE(threads);
+      const SurveyResult parallel = Survey(tree.Root(), threads, follow);
+      EXPECT_EQ(Rows(parallel.table), Rows(single.table));
+      EXPECT_EQ(parallel.report.unreadable, single.report.unreadable);
+    }
   }
-  for (const int threads : {2, 3, 8, 64}) {
-    SCOPED_TRACE(threads);
-    const SurveyResult parallel = Survey(tree.Root(), threads);
-    EXPECT_EQ(Rows(parallel.table), Rows(single.table));
-    EXPECT_EQ(parallel.report.unreadable, single.report.unreadable);
-  }
+  const SurveyResult single = Survey(tree.Root(), 1);
   EntryTable listed;
   SurveyReport report;
   ListFolder(tree.Root(), listed, report);
@@ -294,7 +318,7 @@ TEST(SurveyFolder, ATreeDeeperThanTheDescriptorLimitIsWalkedWhole) {
   const std::string text = RunUnprivileged(
       [&] {
         std::string out;
-        for (const int threads : {2, 4}) {
+        for (const int threads : {1, 2, 4}) {
           const SurveyResult result = Survey(tree.Root(), threads);
           for (int i = 0; i < result.table.Count(); ++i) {
             if (result.table.Cell(i, NameColumn) == "comb") out += result.table.Cell(i, SizeColumn);
@@ -305,7 +329,7 @@ TEST(SurveyFolder, ATreeDeeperThanTheDescriptorLimitIsWalkedWhole) {
       },
       Limit);
   const std::string each = std::to_string(2 * (1 + Sides) * Depth) + " 0\n";
-  EXPECT_EQ(text, each + each);
+  EXPECT_EQ(text, each + each + each);
 }
 
 TEST(SurveyFolder, AFolderThatCannotBeOpenedIsReported) {
@@ -364,9 +388,9 @@ TEST(SurveyFolder, ProgressComesOnTheCallingThreadAndAddsUp) {
     }
   }
   tree.File("loose", 4096);
-  tree.Link("link", "loose");
+  tree.Link("link", "loose");  // a file of 0 bytes
   files += 2;
-  bytes += 2 * 4096;
+  bytes += 4096;
   constexpr int64_t Entries = 5 + 2;
 
   for (const int threads : {1, 2, 4}) {
