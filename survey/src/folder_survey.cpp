@@ -153,8 +153,10 @@ std::optional<SurveyResult> Survey(std::unique_ptr<FolderSearch> search, int thr
 }  // namespace
 
 int DefaultSurveyThreads() {
+  // With a cold cache the walkers wait on the disk, not on the cores: on 2 cores 8 walkers read
+  // a tree in about half the time of 4, and more gained nothing (bench/survey_cold.sh).
   const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(2 * static_cast<int>(cores), 2, 16);
+  return std::clamp(2 * static_cast<int>(cores), 8, 16);
 }
 
 std::optional<SurveyResult> SurveyFolder(const std::string& dir, const SurveyOptions& options) {

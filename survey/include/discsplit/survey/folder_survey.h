@@ -66,7 +66,8 @@ struct SurveyResult {
   SurveyReport report;  // what could not be read
 };
 
-// Walkers for this machine: more than its cores, since a walker often waits for the disk.
+// Walkers for this machine: at least 8 and more than its cores, since a walker mostly waits for
+// the disk while the cache is cold.
 [[nodiscard]] int DefaultSurveyThreads();
 
 // Lists `dir` and measures each of its entries as ListFolder does, the same figures on any
