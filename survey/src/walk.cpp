@@ -453,7 +453,13 @@ class Walk::Impl {
     int64_t blocks = 0;
     int64_t files = counts.files.load(std::memory_order_relaxed);
     int64_t bytes = counts.bytes.load(std::memory_order_relaxed);
-    bool stopped = rules_.stop.stop_requested();
+    // A folder counts as an entry too: a tree of empty folders still shows its progress.
+    bool stopped = false;
+    if (--countdown <= 0) {
+      countdown = PollEvery;
+      stopped = !Poll(counts, files, bytes);
+    }
+    stopped = stopped || rules_.stop.stop_requested();
     Opened opened;
     if (!stopped) opened = Open(item);
     if (std::shared_ptr<FolderSearch> search = std::move(opened.search)) {
