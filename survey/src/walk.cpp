@@ -68,6 +68,15 @@ bool LeadsBack(const FileId& id, const Road* road) {
   return false;
 }
 
+// Where links are followed, a folder is read once however many roads lead to it; what each
+// road adds up is worked out after the walk.
+struct FolderNode {
+  std::string path;
+  bool above = false;  // counts as being walked on every road: never entered
+  int64_t blocks = 0;  // of the files directly inside
+  std::vector<uint32_t> children;  // once for each road in, links included
+};
+
 // A queued entry: a folder whose blocks are wanted.
 struct WalkedEntry {
   std::string name;
@@ -86,6 +95,11 @@ struct PendingFolder {
   std::string name;
   WalkedEntry* entry = nullptr;
   uint32_t parentNode = NoNode;  // where links are followed: the folder that listed it
+  // Opened when it was listed and already counted in: `search`, and where links are followed
+  // the folder it is, to be read as it is.
+  bool opened = false;
+  FolderNode* node = nullptr;
+  uint32_t nodeIndex = NoNode;
 };
 
 // What one thread has counted, for progress; written by that thread only.
@@ -93,15 +107,6 @@ struct alignas(64) WalkerCounts {
   std::atomic<int64_t> files{0};
   std::atomic<int64_t> bytes{0};
   std::atomic<const WalkedEntry*> entry{nullptr};
-};
-
-// Where links are followed, a folder is read once however many roads lead to it; what each
-// road adds up is worked out after the walk.
-struct FolderNode {
-  std::string path;
-  bool above = false;  // counts as being walked on every road: never entered
-  int64_t blocks = 0;  // of the files directly inside
-  std::vector<uint32_t> children;  // once for each road in, links included
 };
 
 struct FileIdHash {
@@ -386,6 +391,7 @@ class Walk::Impl {
   // The queued folder, open, or nothing when there is nothing to read.
   Opened Open(PendingFolder& item) {
     std::shared_ptr<FolderSearch> search = std::move(item.search);
+    if (item.opened) return {std::move(search), item.node, item.nodeIndex};
     if (search == nullptr) {
       std::unique_ptr<FolderSearch> child;
       {
@@ -494,8 +500,14 @@ class Walk::Impl {
         // Such a name only opens right after it was listed.
         if (entry.nameError != 0) {
           Opened now = Open(child);
-          child.search = std::move(now.search);
-          if (child.search == nullptr) children.pop_back();
+          if (now.search == nullptr) {
+            children.pop_back();
+          } else {
+            child.search = std::move(now.search);
+            child.opened = true;
+            child.node = now.node;
+            child.nodeIndex = now.index;
+          }
         }
       }
       if (!stopped && search->Error() != 0) Record(search->Path(), search->Error());
