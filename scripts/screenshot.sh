@@ -8,7 +8,7 @@
 # DISCSPLIT_BUILD_DIR picks the build folder (default build/screenshot).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh test
 build=${DISCSPLIT_BUILD_DIR:-build/screenshot}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
   -DDISCSPLIT_BENCH=OFF >/dev/null

@@ -1,20 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing discsplit need; does nothing
-# when every one is there already.
+# Installs the Debian packages discsplit needs for a purpose; does nothing when every one is
+# there already.
+#   setup.sh run    building and running both programs: the compiler, CMake, Qt, a CJK font
+#   setup.sh test   the above, and what the tests, benchmarks, screenshots, the package checks
+#                   and the Windows cross build under Wine need (the default)
 set -euo pipefail
 
-packages=(
+purpose=${1:-test}
+run_packages=(
   # build
-  g++ clang cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config
+  # the window, its translations, a font that has the Chinese captions
+  qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev fonts-wqy-microhei
+)
+test_packages=(
+  clang
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev hyperfine gdu
-  # the window
-  qt6-base-dev qt6-base-dev-tools libgl-dev
-  # seeing the window: a display, a CJK font, screenshots, clicks
-  xvfb xauth xdotool imagemagick fonts-wqy-microhei
+  # seeing the window: a display, screenshots, clicks
+  xvfb xauth xdotool imagemagick
+  # the Debian package: its dependencies, its checks, the validators of what it installs
+  dpkg-dev fakeroot file lintian desktop-file-utils appstream
   # the Windows cross build, its tests under Wine, the locales Wine takes its code pages from
   g++-mingw-w64-x86-64-posix googletest wine wine64 locales
 )
+case "$purpose" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "setup.sh: unknown purpose '$purpose' (run or test)" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
