@@ -18,6 +18,7 @@
 #include "discsplit/survey/entry_size.h"
 #include "discsplit/survey/entry_table.h"
 #include "discsplit/survey/folder_listing.h"
+#include "discsplit/version.h"
 
 namespace discsplit {
 namespace {
@@ -366,6 +367,11 @@ std::string CliUsage() {
 }
 
 int RunCli(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  if (args.size() == 1 && args[0] == "--version") {
+    out << ProgramName << ' ' << Version << '\n';
+    out.flush();
+    return out ? ExitDone : ExitFailed;
+  }
   if (AsksForHelp(args)) {
     out << CliUsage();
     out.flush();
