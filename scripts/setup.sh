@@ -12,6 +12,8 @@ run_packages=(
   g++ cmake ninja-build pkg-config
   # the window, its translations, a font that has the Chinese captions
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev fonts-wqy-microhei
+  # the icon's PNG sizes, drawn from its SVG at build time
+  librsvg2-bin
 )
 test_packages=(
   clang
@@ -20,7 +22,7 @@ test_packages=(
   # seeing the window: a display, screenshots, clicks
   xvfb xauth xdotool imagemagick
   # the Debian package: its dependencies, its checks, the validators of what it installs
-  dpkg-dev fakeroot file lintian desktop-file-utils appstream
+  dpkg-dev fakeroot file lintian desktop-file-utils appstream man-db
   # the Windows cross build, its tests under Wine, the locales Wine takes its code pages from
   g++-mingw-w64-x86-64-posix googletest wine wine64 locales
 )
