@@ -11,9 +11,9 @@ int main(int argc, char* argv[]) {
     return discsplit::RunCli(args, std::cout, std::cerr);
   } catch (const std::exception& failure) {
     std::cout.flush();
-    std::cerr << failure.what() << '\n';
+    std::cerr << "discsplit-cli: " << failure.what() << '\n';
   } catch (...) {
-    std::cerr << "Unknown failure\n";
+    std::cerr << "discsplit-cli: Unknown failure\n";
   }
   return discsplit::ExitFailed;
 }

@@ -13,7 +13,7 @@ _discsplit_cli() {
     else
       local commands
       commands=$(DISCSPLIT_LANG=en "$1" --help 2>/dev/null |
-        sed -n 's/^ *discsplit-cli \([a-z][a-z-]*\) .*/\1/p' | sort -u)
+        sed -n 's/^\(usage:\)\{0,1\} *discsplit-cli \([a-z][a-z-]*\) .*/\2/p' | sort -u)
       COMPREPLY=($(compgen -W "$commands" -- "$cur"))
     fi
     return

@@ -51,7 +51,20 @@ for page in discsplit discsplit-cli; do
   # The NAME line as man and apropos read it: "discsplit\-cli \- ..."
   zcat "$share/man/man1/$page.1.gz" | grep -qF "${page//-/\\-} \\- " || fail "$page(1) has no NAME"
 done
-bash -n "$share/bash-completion/completions/discsplit-cli" || fail "bash completion"
+# Completion reads the commands and options from the installed program's help.
+completions=$(PATH="$root/usr/bin:$PATH" bash -c '
+  source /usr/share/bash-completion/bash_completion
+  source "$1"
+  complete_line() {
+    COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+    COMPREPLY=(); _discsplit_cli discsplit-cli "${COMP_WORDS[-1]}" "${COMP_WORDS[-2]}"
+    echo "${COMPREPLY[*]}"
+  }
+  complete_line discsplit-cli ""
+  complete_line discsplit-cli plan --' _ "$share/bash-completion/completions/discsplit-cli")
+for word in list plan --help --script --tsv; do
+  grep -qw -- "$word" <<<"$completions" || fail "bash completion did not offer $word: $completions"
+done
 
 lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1 | grep -v 'root privileges' || true
 lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"

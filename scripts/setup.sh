@@ -22,7 +22,7 @@ test_packages=(
   # seeing the window: a display, screenshots, clicks
   xvfb xauth xdotool imagemagick
   # the Debian package: its dependencies, its checks, the validators of what it installs
-  dpkg-dev fakeroot file lintian desktop-file-utils appstream
+  dpkg-dev fakeroot file lintian desktop-file-utils appstream bash-completion
   # the Windows cross build, its tests under Wine, the locales Wine takes its code pages from
   g++-mingw-w64-x86-64-posix googletest wine wine64 locales
 )

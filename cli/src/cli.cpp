@@ -26,50 +26,116 @@ namespace {
 constexpr std::string_view ProgramName = "discsplit-cli";
 constexpr size_t ProblemsNamed = 5;  // unreadable paths named in the warning; the rest are counted
 
-enum class Command { List, Plan };
-
+// Every command's settings; each command reads the ones its options set.
 struct Options {
-  Command command = Command::List;
   std::string dir;
   std::optional<std::string> scriptFile;
   bool tsv = false;
 };
 
-// What is wrong with `args`, or nothing when `options` now holds a command to run.
-std::optional<std::string> ParseArgs(std::span<const std::string> args, Options& options) {
-  if (args.empty()) return "no command given";
-  if (args[0] == "list") {
-    options.command = Command::List;
-  } else if (args[0] == "plan") {
-    options.command = Command::Plan;
-  } else {
-    return "unknown command '" + ShownName(args[0]) + "'";
+using Problem = std::optional<std::string>;  // what is wrong with the command line, if anything
+
+// One option of a command: a flag when `value` is empty, otherwise it takes the next word or
+// "=VALUE". `store` keeps what was given and answers what is wrong with it.
+struct OptionSpec {
+  std::string_view name;
+  std::string_view value;
+  std::string_view help;
+  Problem (*store)(Options& options, const std::string& value);
+};
+
+struct CommandSpec {
+  std::string_view name;
+  std::string_view help;
+  std::span<const OptionSpec> options;
+  void (*run)(const Options& options, std::ostream& out, std::ostream& err);
+};
+
+void RunList(const Options& options, std::ostream& out, std::ostream& err);
+void RunPlan(const Options& options, std::ostream& out, std::ostream& err);
+
+Problem StoreTsv(Options& options, const std::string&) {
+  options.tsv = true;
+  return std::nullopt;
+}
+
+Problem StoreScript(Options& options, const std::string& file) {
+  if (options.scriptFile) return "--script given twice";
+  if (file.empty()) return "--script needs a file name";
+  options.scriptFile = file;
+  return std::nullopt;
+}
+
+constexpr OptionSpec TsvOption{
+    "--tsv", "",
+    "one row a line: kind, name, KB, disc, tab-separated; in names \\ is\n"
+    "written \\\\, tab \\t, newline \\n, other control bytes \\xHH",
+    StoreTsv};
+constexpr OptionSpec ScriptOption{
+    "--script", "FILE",
+    "also save the script that makes a folder a disc (0001, 0002, ...)\n"
+    "and moves each entry into it; DIR itself is never changed",
+    StoreScript};
+
+// A new option is a row here and a field in Options; a new command is a row in Commands.
+constexpr std::array ListOptions{TsvOption};
+constexpr std::array PlanOptions{ScriptOption, TsvOption};
+
+// %1 in a command's help is the disc's capacity.
+constexpr std::array Commands{
+    CommandSpec{"list",
+                "the entries directly inside DIR, each with the room it takes on a disc\n"
+                "(every file in whole 2048-byte blocks, in KB)",
+                ListOptions, RunList},
+    CommandSpec{"plan",
+                "the entries directly inside DIR, each assigned whole to a disc of %1 KB,\n"
+                "largest first, then one line a disc: entries, KB used, KB left",
+                PlanOptions, RunPlan},
+};
+
+const CommandSpec* FindCommand(std::string_view name) {
+  for (const CommandSpec& command : Commands) {
+    if (command.name == name) return &command;
   }
+  return nullptr;
+}
+
+const OptionSpec* FindOption(const CommandSpec& command, std::string_view name) {
+  for (const OptionSpec& option : command.options) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+// What is wrong with the words after the command's name, or nothing when `options` now holds
+// what to run.
+Problem ParseOptions(const CommandSpec& command, std::span<const std::string> args,
+                     Options& options) {
   std::vector<std::string> folders;
   bool optionsEnded = false;
-  for (size_t i = 1; i < args.size(); ++i) {
+  for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (optionsEnded || arg.empty() || arg == "-" || arg.front() != '-') {
       folders.push_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--tsv") {
-      options.tsv = true;
-    } else if (options.command == Command::Plan &&
-               (arg == "--script" || arg.starts_with("--script="))) {
-      if (options.scriptFile) return "--script given twice";
-      std::string file;
-      if (arg == "--script") {
-        if (i + 1 == args.size()) return "--script needs a file name";
-        file = args[++i];
-      } else {
-        file = arg.substr(std::string_view("--script=").size());
-      }
-      if (file.empty()) return "--script needs a file name";
-      options.scriptFile = std::move(file);
-    } else {
-      return "unknown option '" + ShownName(arg) + "'";
+      continue;
     }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const size_t equals = arg.starts_with("--") ? arg.find('=') : std::string::npos;
+    const std::string_view name = std::string_view(arg).substr(0, equals);
+    const OptionSpec* option = FindOption(command, name);
+    if (option == nullptr) return "unknown option '" + ShownName(name) + "'";
+    std::string value;
+    if (option->value.empty()) {
+      if (equals != std::string::npos) return std::string(name) + " takes no value";
+    } else if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    }
+    if (Problem problem = option->store(options, value)) return problem;
   }
   if (folders.empty()) return "no folder given";
   if (folders.size() > 1) return "one folder at a time, not " + std::to_string(folders.size());
@@ -77,12 +143,55 @@ std::optional<std::string> ParseArgs(std::span<const std::string> args, Options&
   return std::nullopt;
 }
 
+// The words before "--" ask for help.
 bool AsksForHelp(std::span<const std::string> args) {
   for (const std::string& arg : args) {
     if (arg == "--") return false;
     if (arg == "--help" || arg == "-h") return true;
   }
   return false;
+}
+
+std::string WithCapacity(std::string_view text) {
+  std::string result(text);
+  if (const size_t at = result.find("%1"); at != std::string::npos) {
+    result.replace(at, 2, std::to_string(DiscCapacityKB));
+  }
+  return result;
+}
+
+// Lines of `text` after the first start under the text's first column.
+std::string Indented(std::string_view text, size_t column) {
+  std::string result;
+  for (const char c : text) {
+    result += c;
+    if (c == '\n') result.append(column, ' ');
+  }
+  return result;
+}
+
+std::string Synopsis(const CommandSpec& command) {
+  std::string line = std::string(ProgramName) + " " + std::string(command.name) + " DIR";
+  for (const OptionSpec& option : command.options) {
+    line += " [" + std::string(option.name);
+    if (!option.value.empty()) line += " " + std::string(option.value);
+    line += "]";
+  }
+  return line;
+}
+
+std::string CommandUsage(const CommandSpec& command) {
+  constexpr size_t HelpColumn = 18;
+  std::string usage = "usage: " + Synopsis(command) + "\n\n";
+  usage += WithCapacity(command.help) + "\n\n";
+  for (const OptionSpec& option : command.options) {
+    std::string left = "  " + std::string(option.name);
+    if (!option.value.empty()) left += " " + std::string(option.value);
+    left.resize(std::max(HelpColumn, left.size() + 2), ' ');
+    usage += left + Indented(option.help, HelpColumn) + "\n";
+  }
+  usage += std::string("  -h, --help").append(HelpColumn - 12, ' ') + "this help\n";
+  return usage;
 }
 
 std::string Quoted(std::string_view path) { return "\"" + ShownName(path) + "\""; }
@@ -102,7 +211,7 @@ void CheckFolder(const std::string& dir) {
 }
 
 void WarnIncomplete(const std::string& dir, const SurveyReport& report, std::ostream& err) {
-  err << "warning: " << report.unreadable << (report.unreadable == 1 ? " part" : " parts") << " of "
+  err << ProgramName << ": warning: " << report.unreadable << (report.unreadable == 1 ? " part" : " parts") << " of "
       << Quoted(dir)
       << " could not be read and counted as 0 KB; the sizes shown may be too small:\n";
   const size_t named = std::min(report.problems.size(), ProblemsNamed);
@@ -346,47 +455,53 @@ void RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
 
 std::string CliUsage() {
   std::string usage;
-  usage += "usage: " + std::string(ProgramName) + " list DIR [--tsv]\n";
-  usage += "       " + std::string(ProgramName) + " plan DIR [--script FILE] [--tsv]\n";
-  usage += "       " + std::string(ProgramName) + " --help\n";
-  usage +=
-      "\n"
-      "  list            the entries directly inside DIR, each with the room it takes on a disc\n"
-      "                  (every file in whole 2048-byte blocks, in KB)\n"
-      "  plan            the same, assigned to discs of " +
-      std::to_string(DiscCapacityKB) +
-      " KB, largest first,\n"
-      "                  then one line a disc: entries, KB used, KB left\n"
-      "  --script FILE   also save the script that makes a folder a disc (0001, 0002, ...)\n"
-      "                  and moves each entry into it; DIR itself is never changed\n"
-      "  --tsv           one row a line: kind, name, KB, disc, tab-separated; in names \\ is\n"
-      "                  written \\\\, tab \\t, newline \\n, other control bytes \\xHH\n"
-      "\n"
-      "Exit status: 0 done (warnings on stderr), 1 failed, 2 bad usage.\n";
+  std::string_view lead = "usage: ";
+  for (const CommandSpec& command : Commands) {
+    usage += std::string(lead) + Synopsis(command) + "\n";
+    lead = "       ";
+  }
+  usage += std::string(lead) + std::string(ProgramName) + " [COMMAND] --help\n";
+  usage += std::string(lead) + std::string(ProgramName) + " --version\n\ncommands:\n";
+  constexpr size_t HelpColumn = 9;
+  for (const CommandSpec& command : Commands) {
+    std::string left = "  " + std::string(command.name);
+    left.resize(std::max(HelpColumn, left.size() + 2), ' ');
+    usage += left + Indented(WithCapacity(command.help), HelpColumn) + "\n";
+  }
+  usage += "\n'" + std::string(ProgramName) +
+           " COMMAND --help' shows the options of a command.\n"
+           "Exit status: 0 done (warnings on stderr), 1 failed, 2 bad usage.\n";
   return usage;
 }
 
+std::string CliUsageOf(std::string_view commandName) {
+  const CommandSpec* command = FindCommand(commandName);
+  return command != nullptr ? CommandUsage(*command) : CliUsage();
+}
+
 int RunCli(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  if (args.size() == 1 && args[0] == "--version") {
-    out << ProgramName << ' ' << Version << '\n';
+  const auto answer = [&](const std::string& text) {
+    out << text;
     out.flush();
     return out ? ExitDone : ExitFailed;
-  }
-  if (AsksForHelp(args)) {
-    out << CliUsage();
-    out.flush();
-    return out ? ExitDone : ExitFailed;
-  }
-  Options options;
-  if (const std::optional<std::string> problem = ParseArgs(args, options)) {
-    err << ProgramName << ": " << *problem << "\n\n" << CliUsage();
+  };
+  const auto badUsage = [&](const std::string& problem) {
+    err << ProgramName << ": " << problem << "; try '" << ProgramName << " --help'\n";
     return ExitBadUsage;
+  };
+  if (args.empty()) return badUsage("no command given");
+  if (args[0] == "--help" || args[0] == "-h") return answer(CliUsage());
+  if (args[0] == "--version") {
+    if (args.size() > 1) return badUsage("--version takes nothing after it");
+    return answer(std::string(ProgramName) + " " + Version + "\n");
   }
-  if (options.command == Command::List) {
-    RunList(options, out, err);
-  } else {
-    RunPlan(options, out, err);
-  }
+  const CommandSpec* command = FindCommand(args[0]);
+  if (command == nullptr) return badUsage("unknown command '" + ShownName(args[0]) + "'");
+  const std::span<const std::string> rest = args.subspan(1);
+  if (AsksForHelp(rest)) return answer(CommandUsage(*command));
+  Options options;
+  if (const Problem problem = ParseOptions(*command, rest, options)) return badUsage(*problem);
+  command->run(options, out, err);
   return ExitDone;
 }
 

@@ -87,11 +87,14 @@ TEST(CliProgramTest, ExitCodesAndStreams) {
       {{"list", media.Root(), "--tsv"}, ExitDone, true, ""},
       {{"plan", media.Root()}, ExitDone, true, ""},
       {{"plan", "--tsv", media.Root()}, ExitDone, true, ""},
-      {{"list", missing}, ExitFailed, false, "Folder \"" + missing + "\" does not exist\n"},
+      {{"list", missing},
+       ExitFailed,
+       false,
+       "discsplit-cli: Folder \"" + missing + "\" does not exist\n"},
       {{"plan", media.Path("a.iso")},
        ExitFailed,
        false,
-       "\"" + media.Path("a.iso") + "\" is not a folder\n"},
+       "discsplit-cli: \"" + media.Path("a.iso") + "\" is not a folder\n"},
       {{"plan", splitBefore.Root()}, ExitFailed, false, "*"},
       {{}, ExitBadUsage, false, "*"},
       {{"list"}, ExitBadUsage, false, "*"},
@@ -108,8 +111,9 @@ TEST(CliProgramTest, ExitCodesAndStreams) {
       EXPECT_EQ(outcome.err, c.err) << label;
     } else if (c.exitCode == ExitBadUsage) {
       EXPECT_EQ(outcome.err.rfind("discsplit-cli: ", 0), 0u) << label;
-      EXPECT_NE(outcome.err.find(CliUsage()), std::string::npos) << label;
+      EXPECT_EQ(SplitLines(outcome.err).size(), 1u) << label << outcome.err;
     } else {
+      EXPECT_EQ(outcome.err.rfind("discsplit-cli: ", 0), 0u) << label;
       EXPECT_NE(outcome.err.find("0001"), std::string::npos) << label << outcome.err;
       EXPECT_EQ(outcome.err.back(), '\n') << label;
     }
@@ -145,7 +149,7 @@ TEST(CliProgramTest, UnreadablePartsAreAWarningNotAFailure) {
   EXPECT_EQ(rows.size(), 2u);  // still listed, the closed folder measured 0
   const std::vector<std::string> warning = SplitLines(outcome.err);
   ASSERT_EQ(warning.size(), 2u) << outcome.err;
-  EXPECT_EQ(warning[0].rfind("warning: 1 part of \"" + media.Root() + "\" could not be read", 0),
+  EXPECT_EQ(warning[0].rfind("discsplit-cli: warning: 1 part of \"" + media.Root() + "\" could not be read", 0),
             0u)
       << warning[0];
   EXPECT_EQ(warning[1], "  " + media.Path("shut") + ": " + std::strerror(EACCES));
@@ -155,7 +159,7 @@ TEST(CliProgramTest, UnreadablePartsAreAWarningNotAFailure) {
   EXPECT_EQ(closed.exitCode, ExitFailed);
   EXPECT_EQ(closed.out, "");
   EXPECT_EQ(closed.err,
-            "Cannot read folder \"" + media.Path("shut") + "\": " + std::strerror(EACCES) + "\n");
+            "discsplit-cli: Cannot read folder \"" + media.Path("shut") + "\": " + std::strerror(EACCES) + "\n");
 }
 
 TEST(CliProgramTest, ManyUnreadablePartsAreCountedAndTheFirstNamed) {
@@ -173,7 +177,7 @@ TEST(CliProgramTest, ManyUnreadablePartsAreCountedAndTheFirstNamed) {
   const std::vector<std::string> warning = SplitLines(outcome.err);
   constexpr size_t Named = 5;
   ASSERT_EQ(warning.size(), 1 + Named + 1) << outcome.err;
-  EXPECT_EQ(warning[0].rfind("warning: 8 parts of", 0), 0u) << warning[0];
+  EXPECT_EQ(warning[0].rfind("discsplit-cli: warning: 8 parts of", 0), 0u) << warning[0];
   EXPECT_EQ(warning.back(), "  ... and " + std::to_string(Closed - Named) + " more");
   for (size_t i = 1; i + 1 < warning.size(); ++i) {
     EXPECT_EQ(warning[i].rfind("  " + media.Path("shut"), 0), 0u) << warning[i];
