@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "discsplit/cli/cli.h"
+#include "discsplit/platform/files.h"
+#include "discsplit/platform/language.h"
 
 int main(int argc, char* argv[]) {
   try {
@@ -13,7 +15,8 @@ int main(int argc, char* argv[]) {
     std::cout.flush();
     std::cerr << "discsplit-cli: " << failure.what() << '\n';
   } catch (...) {
-    std::cerr << "discsplit-cli: Unknown failure\n";
+    std::cerr << "discsplit-cli: " << discsplit::SystemText(discsplit::Tr("discsplit-cli", "未知错误"))
+              << '\n';
   }
   return discsplit::ExitFailed;
 }

@@ -15,6 +15,7 @@
 #include "discsplit/planning/move_script.h"
 #include "discsplit/platform/convert.h"
 #include "discsplit/platform/files.h"
+#include "discsplit/platform/language.h"
 #include "discsplit/survey/entry_size.h"
 #include "discsplit/survey/entry_table.h"
 #include "discsplit/survey/folder_listing.h"
@@ -25,6 +26,20 @@ namespace {
 
 constexpr std::string_view ProgramName = "discsplit-cli";
 constexpr size_t ProblemsNamed = 5;  // unreadable paths named in the warning; the rest are counted
+
+// A text of the command line in the chosen language, in the system's encoding. The sources are
+// the Chinese texts; i18n/discsplit_en.ts holds their English under the context "discsplit-cli".
+std::string Text(std::string_view chinese, std::initializer_list<std::string_view> args = {}) {
+  return SystemText(Arg(Tr("discsplit-cli", chinese), args));
+}
+
+// The same, for a Chinese text that stands for two English ones (a singular and a plural).
+std::string TextFor(std::string_view chinese, std::string_view disambiguation,
+                    std::initializer_list<std::string_view> args) {
+  return SystemText(Arg(Tr("discsplit-cli", chinese, disambiguation), args));
+}
+
+std::string Header(Column column) { return SystemText(ColumnHeader(column)); }
 
 // Every command's settings; each command reads the ones its options set.
 struct Options {
@@ -60,21 +75,21 @@ Problem StoreTsv(Options& options, const std::string&) {
 }
 
 Problem StoreScript(Options& options, const std::string& file) {
-  if (options.scriptFile) return "--script given twice";
-  if (file.empty()) return "--script needs a file name";
+  if (options.scriptFile) return Text("%1 给出了两次", {"--script"});
+  if (file.empty()) return Text("%1 需要一个文件名", {"--script"});
   options.scriptFile = file;
   return std::nullopt;
 }
 
 constexpr OptionSpec TsvOption{
     "--tsv", "",
-    "one row a line: kind, name, KB, disc, tab-separated; in names \\ is\n"
-    "written \\\\, tab \\t, newline \\n, other control bytes \\xHH",
+    "每项一行：类型、名称、KB、盘号，以制表符分隔；名称中的 \\ 写作 \\\\，\n"
+    "制表符写作 \\t，换行写作 \\n，其他控制字节写作 \\xHH",
     StoreTsv};
 constexpr OptionSpec ScriptOption{
     "--script", "FILE",
-    "also save the script that makes a folder a disc (0001, 0002, ...)\n"
-    "and moves each entry into it; DIR itself is never changed",
+    "同时保存脚本：每张光盘建一个目录（0001、0002……），\n"
+    "把各项移入其中；DIR 本身不会被改动",
     StoreScript};
 
 // A new option is a row here and a field in Options; a new command is a row in Commands.
@@ -84,12 +99,12 @@ constexpr std::array PlanOptions{ScriptOption, TsvOption};
 // %1 in a command's help is the disc's capacity.
 constexpr std::array Commands{
     CommandSpec{"list",
-                "the entries directly inside DIR, each with the room it takes on a disc\n"
-                "(every file in whole 2048-byte blocks, in KB)",
+                "列出 DIR 中直接包含的各项及其在光盘上占用的空间\n"
+                "（每个文件按整块 2048 字节计，单位 KB）",
                 ListOptions, RunList},
     CommandSpec{"plan",
-                "the entries directly inside DIR, each assigned whole to a disc of %1 KB,\n"
-                "largest first, then one line a disc: entries, KB used, KB left",
+                "把 DIR 中直接包含的各项整个分到容量 %1 KB 的光盘上，大的优先，\n"
+                "然后每张光盘一行：项数、已用 KB、剩余 KB",
                 PlanOptions, RunPlan},
 };
 
@@ -126,10 +141,10 @@ Problem ParseOptions(const CommandSpec& command, std::span<const std::string> ar
     const size_t equals = arg.starts_with("--") ? arg.find('=') : std::string::npos;
     const std::string_view name = std::string_view(arg).substr(0, equals);
     const OptionSpec* option = FindOption(command, name);
-    if (option == nullptr) return "unknown option '" + ShownName(name) + "'";
+    if (option == nullptr) return Text("未知选项 '%1'", {ShownName(name)});
     std::string value;
     if (option->value.empty()) {
-      if (equals != std::string::npos) return std::string(name) + " takes no value";
+      if (equals != std::string::npos) return Text("%1 不带值", {name});
     } else if (equals != std::string::npos) {
       value = arg.substr(equals + 1);
     } else if (i + 1 < args.size()) {
@@ -137,8 +152,10 @@ Problem ParseOptions(const CommandSpec& command, std::span<const std::string> ar
     }
     if (Problem problem = option->store(options, value)) return problem;
   }
-  if (folders.empty()) return "no folder given";
-  if (folders.size() > 1) return "one folder at a time, not " + std::to_string(folders.size());
+  if (folders.empty()) return Text("没有给出目录");
+  if (folders.size() > 1) {
+    return Text("一次只处理一个目录，这里有 %1 个", {std::to_string(folders.size())});
+  }
   options.dir = std::move(folders.front());
   return std::nullopt;
 }
@@ -152,12 +169,8 @@ bool AsksForHelp(std::span<const std::string> args) {
   return false;
 }
 
-std::string WithCapacity(std::string_view text) {
-  std::string result(text);
-  if (const size_t at = result.find("%1"); at != std::string::npos) {
-    result.replace(at, 2, std::to_string(DiscCapacityKB));
-  }
-  return result;
+std::string CommandHelp(const CommandSpec& command) {
+  return Text(command.help, {std::to_string(DiscCapacityKB)});
 }
 
 // Lines of `text` after the first start under the text's first column.
@@ -182,15 +195,15 @@ std::string Synopsis(const CommandSpec& command) {
 
 std::string CommandUsage(const CommandSpec& command) {
   constexpr size_t HelpColumn = 18;
-  std::string usage = "usage: " + Synopsis(command) + "\n\n";
-  usage += WithCapacity(command.help) + "\n\n";
+  std::string usage = Text("用法：") + Synopsis(command) + "\n\n";
+  usage += CommandHelp(command) + "\n\n";
   for (const OptionSpec& option : command.options) {
     std::string left = "  " + std::string(option.name);
     if (!option.value.empty()) left += " " + std::string(option.value);
     left.resize(std::max(HelpColumn, left.size() + 2), ' ');
-    usage += left + Indented(option.help, HelpColumn) + "\n";
+    usage += left + Indented(Text(option.help), HelpColumn) + "\n";
   }
-  usage += std::string("  -h, --help").append(HelpColumn - 12, ' ') + "this help\n";
+  usage += std::string("  -h, --help").append(HelpColumn - 12, ' ') + Text("显示本帮助") + "\n";
   return usage;
 }
 
@@ -200,27 +213,29 @@ std::string Quoted(std::string_view path) { return "\"" + ShownName(path) + "\""
 // a plan of nothing would be reported as success.
 void CheckFolder(const std::string& dir) {
   if (!DirectoryExists(dir)) {
-    if (FileExists(dir)) throw std::runtime_error(Quoted(dir) + " is not a folder");
-    throw std::runtime_error("Folder " + Quoted(dir) + " does not exist");
+    if (FileExists(dir)) throw std::runtime_error(Text("%1 不是目录", {Quoted(dir)}));
+    throw std::runtime_error(Text("目录 %1 不存在", {Quoted(dir)}));
   }
   const FolderSearch search(dir);
   if (!search.IsOpen()) {
-    throw std::runtime_error("Cannot read folder " + Quoted(dir) + ": " +
-                             SystemErrorMessage(search.Error()));
+    throw std::runtime_error(
+        Text("无法读取目录 %1：%2", {Quoted(dir), SystemErrorMessage(search.Error())}));
   }
 }
 
 void WarnIncomplete(const std::string& dir, const SurveyReport& report, std::ostream& err) {
-  err << ProgramName << ": warning: " << report.unreadable << (report.unreadable == 1 ? " part" : " parts") << " of "
-      << Quoted(dir)
-      << " could not be read and counted as 0 KB; the sizes shown may be too small:\n";
+  err << ProgramName << ": "
+      << TextFor("警告：%2 中有 %1 项无法读取，按 0 KB 计入，所以列出的大小可能偏小：",
+                 report.unreadable == 1 ? "one" : "many",
+                 {std::to_string(report.unreadable), Quoted(dir)})
+      << '\n';
   const size_t named = std::min(report.problems.size(), ProblemsNamed);
   for (size_t i = 0; i < named; ++i) {
     const SurveyReport::Problem& problem = report.problems[i];
     err << "  " << ShownName(problem.path) << ": " << SystemErrorMessage(problem.error) << '\n';
   }
   const int64_t unnamed = report.unreadable - static_cast<int64_t>(named);
-  if (unnamed > 0) err << "  ... and " << unnamed << " more\n";
+  if (unnamed > 0) err << "  " << Text("……另有 %1 项", {std::to_string(unnamed)}) << '\n';
 }
 
 EntryTable SurveyFolder(const std::string& dir, std::ostream& err) {
@@ -248,7 +263,7 @@ class OutputBuffer {
   void Finish() {
     Flush();
     out_.flush();
-    if (!out_) throw std::runtime_error("Cannot write the output");
+    if (!out_) throw std::runtime_error(Text("无法写出结果"));
   }
 
  private:
@@ -279,7 +294,7 @@ void WriteTsv(const EntryTable& table, OutputBuffer& output) {
 enum class Align { Left, Right };
 
 struct TextColumn {
-  std::string_view header;
+  std::string header;
   Align align;
 };
 
@@ -320,7 +335,7 @@ void WriteAligned(const std::array<TextColumn, N>& columns, int rowCount, CellsO
 }
 
 void FillEntryCells(const EntryRow& entry, std::string* cells) {
-  cells[0] = ShownName(entry.Cell(KindColumn));
+  cells[0] = ShownName(ShownKind(entry.Cell(KindColumn)));
   cells[1].clear();
   AppendShownEscaped(cells[1], entry.Cell(NameColumn));
   cells[2] = entry.Cell(SizeColumn);
@@ -328,8 +343,10 @@ void FillEntryCells(const EntryRow& entry, std::string* cells) {
 }
 
 void WriteListing(const EntryTable& table, OutputBuffer& output) {
-  constexpr std::array<TextColumn, 4> Columns{
-      {{"Kind", Align::Left}, {"Name", Align::Left}, {"KB", Align::Right}, {"Size", Align::Right}}};
+  const std::array<TextColumn, 4> Columns{{{Header(KindColumn), Align::Left},
+                                           {Header(NameColumn), Align::Left},
+                                           {Header(SizeColumn), Align::Right},
+                                           {Text("大小"), Align::Right}}};
   WriteAligned(
       Columns, table.Count(),
       [&](int row, std::array<std::string, 4>& cells) {
@@ -339,11 +356,11 @@ void WriteListing(const EntryTable& table, OutputBuffer& output) {
 }
 
 void WritePlanTable(const EntryTable& table, OutputBuffer& output) {
-  constexpr std::array<TextColumn, 5> Columns{{{"Kind", Align::Left},
-                                               {"Name", Align::Left},
-                                               {"KB", Align::Right},
-                                               {"Size", Align::Right},
-                                               {"Disc", Align::Right}}};
+  const std::array<TextColumn, 5> Columns{{{Header(KindColumn), Align::Left},
+                                           {Header(NameColumn), Align::Left},
+                                           {Header(SizeColumn), Align::Right},
+                                           {Text("大小"), Align::Right},
+                                           {Header(DiscColumn), Align::Right}}};
   WriteAligned(
       Columns, table.Count(),
       [&](int row, std::array<std::string, 5>& cells) {
@@ -378,10 +395,10 @@ std::vector<DiscLoad> LoadsByDisc(const EntryTable& table, int32_t discCount) {
 void WriteDiscSummary(const EntryTable& table, int32_t discCount, OutputBuffer& output) {
   const std::vector<DiscLoad> loads = LoadsByDisc(table, discCount);
   output.EndLine();
-  constexpr std::array<TextColumn, 4> Columns{{{"Disc", Align::Right},
-                                               {"Entries", Align::Right},
-                                               {"KB used", Align::Right},
-                                               {"KB left", Align::Right}}};
+  const std::array<TextColumn, 4> Columns{{{Header(DiscColumn), Align::Right},
+                                           {Text("项数"), Align::Right},
+                                           {Text("已用 KB"), Align::Right},
+                                           {Text("剩余 KB"), Align::Right}}};
   WriteAligned(
       Columns, discCount,
       [&](int row, std::array<std::string, 4>& cells) {
@@ -394,9 +411,9 @@ void WriteDiscSummary(const EntryTable& table, int32_t discCount, OutputBuffer& 
       output);
   const DiscLoad& unplaced = loads[0];
   if (unplaced.entries > 0) {
-    output.Line() += "Fits on no disc (stays where it is): " + std::to_string(unplaced.entries) +
-                     (unplaced.entries == 1 ? " entry, " : " entries, ") +
-                     std::to_string(unplaced.usedKB) + " KB";
+    output.Line() += TextFor("放不进任何一张光盘（留在原处）：%1 项，%2 KB",
+                             unplaced.entries == 1 ? "one" : "many",
+                             {std::to_string(unplaced.entries), std::to_string(unplaced.usedKB)});
     output.EndLine();
   }
 }
@@ -444,7 +461,7 @@ void RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
     WritePlanTable(table, output);
     WriteDiscSummary(table, discCount, output);
     if (options.scriptFile) {
-      output.Line() += "Script saved to " + ShownName(*options.scriptFile);
+      output.Line() += Text("脚本已保存到 %1", {ShownName(*options.scriptFile)});
       output.EndLine();
     }
   }
@@ -455,22 +472,21 @@ void RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
 
 std::string CliUsage() {
   std::string usage;
-  std::string_view lead = "usage: ";
+  std::string lead = Text("用法：");
   for (const CommandSpec& command : Commands) {
-    usage += std::string(lead) + Synopsis(command) + "\n";
-    lead = "       ";
+    usage += lead + Synopsis(command) + "\n";
+    lead.assign(static_cast<size_t>(DisplayWidth(lead)), ' ');
   }
-  usage += std::string(lead) + std::string(ProgramName) + " [COMMAND] --help\n";
-  usage += std::string(lead) + std::string(ProgramName) + " --version\n\ncommands:\n";
+  usage += lead + std::string(ProgramName) + " [COMMAND] --help\n";
+  usage += lead + std::string(ProgramName) + " --version\n\n" + Text("命令：") + "\n";
   constexpr size_t HelpColumn = 9;
   for (const CommandSpec& command : Commands) {
     std::string left = "  " + std::string(command.name);
     left.resize(std::max(HelpColumn, left.size() + 2), ' ');
-    usage += left + Indented(WithCapacity(command.help), HelpColumn) + "\n";
+    usage += left + Indented(CommandHelp(command), HelpColumn) + "\n";
   }
-  usage += "\n'" + std::string(ProgramName) +
-           " COMMAND --help' shows the options of a command.\n"
-           "Exit status: 0 done (warnings on stderr), 1 failed, 2 bad usage.\n";
+  usage += "\n" + Text("'%1 COMMAND --help' 列出一个命令的选项。", {ProgramName}) + "\n";
+  usage += Text("退出状态：0 完成（警告写到标准错误），1 失败，2 用法错误。") + "\n";
   return usage;
 }
 
@@ -486,17 +502,17 @@ int RunCli(std::span<const std::string> args, std::ostream& out, std::ostream& e
     return out ? ExitDone : ExitFailed;
   };
   const auto badUsage = [&](const std::string& problem) {
-    err << ProgramName << ": " << problem << "; try '" << ProgramName << " --help'\n";
+    err << ProgramName << ": " << problem << Text("；用法见 '%1 --help'", {ProgramName}) << '\n';
     return ExitBadUsage;
   };
-  if (args.empty()) return badUsage("no command given");
+  if (args.empty()) return badUsage(Text("没有给出命令"));
   if (args[0] == "--help" || args[0] == "-h") return answer(CliUsage());
   if (args[0] == "--version") {
-    if (args.size() > 1) return badUsage("--version takes nothing after it");
+    if (args.size() > 1) return badUsage(Text("%1 之后不能再有别的参数", {"--version"}));
     return answer(std::string(ProgramName) + " " + Version + "\n");
   }
   const CommandSpec* command = FindCommand(args[0]);
-  if (command == nullptr) return badUsage("unknown command '" + ShownName(args[0]) + "'");
+  if (command == nullptr) return badUsage(Text("未知命令 '%1'", {ShownName(args[0])}));
   const std::span<const std::string> rest = args.subspan(1);
   if (AsksForHelp(rest)) return answer(CommandUsage(*command));
   Options options;

@@ -15,6 +15,7 @@
 #include "discsplit/cli/text_out.h"
 #include "discsplit/planning/move_script.h"
 #include "discsplit/platform/files.h"
+#include "discsplit/platform/language.h"
 #include "discsplit/survey/folder_listing.h"
 #include "scratch_tree.h"
 
@@ -41,6 +42,18 @@ Result RunWith(const std::vector<std::string>& args) {
   result.err = err.str();
   return result;
 }
+
+// Chooses a language for one test, and puts the one before back.
+class InLanguage {
+ public:
+  explicit InLanguage(Language language) : before_(CurrentLanguage()) { UseLanguage(language); }
+  ~InLanguage() { UseLanguage(before_); }
+  InLanguage(const InLanguage&) = delete;
+  InLanguage& operator=(const InLanguage&) = delete;
+
+ private:
+  Language before_;
+};
 
 std::vector<std::string> WordsOf(const std::string& line) {
   std::vector<std::string> words;
@@ -244,6 +257,7 @@ TEST(CliListTest, AwkwardNamesInTsv) {
 }
 
 TEST(CliListTest, ReadableTableStaysAligned) {
+  const InLanguage chinese(Language::Chinese);  // wide characters in the headers and kinds
   ScratchTree tree;
   tree.Folder("文件夹");
   tree.File("文件夹/inside", std::string(5000, 'x'));
@@ -256,7 +270,7 @@ TEST(CliListTest, ReadableTableStaysAligned) {
   EXPECT_EQ(result.code, ExitDone);
   const std::vector<std::string> lines = SplitLines(result.out);
   ASSERT_EQ(lines.size(), 7u);  // header and one line an entry: no name breaks a row
-  EXPECT_EQ(lines[0].substr(0, 4), "Kind");
+  EXPECT_EQ(lines[0].substr(0, std::string("类型").size()), "类型");
   // The last column is right-aligned, so every line ends in the same terminal column.
   for (const std::string& line : lines) {
     EXPECT_EQ(DisplayWidth(line), DisplayWidth(lines[0])) << line;

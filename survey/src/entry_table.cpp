@@ -5,8 +5,23 @@
 #include <utility>
 
 #include "discsplit/platform/convert.h"
+#include "discsplit/platform/language.h"
 
 namespace discsplit {
+
+std::string ColumnHeader(Column column) {
+  switch (column) {
+    case KindColumn:
+      return Tr("EntryTable", "类型");
+    case NameColumn:
+      return Tr("EntryTable", "名称");
+    case SizeColumn:
+      return Tr("EntryTable", "光盘中占用大小(单位KB)");
+    case DiscColumn:
+      return Tr("EntryTable", "盘号");
+  }
+  throw ListIndexError("List index out of bounds (" + IntToStr(column) + ")");
+}
 namespace {
 
 [[noreturn]] void ThrowOutOfBounds(int64_t index) {

@@ -19,6 +19,10 @@ class ListIndexError : public std::runtime_error {
 enum Column : int { KindColumn = 0, NameColumn = 1, SizeColumn = 2, DiscColumn = 3 };
 inline constexpr int ColumnCount = 4;
 
+// A column's header in the chosen language (UTF-8): "类型", "名称", "光盘中占用大小(单位KB)",
+// "盘号" in Chinese. The window and the command line's listing show the same headers.
+[[nodiscard]] std::string ColumnHeader(Column column);
+
 // Column 0 is the row's caption; columns 1 to 3 are its sub-items 0 to 2.
 class EntryRow {
  public:
