@@ -8,8 +8,11 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh run
 build=${DISCSPLIT_BUILD_DIR:-build/run}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DDISCSPLIT_BENCH=OFF -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$PWD/$build/bin" >/dev/null
+  -DDISCSPLIT_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target discsplit discsplit-cli
+# Both programs in one folder.
+mkdir -p "$build/bin"
+ln -sf ../window/discsplit ../cli/discsplit-cli "$build/bin/"
 echo "Built $build/bin/discsplit (the window) and $build/bin/discsplit-cli (the command line)." >&2
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
   echo "discsplit: no display to show the window on (DISPLAY is not set)." >&2
