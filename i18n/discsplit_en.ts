@@ -188,4 +188,68 @@ and moves each entry into it; DIR itself is never changed</translation>
         <translation>Script saved to %1</translation>
     </message>
 </context>
+<context>
+    <name>Form1</name>
+    <message>
+        <source>选择目录</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>计算优化</source>
+        <translation>Compute</translation>
+    </message>
+</context>
+<context>
+    <name>FormText</name>
+    <message>
+        <source>正在统计…</source>
+        <translation>Counting…</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>正在取消…</source>
+        <translation>Cancelling…</translation>
+    </message>
+    <message>
+        <source>统计完成</source>
+        <translation>Count complete</translation>
+    </message>
+    <message>
+        <source>正在读取目录…</source>
+        <translation>Reading the folder…</translation>
+    </message>
+    <message>
+        <source>正在测量：</source>
+        <translation>Measuring: </translation>
+    </message>
+    <message>
+        <source>已完成 %1 / %2 项</source>
+        <translation>%1 of %2 entries done</translation>
+    </message>
+    <message>
+        <source>已发现 %1 个文件，共 %2</source>
+        <translation>%1 files found, %2 in all</translation>
+    </message>
+    <message>
+        <source>有 %1 项无法读取，按 0 KB 计入大小，所以列出的大小可能偏小：</source>
+        <comment>one</comment>
+        <translation>%1 entry could not be read and counts as 0 KB, so the sizes listed may be too small:</translation>
+    </message>
+    <message>
+        <source>有 %1 项无法读取，按 0 KB 计入大小，所以列出的大小可能偏小：</source>
+        <comment>many</comment>
+        <translation>%1 entries could not be read and count as 0 KB, so the sizes listed may be too small:</translation>
+    </message>
+    <message>
+        <source>（%1）</source>
+        <translation> (%1)</translation>
+    </message>
+    <message>
+        <source>……</source>
+        <translation>…</translation>
+    </message>
+</context>
 </TS>

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages discsplit needs for a purpose; does nothing when every one is
 # there already.
-#   setup.sh run    building and running both programs: the compiler, CMake, Qt, a CJK font
-#   setup.sh test   the above, and what the tests, benchmarks, screenshots, the package checks
-#                   and the Windows cross build under Wine need (the default)
+#   setup.sh run      building and running both programs: the compiler, CMake, Qt, a CJK font
+#   setup.sh package  the above, and what making the Debian package needs
+#   setup.sh test     all of it, and what the tests, benchmarks, screenshots, the package checks
+#                     and the Windows cross build under Wine need (the default)
 set -euo pipefail
 
 purpose=${1:-test}
@@ -15,21 +16,24 @@ run_packages=(
   # the icon's PNG sizes, drawn from its SVG at build time
   librsvg2-bin
 )
+# the Debian package: dpkg-shlibdeps finds its dependencies
+package_packages=(dpkg-dev fakeroot file)
 test_packages=(
   clang
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev hyperfine gdu
   # seeing the window: a display, screenshots, clicks
   xvfb xauth xdotool imagemagick
-  # the Debian package: its dependencies, its checks, the validators of what it installs
-  dpkg-dev fakeroot file lintian desktop-file-utils appstream bash-completion
+  # the package test: lintian, the validators of what it installs, bash completion
+  lintian desktop-file-utils appstream bash-completion
   # the Windows cross build, its tests under Wine, the locales Wine takes its code pages from
   g++-mingw-w64-x86-64-posix googletest wine wine64 locales
 )
 case "$purpose" in
   run) packages=("${run_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "setup.sh: unknown purpose '$purpose' (run or test)" >&2; exit 2 ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "setup.sh: unknown purpose '$purpose' (run, package or test)" >&2; exit 2 ;;
 esac
 
 missing=()

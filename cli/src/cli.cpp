@@ -94,19 +94,19 @@ constexpr OptionSpec ScriptOption{
     StoreScript};
 
 // A new option is a row here and a field in Options; a new command is a row in Commands.
-constexpr std::array ListOptions{TsvOption};
-constexpr std::array PlanOptions{ScriptOption, TsvOption};
+constexpr std::array ListCommandOptions{TsvOption};
+constexpr std::array PlanCommandOptions{ScriptOption, TsvOption};
 
 // %1 in a command's help is the disc's capacity.
 constexpr std::array Commands{
     CommandSpec{"list",
                 "列出 DIR 中直接包含的各项及其在光盘上占用的空间\n"
                 "（每个文件按整块 2048 字节计，单位 KB）",
-                ListOptions, RunList},
+                ListCommandOptions, RunList},
     CommandSpec{"plan",
                 "把 DIR 中直接包含的各项整个分到容量 %1 KB 的光盘上，大的优先，\n"
                 "然后每张光盘一行：项数、已用 KB、剩余 KB",
-                PlanOptions, RunPlan},
+                PlanCommandOptions, RunPlan},
 };
 
 const CommandSpec* FindCommand(std::string_view name) {

@@ -10,17 +10,10 @@
 namespace discsplit {
 
 std::string ColumnHeader(Column column) {
-  switch (column) {
-    case KindColumn:
-      return Tr("EntryTable", "类型");
-    case NameColumn:
-      return Tr("EntryTable", "名称");
-    case SizeColumn:
-      return Tr("EntryTable", "光盘中占用大小(单位KB)");
-    case DiscColumn:
-      return Tr("EntryTable", "盘号");
+  if (column < 0 || column >= ColumnCount) {
+    throw ListIndexError("List index out of bounds (" + IntToStr(column) + ")");
   }
-  throw ListIndexError("List index out of bounds (" + IntToStr(column) + ")");
+  return Tr("EntryTable", ColumnHeaderSources[static_cast<size_t>(column)]);
 }
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "discsplit/version.h"
 #include "discsplit/window/form1.h"
+#include "discsplit/window/toolkit.h"
 
 int main(int argc, char* argv[]) {
   // Answered before the application object exists: asking for the version needs no display.
@@ -21,6 +22,7 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("discsplit"));
   QApplication::setApplicationVersion(QString::fromLatin1(discsplit::Version));
+  discsplit::InstallTranslation();
   discsplit::TForm1 form1;
   form1.show();
   return QApplication::exec();
