@@ -93,7 +93,8 @@ constexpr OptionSpec ScriptOption{
     "把各项移入其中；DIR 本身不会被改动",
     StoreScript};
 
-// A new option is a row here and a field in Options; a new command is a row in Commands.
+// A new option is a row here and a field in Options; a new command is a row in Commands. Help
+// texts and messages are written in Chinese, and their English goes in i18n/discsplit_en.ts.
 constexpr std::array ListCommandOptions{TsvOption};
 constexpr std::array PlanCommandOptions{ScriptOption, TsvOption};
 
