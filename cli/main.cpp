@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "discsplit/cli/cli.h"
+#include "discsplit/platform/files.h"
+#include "discsplit/platform/language.h"
 
 int main(int argc, char* argv[]) {
   try {
@@ -11,9 +13,10 @@ int main(int argc, char* argv[]) {
     return discsplit::RunCli(args, std::cout, std::cerr);
   } catch (const std::exception& failure) {
     std::cout.flush();
-    std::cerr << failure.what() << '\n';
+    std::cerr << "discsplit-cli: " << failure.what() << '\n';
   } catch (...) {
-    std::cerr << "Unknown failure\n";
+    std::cerr << "discsplit-cli: " << discsplit::SystemText(discsplit::Tr("discsplit-cli", "未知错误"))
+              << '\n';
   }
   return discsplit::ExitFailed;
 }

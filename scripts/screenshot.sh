@@ -5,10 +5,11 @@
 #   docs/screenshot-listed.png  the listing after 选择目录
 #   docs/screenshot-error.png   the error box of a click on 盘号 before any computation
 #   docs/screenshot-progress.png  a survey of a larger folder in the middle of its walk
+#   docs/screenshot-en.png, docs/screenshot-progress-en.png  the plan and the survey in English
 # DISCSPLIT_BUILD_DIR picks the build folder (default build/screenshot).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh test
 build=${DISCSPLIT_BUILD_DIR:-build/screenshot}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
   -DDISCSPLIT_BENCH=OFF >/dev/null
@@ -23,13 +24,19 @@ make_sample "$sample"
 large="$work/Archive"
 make_large_sample "$large"
 
-mkdir -p "$work/shots" docs
-xvfb-run -a -s "-screen 0 1024x768x24" \
+mkdir -p "$work/shots" "$work/shots-en" docs
+DISCSPLIT_LANG=zh xvfb-run -a -s "-screen 0 1024x768x24" \
   "$build/window/discsplit-screenshot" "$sample" "$work/plan.sh" "$work/shots" "$large"
+# The same in English, for the pictures of the translation.
+DISCSPLIT_LANG=en xvfb-run -a -s "-screen 0 1024x768x24" \
+  "$build/window/discsplit-screenshot" "$sample" "$work/plan-en.sh" "$work/shots-en" "$large"
+cp "$work/shots-en/computed.png" docs/screenshot-en.png
+cp "$work/shots-en/progress.png" docs/screenshot-progress-en.png
 cp "$work/shots/computed.png" docs/screenshot.png
 cp "$work/shots/listed.png" docs/screenshot-listed.png
 cp "$work/shots/error.png" docs/screenshot-error.png
 cp "$work/shots/progress.png" docs/screenshot-progress.png
-echo "Saved docs/screenshot.png, docs/screenshot-listed.png, docs/screenshot-error.png and" \
-  "docs/screenshot-progress.png. The script the window saved:" >&2
+echo "Saved docs/screenshot.png, docs/screenshot-listed.png, docs/screenshot-error.png," \
+  "docs/screenshot-progress.png, and in English docs/screenshot-en.png and" \
+  "docs/screenshot-progress-en.png. The script the window saved:" >&2
 cat "$work/plan.sh"

@@ -1,24 +1,44 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing discsplit need; does nothing
-# when every one is there already.
+# Installs the Debian packages discsplit needs for a purpose; does nothing when every one is
+# there already.
+#   setup.sh run      building and running both programs: the compiler, CMake, Qt, a CJK font
+#   setup.sh package  the above, and what making the Debian package needs
+#   setup.sh test     all of it, and what the tests, benchmarks, screenshots, the package checks
+#                     and the Windows cross build under Wine need (the default)
 set -euo pipefail
 
-packages=(
+purpose=${1:-test}
+run_packages=(
   # build
-  g++ clang cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config
+  # the window, its translations, a font that has the Chinese captions
+  qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev fonts-wqy-microhei
+  # the icon's PNG sizes, drawn from its SVG at build time
+  librsvg2-bin
+)
+# the Debian package: dpkg-shlibdeps finds its dependencies
+package_packages=(dpkg-dev fakeroot file)
+test_packages=(
+  clang
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev hyperfine gdu
   # disc images: the tests compare the image accounting with xorriso itself
   xorriso
-  # the window
-  qt6-base-dev qt6-base-dev-tools libgl-dev
-  # seeing the window: a display, a CJK font, screenshots, clicks
-  xvfb xauth xdotool imagemagick fonts-wqy-microhei
+  # seeing the window: a display, screenshots, clicks
+  xvfb xauth xdotool imagemagick
+  # the package test: lintian, the validators of what it installs, bash completion
+  lintian desktop-file-utils appstream bash-completion
   # the Windows cross build, its tests under Wine, the locales Wine takes its code pages from
   g++-mingw-w64-x86-64-posix googletest wine wine64 locales
   # the Windows window under Wine: the Marlett glyphs of the frame Wine draws
   fonts-wine
 )
+case "$purpose" in
+  run) packages=("${run_packages[@]}") ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "setup.sh: unknown purpose '$purpose' (run, package or test)" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,7 +3,7 @@
 # address+undefined sanitizer build, warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh test
 
 jobs=$(nproc)
 for preset in default asan; do

@@ -16,9 +16,11 @@
 #include "discsplit/planning/move_script.h"
 #include "discsplit/platform/convert.h"
 #include "discsplit/platform/files.h"
+#include "discsplit/platform/language.h"
 #include "discsplit/survey/entry_size.h"
 #include "discsplit/survey/entry_table.h"
 #include "discsplit/survey/folder_listing.h"
+#include "discsplit/version.h"
 
 namespace discsplit {
 namespace {
@@ -26,60 +28,152 @@ namespace {
 constexpr std::string_view ProgramName = "discsplit-cli";
 constexpr size_t ProblemsNamed = 5;  // unreadable paths named in the warning; the rest are counted
 
-enum class Command { List, Plan };
+// A text of the command line in the chosen language, in the system's encoding. The sources are
+// the Chinese texts; i18n/discsplit_en.ts holds their English under the context "discsplit-cli".
+std::string Text(std::string_view chinese, std::initializer_list<std::string_view> args = {}) {
+  return SystemText(Arg(Tr("discsplit-cli", chinese), args));
+}
 
+// The same, for a Chinese text that stands for two English ones (a singular and a plural).
+std::string TextFor(std::string_view chinese, std::string_view disambiguation,
+                    std::initializer_list<std::string_view> args) {
+  return SystemText(Arg(Tr("discsplit-cli", chinese, disambiguation), args));
+}
+
+std::string Header(Column column) { return SystemText(ColumnHeader(column)); }
+
+// Every command's settings; each command reads the ones its options set.
 struct Options {
-  Command command = Command::List;
   std::string dir;
   std::optional<std::string> scriptFile;
   bool tsv = false;
   bool followLinks = false;
 };
 
-// What is wrong with `args`, or nothing when `options` now holds a command to run.
-std::optional<std::string> ParseArgs(std::span<const std::string> args, Options& options) {
-  if (args.empty()) return "no command given";
-  if (args[0] == "list") {
-    options.command = Command::List;
-  } else if (args[0] == "plan") {
-    options.command = Command::Plan;
-  } else {
-    return "unknown command '" + ShownName(args[0]) + "'";
+using Problem = std::optional<std::string>;  // what is wrong with the command line, if anything
+
+// One option of a command: a flag when `value` is empty, otherwise it takes the next word or
+// "=VALUE". `store` keeps what was given and answers what is wrong with it.
+struct OptionSpec {
+  std::string_view name;
+  std::string_view value;
+  std::string_view help;
+  Problem (*store)(Options& options, const std::string& value);
+};
+
+struct CommandSpec {
+  std::string_view name;
+  std::string_view help;
+  std::span<const OptionSpec> options;
+  void (*run)(const Options& options, std::ostream& out, std::ostream& err);
+};
+
+void RunList(const Options& options, std::ostream& out, std::ostream& err);
+void RunPlan(const Options& options, std::ostream& out, std::ostream& err);
+
+Problem StoreTsv(Options& options, const std::string&) {
+  options.tsv = true;
+  return std::nullopt;
+}
+
+Problem StoreScript(Options& options, const std::string& file) {
+  if (options.scriptFile) return Text("%1 给出了两次", {"--script"});
+  if (file.empty()) return Text("%1 需要一个文件名", {"--script"});
+  options.scriptFile = file;
+  return std::nullopt;
+}
+
+constexpr OptionSpec TsvOption{
+    "--tsv", "",
+    "每项一行：类型、名称、KB、盘号，以制表符分隔；名称中的 \\ 写作 \\\\，\n"
+    "制表符写作 \\t，换行写作 \\n，其他控制字节写作 \\xHH",
+    StoreTsv};
+Problem StoreFollowLinks(Options& options, const std::string&) {
+  options.followLinks = true;
+  return std::nullopt;
+}
+
+constexpr OptionSpec FollowLinksOption{
+    "--follow-links", "",
+    "量出每个符号链接所指的内容，并走进指向目录的链接，\n"
+    "如同跟随链接的刻录程序那样；不加此项时链接占 0 KB",
+    StoreFollowLinks};
+constexpr OptionSpec ScriptOption{
+    "--script", "FILE",
+    "同时保存脚本：每张光盘建一个目录（0001、0002……），\n"
+    "把各项移入其中；DIR 本身不会被改动",
+    StoreScript};
+
+// A new option is a row here and a field in Options; a new command is a row in Commands. Help
+// texts and messages are written in Chinese, and their English goes in i18n/discsplit_en.ts.
+constexpr std::array ListCommandOptions{TsvOption, FollowLinksOption};
+constexpr std::array PlanCommandOptions{ScriptOption, TsvOption, FollowLinksOption};
+
+// %1 in a command's help is the disc's capacity.
+constexpr std::array Commands{
+    CommandSpec{"list",
+                "列出 DIR 中直接包含的各项及其在光盘上占用的空间\n"
+                "（每个文件按整块 2048 字节计，单位 KB）",
+                ListCommandOptions, RunList},
+    CommandSpec{"plan",
+                "把 DIR 中直接包含的各项整个分到容量 %1 KB 的光盘上，大的优先，\n"
+                "然后每张光盘一行：项数、已用 KB、剩余 KB",
+                PlanCommandOptions, RunPlan},
+};
+
+const CommandSpec* FindCommand(std::string_view name) {
+  for (const CommandSpec& command : Commands) {
+    if (command.name == name) return &command;
   }
+  return nullptr;
+}
+
+const OptionSpec* FindOption(const CommandSpec& command, std::string_view name) {
+  for (const OptionSpec& option : command.options) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+// What is wrong with the words after the command's name, or nothing when `options` now holds
+// what to run.
+Problem ParseOptions(const CommandSpec& command, std::span<const std::string> args,
+                     Options& options) {
   std::vector<std::string> folders;
   bool optionsEnded = false;
-  for (size_t i = 1; i < args.size(); ++i) {
+  for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (optionsEnded || arg.empty() || arg == "-" || arg.front() != '-') {
       folders.push_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--tsv") {
-      options.tsv = true;
-    } else if (arg == "--follow-links") {
-      options.followLinks = true;
-    } else if (options.command == Command::Plan &&
-               (arg == "--script" || arg.starts_with("--script="))) {
-      if (options.scriptFile) return "--script given twice";
-      std::string file;
-      if (arg == "--script") {
-        if (i + 1 == args.size()) return "--script needs a file name";
-        file = args[++i];
-      } else {
-        file = arg.substr(std::string_view("--script=").size());
-      }
-      if (file.empty()) return "--script needs a file name";
-      options.scriptFile = std::move(file);
-    } else {
-      return "unknown option '" + ShownName(arg) + "'";
+      continue;
     }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const size_t equals = arg.starts_with("--") ? arg.find('=') : std::string::npos;
+    const std::string_view name = std::string_view(arg).substr(0, equals);
+    const OptionSpec* option = FindOption(command, name);
+    if (option == nullptr) return Text("未知选项 '%1'", {ShownName(name)});
+    std::string value;
+    if (option->value.empty()) {
+      if (equals != std::string::npos) return Text("%1 不带值", {name});
+    } else if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    }
+    if (Problem problem = option->store(options, value)) return problem;
   }
-  if (folders.empty()) return "no folder given";
-  if (folders.size() > 1) return "one folder at a time, not " + std::to_string(folders.size());
+  if (folders.empty()) return Text("没有给出目录");
+  if (folders.size() > 1) {
+    return Text("一次只处理一个目录，这里有 %1 个", {std::to_string(folders.size())});
+  }
   options.dir = std::move(folders.front());
   return std::nullopt;
 }
 
+// The words before "--" ask for help.
 bool AsksForHelp(std::span<const std::string> args) {
   for (const std::string& arg : args) {
     if (arg == "--") return false;
@@ -88,33 +182,73 @@ bool AsksForHelp(std::span<const std::string> args) {
   return false;
 }
 
+std::string CommandHelp(const CommandSpec& command) {
+  return Text(command.help, {std::to_string(DiscCapacityKB)});
+}
+
+// Lines of `text` after the first start under the text's first column.
+std::string Indented(std::string_view text, size_t column) {
+  std::string result;
+  for (const char c : text) {
+    result += c;
+    if (c == '\n') result.append(column, ' ');
+  }
+  return result;
+}
+
+std::string Synopsis(const CommandSpec& command) {
+  std::string line = std::string(ProgramName) + " " + std::string(command.name) + " DIR";
+  for (const OptionSpec& option : command.options) {
+    line += " [" + std::string(option.name);
+    if (!option.value.empty()) line += " " + std::string(option.value);
+    line += "]";
+  }
+  return line;
+}
+
+std::string CommandUsage(const CommandSpec& command) {
+  constexpr size_t HelpColumn = 18;
+  std::string usage = Text("用法：") + Synopsis(command) + "\n\n";
+  usage += CommandHelp(command) + "\n\n";
+  for (const OptionSpec& option : command.options) {
+    std::string left = "  " + std::string(option.name);
+    if (!option.value.empty()) left += " " + std::string(option.value);
+    left.resize(std::max(HelpColumn, left.size() + 2), ' ');
+    usage += left + Indented(Text(option.help), HelpColumn) + "\n";
+  }
+  usage += std::string("  -h, --help").append(HelpColumn - 12, ' ') + Text("显示本帮助") + "\n";
+  return usage;
+}
+
 std::string Quoted(std::string_view path) { return "\"" + ShownName(path) + "\""; }
 
 // A folder that is missing, not a folder or cannot be opened is a failure, not an empty listing:
 // a plan of nothing would be reported as success.
 void CheckFolder(const std::string& dir) {
   if (!DirectoryExists(dir)) {
-    if (FileExists(dir)) throw std::runtime_error(Quoted(dir) + " is not a folder");
-    throw std::runtime_error("Folder " + Quoted(dir) + " does not exist");
+    if (FileExists(dir)) throw std::runtime_error(Text("%1 不是目录", {Quoted(dir)}));
+    throw std::runtime_error(Text("目录 %1 不存在", {Quoted(dir)}));
   }
   const FolderSearch search(dir);
   if (!search.IsOpen()) {
-    throw std::runtime_error("Cannot read folder " + Quoted(dir) + ": " +
-                             SystemErrorMessage(search.Error()));
+    throw std::runtime_error(
+        Text("无法读取目录 %1：%2", {Quoted(dir), SystemErrorMessage(search.Error())}));
   }
 }
 
 void WarnIncomplete(const std::string& dir, const SurveyReport& report, std::ostream& err) {
-  err << "warning: " << report.unreadable << (report.unreadable == 1 ? " part" : " parts") << " of "
-      << Quoted(dir)
-      << " could not be read and counted as 0 KB; the sizes shown may be too small:\n";
+  err << ProgramName << ": "
+      << TextFor("警告：%2 中有 %1 项无法读取，按 0 KB 计入，所以列出的大小可能偏小：",
+                 report.unreadable == 1 ? "one" : "many",
+                 {std::to_string(report.unreadable), Quoted(dir)})
+      << '\n';
   const size_t named = std::min(report.problems.size(), ProblemsNamed);
   for (size_t i = 0; i < named; ++i) {
     const SurveyReport::Problem& problem = report.problems[i];
     err << "  " << ShownName(problem.path) << ": " << SystemErrorMessage(problem.error) << '\n';
   }
   const int64_t unnamed = report.unreadable - static_cast<int64_t>(named);
-  if (unnamed > 0) err << "  ... and " << unnamed << " more\n";
+  if (unnamed > 0) err << "  " << Text("……另有 %1 项", {std::to_string(unnamed)}) << '\n';
 }
 
 EntryTable SurveyFolder(const std::string& dir, bool followLinks, std::ostream& err) {
@@ -142,7 +276,7 @@ class OutputBuffer {
   void Finish() {
     Flush();
     out_.flush();
-    if (!out_) throw std::runtime_error("Cannot write the output");
+    if (!out_) throw std::runtime_error(Text("无法写出结果"));
   }
 
  private:
@@ -173,7 +307,7 @@ void WriteTsv(const EntryTable& table, OutputBuffer& output) {
 enum class Align { Left, Right };
 
 struct TextColumn {
-  std::string_view header;
+  std::string header;
   Align align;
 };
 
@@ -214,7 +348,7 @@ void WriteAligned(const std::array<TextColumn, N>& columns, int rowCount, CellsO
 }
 
 void FillEntryCells(const EntryRow& entry, std::string* cells) {
-  cells[0] = ShownName(entry.Cell(KindColumn));
+  cells[0] = ShownName(ShownKind(entry.Cell(KindColumn)));
   cells[1].clear();
   AppendShownEscaped(cells[1], entry.Cell(NameColumn));
   cells[2] = entry.Cell(SizeColumn);
@@ -222,8 +356,10 @@ void FillEntryCells(const EntryRow& entry, std::string* cells) {
 }
 
 void WriteListing(const EntryTable& table, OutputBuffer& output) {
-  constexpr std::array<TextColumn, 4> Columns{
-      {{"Kind", Align::Left}, {"Name", Align::Left}, {"KB", Align::Right}, {"Size", Align::Right}}};
+  const std::array<TextColumn, 4> Columns{{{Header(KindColumn), Align::Left},
+                                           {Header(NameColumn), Align::Left},
+                                           {Header(SizeColumn), Align::Right},
+                                           {Text("大小"), Align::Right}}};
   WriteAligned(
       Columns, table.Count(),
       [&](int row, std::array<std::string, 4>& cells) {
@@ -233,11 +369,11 @@ void WriteListing(const EntryTable& table, OutputBuffer& output) {
 }
 
 void WritePlanTable(const EntryTable& table, OutputBuffer& output) {
-  constexpr std::array<TextColumn, 5> Columns{{{"Kind", Align::Left},
-                                               {"Name", Align::Left},
-                                               {"KB", Align::Right},
-                                               {"Size", Align::Right},
-                                               {"Disc", Align::Right}}};
+  const std::array<TextColumn, 5> Columns{{{Header(KindColumn), Align::Left},
+                                           {Header(NameColumn), Align::Left},
+                                           {Header(SizeColumn), Align::Right},
+                                           {Text("大小"), Align::Right},
+                                           {Header(DiscColumn), Align::Right}}};
   WriteAligned(
       Columns, table.Count(),
       [&](int row, std::array<std::string, 5>& cells) {
@@ -274,10 +410,10 @@ std::vector<DiscLoad> LoadsByDisc(const EntryTable& table, int32_t discCount) {
 void WriteDiscSummary(const EntryTable& table, int32_t discCount, OutputBuffer& output) {
   const std::vector<DiscLoad> loads = LoadsByDisc(table, discCount);
   output.EndLine();
-  constexpr std::array<TextColumn, 4> Columns{{{"Disc", Align::Right},
-                                               {"Entries", Align::Right},
-                                               {"KB used", Align::Right},
-                                               {"KB left", Align::Right}}};
+  const std::array<TextColumn, 4> Columns{{{Header(DiscColumn), Align::Right},
+                                           {Text("项数"), Align::Right},
+                                           {Text("已用 KB"), Align::Right},
+                                           {Text("剩余 KB"), Align::Right}}};
   WriteAligned(
       Columns, discCount,
       [&](int row, std::array<std::string, 4>& cells) {
@@ -290,9 +426,9 @@ void WriteDiscSummary(const EntryTable& table, int32_t discCount, OutputBuffer& 
       output);
   const DiscLoad& unplaced = loads[0];
   if (unplaced.entries > 0) {
-    output.Line() += "Fits on no disc (stays where it is): " + std::to_string(unplaced.entries) +
-                     (unplaced.entries == 1 ? " entry, " : " entries, ") +
-                     std::to_string(unplaced.usedKB) + " KB";
+    output.Line() += TextFor("放不进任何一张光盘（留在原处）：%1 项，%2 KB",
+                             unplaced.entries == 1 ? "one" : "many",
+                             {std::to_string(unplaced.entries), std::to_string(unplaced.usedKB)});
     output.EndLine();
   }
 }
@@ -334,7 +470,7 @@ void RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
     WritePlanTable(table, output);
     WriteDiscSummary(table, discCount, output);
     if (options.scriptFile) {
-      output.Line() += "Script saved to " + ShownName(*options.scriptFile);
+      output.Line() += Text("脚本已保存到 %1", {ShownName(*options.scriptFile)});
       output.EndLine();
     }
   }
@@ -345,44 +481,52 @@ void RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
 
 std::string CliUsage() {
   std::string usage;
-  usage += "usage: " + std::string(ProgramName) + " list DIR [--tsv] [--follow-links]\n";
-  usage += "       " + std::string(ProgramName) + " plan DIR [--script FILE] [--tsv] [--follow-links]\n";
-  usage += "       " + std::string(ProgramName) + " --help\n";
-  usage +=
-      "\n"
-      "  list            the entries directly inside DIR, each with the room it takes on a disc\n"
-      "                  (every file in whole 2048-byte blocks, in KB)\n"
-      "  plan            the same, assigned to discs of " +
-      std::to_string(DiscCapacityKB) +
-      " KB, largest first,\n"
-      "                  then one line a disc: entries, KB used, KB left\n"
-      "  --script FILE   also save the script that makes a folder a disc (0001, 0002, ...)\n"
-      "                  and moves each entry into it; DIR itself is never changed\n"
-      "  --tsv           one row a line: kind, name, KB, disc, tab-separated; in names \\ is\n"
-      "                  written \\\\, tab \\t, newline \\n, other control bytes \\xHH\n"
-      "  --follow-links  measure what each symbolic link leads to and walk links to folders,\n"
-      "                  as a burner that follows links would; without it a link takes 0 KB\n"
-      "\n"
-      "Exit status: 0 done (warnings on stderr), 1 failed, 2 bad usage.\n";
+  std::string lead = Text("用法：");
+  for (const CommandSpec& command : Commands) {
+    usage += lead + Synopsis(command) + "\n";
+    lead.assign(static_cast<size_t>(DisplayWidth(lead)), ' ');
+  }
+  usage += lead + std::string(ProgramName) + " [COMMAND] --help\n";
+  usage += lead + std::string(ProgramName) + " --version\n\n" + Text("命令：") + "\n";
+  constexpr size_t HelpColumn = 9;
+  for (const CommandSpec& command : Commands) {
+    std::string left = "  " + std::string(command.name);
+    left.resize(std::max(HelpColumn, left.size() + 2), ' ');
+    usage += left + Indented(CommandHelp(command), HelpColumn) + "\n";
+  }
+  usage += "\n" + Text("'%1 COMMAND --help' 列出一个命令的选项。", {ProgramName}) + "\n";
+  usage += Text("退出状态：0 完成（警告写到标准错误），1 失败，2 用法错误。") + "\n";
   return usage;
 }
 
+std::string CliUsageOf(std::string_view commandName) {
+  const CommandSpec* command = FindCommand(commandName);
+  return command != nullptr ? CommandUsage(*command) : CliUsage();
+}
+
 int RunCli(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  if (AsksForHelp(args)) {
-    out << CliUsage();
+  const auto answer = [&](const std::string& text) {
+    out << text;
     out.flush();
     return out ? ExitDone : ExitFailed;
-  }
-  Options options;
-  if (const std::optional<std::string> problem = ParseArgs(args, options)) {
-    err << ProgramName << ": " << *problem << "\n\n" << CliUsage();
+  };
+  const auto badUsage = [&](const std::string& problem) {
+    err << ProgramName << ": " << problem << Text("；用法见 '%1 --help'", {ProgramName}) << '\n';
     return ExitBadUsage;
+  };
+  if (args.empty()) return badUsage(Text("没有给出命令"));
+  if (args[0] == "--help" || args[0] == "-h") return answer(CliUsage());
+  if (args[0] == "--version") {
+    if (args.size() > 1) return badUsage(Text("%1 之后不能再有别的参数", {"--version"}));
+    return answer(std::string(ProgramName) + " " + Version + "\n");
   }
-  if (options.command == Command::List) {
-    RunList(options, out, err);
-  } else {
-    RunPlan(options, out, err);
-  }
+  const CommandSpec* command = FindCommand(args[0]);
+  if (command == nullptr) return badUsage(Text("未知命令 '%1'", {ShownName(args[0])}));
+  const std::span<const std::string> rest = args.subspan(1);
+  if (AsksForHelp(rest)) return answer(CommandUsage(*command));
+  Options options;
+  if (const Problem problem = ParseOptions(*command, rest, options)) return badUsage(*problem);
+  command->run(options, out, err);
   return ExitDone;
 }
 

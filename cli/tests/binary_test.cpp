@@ -11,6 +11,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -43,11 +44,14 @@ constexpr int CannotRestrict = 125;
 // The exit code of a run that had not ended within its time and was killed.
 constexpr int DidNotEnd = -2;
 
+// Variables set for the program (an empty value removes the variable).
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 // Runs the program with `args`; with `withoutReadOverride` it runs without root's power to read
 // folders it has no permission for, as an ordinary user would. A run longer than `limit` (when
 // not zero) is killed and answers DidNotEnd.
-Outcome RunProgram(const std::vector<std::string>& args, bool withoutReadOverride = false,
-                   std::chrono::seconds limit = std::chrono::seconds(0)) {
+Outcome RunProgram(const std::vector<std::string>& args, bool withoutReadOverride,
+                   std::chrono::seconds limit, const Environment& environment = {}) {
   ScratchTree capture;
   const std::string outPath = capture.Path("out");
   const std::string errPath = capture.Path("err");
@@ -61,6 +65,12 @@ Outcome RunProgram(const std::vector<std::string>& args, bool withoutReadOverrid
       if (::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
           ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0) {
         ::_exit(CannotRestrict);
+      }
+    }
+    for (const auto& [name, value] : environment) {
+      if (value.empty() ? ::unsetenv(name.c_str()) != 0
+                        : ::setenv(name.c_str(), value.c_str(), 1) != 0) {
+        ::_exit(126);
       }
     }
     std::vector<char*> argv;
@@ -98,6 +108,11 @@ Outcome RunProgram(const std::vector<std::string>& args, bool withoutReadOverrid
   return outcome;
 }
 
+Outcome RunProgram(const std::vector<std::string>& args, bool withoutReadOverride = false,
+                   const Environment& environment = {}) {
+  return RunProgram(args, withoutReadOverride, std::chrono::seconds(0), environment);
+}
+
 TEST(CliProgramTest, ExitCodesAndStreams) {
   ScratchTree media;
   media.File("a.iso", "x");
@@ -115,11 +130,14 @@ TEST(CliProgramTest, ExitCodesAndStreams) {
       {{"list", media.Root(), "--tsv"}, ExitDone, true, ""},
       {{"plan", media.Root()}, ExitDone, true, ""},
       {{"plan", "--tsv", media.Root()}, ExitDone, true, ""},
-      {{"list", missing}, ExitFailed, false, "Folder \"" + missing + "\" does not exist\n"},
+      {{"list", missing},
+       ExitFailed,
+       false,
+       "discsplit-cli: Folder \"" + missing + "\" does not exist\n"},
       {{"plan", media.Path("a.iso")},
        ExitFailed,
        false,
-       "\"" + media.Path("a.iso") + "\" is not a folder\n"},
+       "discsplit-cli: \"" + media.Path("a.iso") + "\" is not a folder\n"},
       {{"plan", splitBefore.Root()}, ExitFailed, false, "*"},
       {{}, ExitBadUsage, false, "*"},
       {{"list"}, ExitBadUsage, false, "*"},
@@ -136,8 +154,9 @@ TEST(CliProgramTest, ExitCodesAndStreams) {
       EXPECT_EQ(outcome.err, c.err) << label;
     } else if (c.exitCode == ExitBadUsage) {
       EXPECT_EQ(outcome.err.rfind("discsplit-cli: ", 0), 0u) << label;
-      EXPECT_NE(outcome.err.find(CliUsage()), std::string::npos) << label;
+      EXPECT_EQ(SplitLines(outcome.err).size(), 1u) << label << outcome.err;
     } else {
+      EXPECT_EQ(outcome.err.rfind("discsplit-cli: ", 0), 0u) << label;
       EXPECT_NE(outcome.err.find("0001"), std::string::npos) << label << outcome.err;
       EXPECT_EQ(outcome.err.back(), '\n') << label;
     }
@@ -173,7 +192,7 @@ TEST(CliProgramTest, UnreadablePartsAreAWarningNotAFailure) {
   EXPECT_EQ(rows.size(), 2u);  // still listed, the closed folder measured 0
   const std::vector<std::string> warning = SplitLines(outcome.err);
   ASSERT_EQ(warning.size(), 2u) << outcome.err;
-  EXPECT_EQ(warning[0].rfind("warning: 1 part of \"" + media.Root() + "\" could not be read", 0),
+  EXPECT_EQ(warning[0].rfind("discsplit-cli: warning: 1 part of \"" + media.Root() + "\" could not be read", 0),
             0u)
       << warning[0];
   EXPECT_EQ(warning[1], "  " + media.Path("shut") + ": " + std::strerror(EACCES));
@@ -183,7 +202,7 @@ TEST(CliProgramTest, UnreadablePartsAreAWarningNotAFailure) {
   EXPECT_EQ(closed.exitCode, ExitFailed);
   EXPECT_EQ(closed.out, "");
   EXPECT_EQ(closed.err,
-            "Cannot read folder \"" + media.Path("shut") + "\": " + std::strerror(EACCES) + "\n");
+            "discsplit-cli: Cannot read folder \"" + media.Path("shut") + "\": " + std::strerror(EACCES) + "\n");
 }
 
 TEST(CliProgramTest, ManyUnreadablePartsAreCountedAndTheFirstNamed) {
@@ -201,7 +220,7 @@ TEST(CliProgramTest, ManyUnreadablePartsAreCountedAndTheFirstNamed) {
   const std::vector<std::string> warning = SplitLines(outcome.err);
   constexpr size_t Named = 5;
   ASSERT_EQ(warning.size(), 1 + Named + 1) << outcome.err;
-  EXPECT_EQ(warning[0].rfind("warning: 8 parts of", 0), 0u) << warning[0];
+  EXPECT_EQ(warning[0].rfind("discsplit-cli: warning: 8 parts of", 0), 0u) << warning[0];
   EXPECT_EQ(warning.back(), "  ... and " + std::to_string(Closed - Named) + " more");
   for (size_t i = 1; i + 1 < warning.size(); ++i) {
     EXPECT_EQ(warning[i].rfind("  " + media.Path("shut"), 0), 0u) << warning[i];
@@ -289,6 +308,112 @@ TEST(CliProgramTest, ListingTheProcessFileSystemEnds) {
       EXPECT_EQ(TsvRows(outcome.out).at("root"), std::make_pair(std::string("文件"), std::string("0")));
     }
   }
+}
+
+// ---- language ----------------------------------------------------------------------------------
+
+TEST(CliLanguageTest, ChineseUnlessTheEnvironmentAsksForEnglish) {
+  const Environment none = {{"DISCSPLIT_LANG", ""}, {"LANGUAGE", ""}, {"LC_ALL", ""},
+                            {"LC_MESSAGES", ""}, {"LANG", ""}};
+  const auto with = [&](const Environment& more) {
+    Environment all = none;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  const struct {
+    Environment environment;
+    bool english;
+  } cases[] = {
+      {none, false},
+      {with({{"LANG", "C"}}), false},
+      {with({{"LC_ALL", "POSIX"}}), false},
+      {with({{"LANG", "C.UTF-8"}}), false},
+      {with({{"LANG", "de_DE.UTF-8"}}), false},
+      {with({{"LANG", "zh_CN.UTF-8"}}), false},
+      {with({{"LANG", "en_US.UTF-8"}}), true},
+      {with({{"LC_MESSAGES", "en_GB.UTF-8"}}), true},
+      {with({{"LANGUAGE", "en_US:en"}, {"LANG", "C.UTF-8"}}), true},
+      {with({{"LANGUAGE", "fr:en"}}), true},
+      {with({{"LANGUAGE", "en"}, {"LC_ALL", "zh_TW.UTF-8"}}), false},  // a zh locale is Chinese
+      {with({{"LANGUAGE", "zh_CN"}, {"LANG", "en_US.UTF-8"}}), false},
+      {with({{"LC_ALL", "C"}, {"LC_MESSAGES", "en_US.UTF-8"}}), false},  // LC_ALL wins
+      {with({{"DISCSPLIT_LANG", "en"}, {"LANG", "zh_CN.UTF-8"}}), true},
+      {with({{"DISCSPLIT_LANG", "zh"}, {"LANG", "en_US.UTF-8"}}), false},
+  };
+  ScratchTree media;
+  const std::string missing = media.Path("missing");
+  for (const auto& c : cases) {
+    std::string label;
+    for (const auto& [name, value] : c.environment) {
+      if (!value.empty()) label += name + "=" + value + " ";
+    }
+    const Outcome outcome = RunProgram({"list", missing}, false, c.environment);
+    EXPECT_EQ(outcome.exitCode, ExitFailed) << label;
+    EXPECT_EQ(outcome.err, c.english ? "discsplit-cli: Folder \"" + missing + "\" does not exist\n"
+                                     : "discsplit-cli: 目录 \"" + missing + "\" 不存在\n")
+        << label;
+  }
+}
+
+// Every text shown in English comes from the catalogue: with names in ASCII, an English run
+// prints no Chinese, whichever path it takes.
+TEST(CliLanguageTest, EnglishRunsShowNoChineseAndTsvIsTheSameInBoth) {
+  ScratchTree media;
+  media.File("small", "x");
+  media.Folder("photos");
+  media.SparseFile("huge.iso", 9400000000);
+  const std::string script = media.Path("plan.sh");
+  const std::vector<std::vector<std::string>> runs = {
+      {"--help"},
+      {"list", "--help"},
+      {"plan", "-h"},
+      {"list", media.Root()},
+      {"plan", media.Root(), "--script", script},
+      {"plan", media.Path("small")},
+      {"plan", media.Path("missing")},
+      {},
+      {"bogus"},
+      {"list"},
+      {"list", "a", "b"},
+      {"list", "--bogus", "a"},
+      {"list", "--tsv=1", "a"},
+      {"plan", "a", "--script"},
+      {"plan", "a", "--script", "x", "--script", "y"},
+      {"--version", "x"},
+  };
+  for (const auto& args : runs) {
+    std::string label;
+    for (const std::string& arg : args) label += arg + " ";
+    const Outcome outcome = RunProgram(args, false, {{"DISCSPLIT_LANG", "en"}});
+    const std::string shown = outcome.out + outcome.err;
+    EXPECT_FALSE(shown.empty()) << label;
+    EXPECT_TRUE(std::all_of(shown.begin(), shown.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        << label << "\n"
+        << shown;
+  }
+  const Outcome chinese = RunProgram({"plan", media.Root(), "--tsv"}, false, {{"DISCSPLIT_LANG", "zh"}});
+  const Outcome english = RunProgram({"plan", media.Root(), "--tsv"}, false, {{"DISCSPLIT_LANG", "en"}});
+  EXPECT_EQ(chinese.exitCode, ExitDone);
+  EXPECT_EQ(english.out, chinese.out);
+  EXPECT_NE(chinese.out.find("文件\tsmall\t2\t1\n"), std::string::npos) << chinese.out;
+}
+
+TEST(CliLanguageTest, ChineseReadableOutputAndUsageError) {
+  ScratchTree media;
+  media.File("small", "x");
+  media.SparseFile("huge.iso", 9400000000);
+  const Environment chinese = {{"DISCSPLIT_LANG", "zh"}};
+  const Outcome plan = RunProgram({"plan", media.Root()}, false, chinese);
+  const std::vector<std::string> lines = SplitLines(plan.out);
+  ASSERT_EQ(lines.size(), 7u) << plan.out;
+  EXPECT_EQ(lines[0], "类型  名称      光盘中占用大小(单位KB)      大小  盘号");
+  EXPECT_EQ(lines[4], "盘号  项数  已用 KB  剩余 KB");
+  EXPECT_EQ(lines[5], "   1     1        2  4589841");
+  EXPECT_EQ(lines[6], "放不进任何一张光盘（留在原处）：1 项，9179688 KB");
+  const Outcome usage = RunProgram({"list"}, false, chinese);
+  EXPECT_EQ(usage.exitCode, ExitBadUsage);
+  EXPECT_EQ(usage.err, "discsplit-cli: 没有给出目录；用法见 'discsplit-cli --help'\n");
 }
 
 }  // namespace

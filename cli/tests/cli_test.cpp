@@ -15,6 +15,7 @@
 #include "discsplit/cli/text_out.h"
 #include "discsplit/planning/move_script.h"
 #include "discsplit/platform/files.h"
+#include "discsplit/platform/language.h"
 #include "discsplit/survey/folder_listing.h"
 #include "scratch_tree.h"
 
@@ -42,6 +43,18 @@ Result RunWith(const std::vector<std::string>& args) {
   return result;
 }
 
+// Chooses a language for one test, and puts the one before back.
+class InLanguage {
+ public:
+  explicit InLanguage(Language language) : before_(CurrentLanguage()) { UseLanguage(language); }
+  ~InLanguage() { UseLanguage(before_); }
+  InLanguage(const InLanguage&) = delete;
+  InLanguage& operator=(const InLanguage&) = delete;
+
+ private:
+  Language before_;
+};
+
 std::vector<std::string> WordsOf(const std::string& line) {
   std::vector<std::string> words;
   std::istringstream stream(line);
@@ -51,7 +64,7 @@ std::vector<std::string> WordsOf(const std::string& line) {
 
 // ---- usage -------------------------------------------------------------------------------------
 
-TEST(CliUsageTest, BadUsageShowsTheProblemAndUsageOnStderr) {
+TEST(CliUsageTest, BadUsageIsOneLineOnStderr) {
   const struct {
     std::vector<std::string> args;
     std::string problem;
@@ -69,28 +82,58 @@ TEST(CliUsageTest, BadUsageShowsTheProblemAndUsageOnStderr) {
       {{"plan", "d", "--script="}, "--script needs a file name"},
       {{"plan", "d", "--script", ""}, "--script needs a file name"},
       {{"plan", "d", "--script", "a", "--script=b"}, "--script given twice"},
+      {{"list", "d", "--tsv=yes"}, "--tsv takes no value"},
+      {{"list", "d", "--ts"}, "unknown option '--ts'"},
+      {{"--version", "list"}, "--version takes nothing after it"},
+      {{"--bogus"}, "unknown command '--bogus'"},
+      {{"bogus", "--help"}, "unknown command 'bogus'"},
   };
   for (const auto& c : cases) {
     const Result result = RunWith(c.args);
     EXPECT_EQ(result.code, ExitBadUsage) << c.problem;
     EXPECT_EQ(result.out, "") << c.problem;
-    EXPECT_EQ(result.err, "discsplit-cli: " + c.problem + "\n\n" + CliUsage()) << c.problem;
+    EXPECT_EQ(result.err, "discsplit-cli: " + c.problem + "; try 'discsplit-cli --help'\n")
+        << c.problem;
   }
 }
 
 TEST(CliUsageTest, HelpGoesToStdoutWhereverItStands) {
-  const std::vector<std::string> cases[] = {{"--help"},
-                                            {"-h"},
-                                            {"list", "--help"},
-                                            {"plan", "no-such-folder", "-h"},
-                                            {"bogus", "--help"}};
-  for (const auto& args : cases) {
-    const Result result = RunWith(args);
-    EXPECT_EQ(result.code, ExitDone) << args.back();
-    EXPECT_EQ(result.out, CliUsage()) << args.back();
+  const struct {
+    std::vector<std::string> args;
+    std::string usage;
+  } cases[] = {
+      {{"--help"}, CliUsage()},
+      {{"-h"}, CliUsage()},
+      {{"-h", "list"}, CliUsage()},
+      {{"list", "--help"}, CliUsageOf("list")},
+      {{"plan", "no-such-folder", "-h"}, CliUsageOf("plan")},
+      {{"plan", "--script", "-h"}, CliUsageOf("plan")},
+  };
+  for (const auto& c : cases) {
+    const Result result = RunWith(c.args);
+    EXPECT_EQ(result.code, ExitDone) << c.args.back();
+    EXPECT_EQ(result.out, c.usage) << c.args.back();
     EXPECT_EQ(result.err, "");
   }
-  EXPECT_NE(CliUsage().find("plan DIR [--script FILE] [--tsv]"), std::string::npos);
+}
+
+TEST(CliUsageTest, UsageNamesEveryCommandAndEachCommandItsOptions) {
+  const std::string all = CliUsage();
+  EXPECT_NE(all.find("discsplit-cli list DIR [--tsv] [--follow-links]\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("discsplit-cli plan DIR [--script FILE] [--tsv] [--follow-links]\n"), std::string::npos);
+  EXPECT_NE(all.find("4589843 KB"), std::string::npos);
+  const std::string plan = CliUsageOf("plan");
+  EXPECT_EQ(plan.rfind("usage: discsplit-cli plan DIR [--script FILE] [--tsv] [--follow-links]\n", 0), 0u) << plan;
+  for (const std::string option : {"  --script FILE ", "  --tsv ", "  --follow-links ", "  -h, --help "}) {
+    EXPECT_NE(plan.find("\n" + option), std::string::npos) << option;
+  }
+  EXPECT_EQ(CliUsageOf("list").find("--script"), std::string::npos);
+}
+
+TEST(CliUsageTest, VersionIsTheProjects) {
+  const Result result = RunWith({"--version"});
+  EXPECT_EQ(result.code, ExitDone);
+  EXPECT_EQ(result.out, "discsplit-cli " DISCSPLIT_PROJECT_VERSION "\n");
 }
 
 TEST(CliUsageTest, DoubleDashEndsTheOptions) {
@@ -214,6 +257,7 @@ TEST(CliListTest, AwkwardNamesInTsv) {
 }
 
 TEST(CliListTest, ReadableTableStaysAligned) {
+  const InLanguage chinese(Language::Chinese);  // wide characters in the headers and kinds
   ScratchTree tree;
   tree.Folder("文件夹");
   tree.File("文件夹/inside", std::string(5000, 'x'));
@@ -226,7 +270,7 @@ TEST(CliListTest, ReadableTableStaysAligned) {
   EXPECT_EQ(result.code, ExitDone);
   const std::vector<std::string> lines = SplitLines(result.out);
   ASSERT_EQ(lines.size(), 7u);  // header and one line an entry: no name breaks a row
-  EXPECT_EQ(lines[0].substr(0, 4), "Kind");
+  EXPECT_EQ(lines[0].substr(0, std::string("类型").size()), "类型");
   // The last column is right-aligned, so every line ends in the same terminal column.
   for (const std::string& line : lines) {
     EXPECT_EQ(DisplayWidth(line), DisplayWidth(lines[0])) << line;

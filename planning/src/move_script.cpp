@@ -4,6 +4,7 @@
 
 #include "discsplit/platform/convert.h"
 #include "discsplit/platform/files.h"
+#include "discsplit/platform/language.h"
 
 namespace discsplit {
 
@@ -48,8 +49,11 @@ int64_t DiscOfFolderName(std::string_view name) {
 namespace {
 
 [[noreturn]] void ThrowFolderTaken(const std::string& name) {
-  throw PlanError(SystemText("所选目录中已有名为“") + name +
-                  SystemText("”的项目，可能已经分过盘。为免覆盖数据，未生成脚本。"));
+  // The name is the system's text already; only the sentence around it is converted.
+  const std::string sentence =
+      Tr("MoveScript", "所选目录中已有名为“%1”的项目，可能已经分过盘。为免覆盖数据，未生成脚本。");
+  const size_t at = sentence.find("%1");
+  throw PlanError(SystemText(sentence.substr(0, at)) + name + SystemText(sentence.substr(at + 2)));
 }
 
 // Throws PlanError for the first row named like the folder of disc 1 to discCount or of one of

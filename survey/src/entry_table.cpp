@@ -5,8 +5,16 @@
 #include <utility>
 
 #include "discsplit/platform/convert.h"
+#include "discsplit/platform/language.h"
 
 namespace discsplit {
+
+std::string ColumnHeader(Column column) {
+  if (column < 0 || column >= ColumnCount) {
+    throw ListIndexError("List index out of bounds (" + IntToStr(column) + ")");
+  }
+  return Tr("EntryTable", ColumnHeaderSources[static_cast<size_t>(column)]);
+}
 namespace {
 
 [[noreturn]] void ThrowOutOfBounds(int64_t index) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "discsplit/platform/files.h"
+#include "discsplit/platform/language.h"
 #include "discsplit/survey/folder_survey.h"
 
 namespace discsplit {
@@ -16,6 +17,12 @@ const std::string& FolderKindText() {
 const std::string& FileKindText() {
   static const std::string text = SystemText("文件");
   return text;
+}
+
+std::string ShownKind(const std::string& cell) {
+  if (cell == FolderKindText()) return SystemText(Tr("EntryTable", "目录"));
+  if (cell == FileKindText()) return SystemText(Tr("EntryTable", "文件"));
+  return cell;
 }
 
 void ListFolder(const std::string& dir, EntryTable& table, SurveyReport& report) {

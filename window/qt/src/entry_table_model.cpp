@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "discsplit/survey/folder_listing.h"
 #include "discsplit/window/form_text.h"
 #include "discsplit/window/toolkit.h"
 
@@ -9,8 +10,8 @@ namespace discsplit {
 
 const QString& EntryTableModel::HeaderText(int column) {
   static const std::array<QString, ColumnCount> texts = {
-      FromUtf8(ListHeaderTexts[0]), FromUtf8(ListHeaderTexts[1]), FromUtf8(ListHeaderTexts[2]),
-      FromUtf8(ListHeaderTexts[3])};
+      FromUtf8(ColumnHeader(KindColumn)), FromUtf8(ColumnHeader(NameColumn)),
+      FromUtf8(ColumnHeader(SizeColumn)), FromUtf8(ColumnHeader(DiscColumn))};
   static const QString none;
   if (column < 0 || column >= ColumnCount) return none;
   return texts[static_cast<size_t>(column)];
@@ -34,7 +35,8 @@ QVariant EntryTableModel::data(const QModelIndex& index, int role) const {
   }
   const bool wholeName = role == Qt::ToolTipRole && index.column() == NameColumn;
   if (role != Qt::DisplayRole && !wholeName) return {};
-  return FromSystemText(table_.Cell(index.row(), index.column()));
+  const std::string& cell = table_.Cell(index.row(), index.column());
+  return FromSystemText(index.column() == KindColumn ? ShownKind(cell) : cell);
 }
 
 QVariant EntryTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

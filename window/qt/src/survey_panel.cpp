@@ -49,7 +49,7 @@ SurveyPanel::SurveyPanel(QWidget* parent)
       bar_(new QProgressBar(this)),
       entries_(new QLabel(this)),
       files_(new QLabel(this)),
-      cancel_(new QPushButton(FromUtf8(form::CancelText), this)) {
+      cancel_(new QPushButton(FromUtf8(form::Shown(form::CancelText)), this)) {
   setObjectName(QStringLiteral("SurveyPanel"));
   setFrameStyle(QFrame::Panel | QFrame::Raised);
   setLineWidth(2);
@@ -58,7 +58,7 @@ SurveyPanel::SurveyPanel(QWidget* parent)
   // The window behind is busy; the panel is not.
   setCursor(Qt::ArrowCursor);
 
-  auto* title = new QLabel(FromUtf8(form::SurveyTitle), this);
+  auto* title = new QLabel(FromUtf8(form::Shown(form::SurveyTitle)), this);
   title->setObjectName(QStringLiteral("SurveyTitle"));
   QFont bold = title->font();
   bold.setBold(true);
@@ -95,7 +95,7 @@ SurveyPanel::SurveyPanel(QWidget* parent)
 
 void SurveyPanel::Begin(const QRect& area, std::chrono::milliseconds delay) {
   cancel_->setEnabled(true);
-  cancel_->setText(FromUtf8(form::CancelText));
+  cancel_->setText(FromUtf8(form::Shown(form::CancelText)));
   ShowProgress(SurveyProgress{});
   adjustSize();
   move(area.center() - rect().center());
@@ -135,7 +135,7 @@ void SurveyPanel::Appear() {
 void SurveyPanel::Cancel() {
   if (!cancel_->isEnabled()) return;
   cancel_->setEnabled(false);
-  cancel_->setText(FromUtf8(form::CancellingText));
+  cancel_->setText(FromUtf8(form::Shown(form::CancellingText)));
   emit cancelRequested();
 }
 

@@ -7,8 +7,11 @@
 #include <QFontDatabase>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTranslator>
+#include <stdexcept>
 
 #include "discsplit/platform/files.h"
+#include "discsplit/platform/language.h"
 
 namespace discsplit {
 
@@ -67,6 +70,25 @@ QString QtFilter(std::string_view filter) {
 
 QString FromSystemText(std::string_view text) {
   return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace discsplit
+
+// Outside any namespace, as the resource's initialiser is; a static library's resources are
+// linked in only when named.
+static void InitTranslationResource() { Q_INIT_RESOURCE(discsplit_translations); }
+
+namespace discsplit {
+
+void InstallTranslation() {
+  if (CurrentLanguage() != Language::English) return;
+  InitTranslationResource();
+  // Lives as long as the application: Qt keeps only a pointer to it.
+  static QTranslator translator;
+  if (!translator.load(QStringLiteral(":/i18n/discsplit_en.qm"))) {
+    throw std::runtime_error("The English translation built into the program cannot be loaded");
+  }
+  QCoreApplication::installTranslator(&translator);
 }
 
 QString FromUtf8(std::string_view text) {

@@ -72,6 +72,7 @@ void PictureProgress(discsplit::TForm1& form, const QString& path, bool& failed)
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("discsplit"));
+  discsplit::InstallTranslation();
   if (argc != 4 && argc != 5) {
     std::fprintf(stderr, "usage: discsplit-screenshot FOLDER SCRIPT OUTDIR [LARGE_FOLDER]\n");
     return 2;

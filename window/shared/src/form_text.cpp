@@ -6,6 +6,7 @@
 
 #include "discsplit/platform/convert.h"
 #include "discsplit/platform/files.h"
+#include "discsplit/platform/language.h"
 
 namespace discsplit {
 
@@ -17,21 +18,29 @@ constexpr size_t ProblemPathsShown = 2;
 }  // namespace
 
 std::string SurveyProblemText(const SurveyReport& report) {
-  std::string text = SystemText("有 ") + IntToStr(report.unreadable) +
-                     SystemText(" 项无法读取，按 0 KB 计入大小，所以列出的大小可能偏小：");
+  std::string text = SystemText(
+      Arg(Tr("FormText", "有 %1 项无法读取，按 0 KB 计入大小，所以列出的大小可能偏小：",
+             report.unreadable == 1 ? "one" : "many"),
+          {IntToStr(report.unreadable)}));
   const size_t shown = std::min(report.problems.size(), ProblemPathsShown);
   for (size_t i = 0; i < shown; ++i) {
     const SurveyReport::Problem& problem = report.problems[i];
     text += "\n" + problem.path;
     if (problem.error != 0) {
-      text += SystemText("（") + SystemErrorMessage(problem.error) + SystemText("）");
+      // The system's message is in the system's text already; only the brackets are converted.
+      const std::string brackets = form::Shown("（%1）");
+      const size_t at = brackets.find("%1");
+      text += SystemText(brackets.substr(0, at)) + SystemErrorMessage(problem.error) +
+              SystemText(brackets.substr(at + 2));
     }
   }
-  if (report.unreadable > static_cast<int64_t>(shown)) text += "\n" + SystemText("……");
+  if (report.unreadable > static_cast<int64_t>(shown)) text += "\n" + SystemText(form::Shown("……"));
   return text;
 }
 
 namespace form {
+
+std::string Shown(std::string_view text) { return Tr("FormText", text); }
 
 std::string GroupedCount(int64_t count) {
   const bool negative = count < 0;
@@ -67,10 +76,10 @@ std::string HumanBytes(int64_t bytes) {
   return std::string(number, end.ptr) + " " + units[unit];
 }
 
-std::string_view SurveyEntryCaption(const SurveyProgress& progress) {
-  if (progress.finished) return "统计完成";
-  if (progress.entry.empty()) return "正在读取目录…";
-  return "正在测量：";
+std::string SurveyEntryCaption(const SurveyProgress& progress) {
+  if (progress.finished) return Shown("统计完成");
+  if (progress.entry.empty()) return Shown("正在读取目录…");
+  return Shown("正在测量：");
 }
 
 bool SurveyEntryNamed(const SurveyProgress& progress) {
@@ -78,12 +87,13 @@ bool SurveyEntryNamed(const SurveyProgress& progress) {
 }
 
 std::string SurveyEntriesText(const SurveyProgress& progress) {
-  return "已完成 " + GroupedCount(progress.entriesDone) + " / " +
-         GroupedCount(progress.entriesTotal) + " 项";
+  return Arg(Shown("已完成 %1 / %2 项"),
+             {GroupedCount(progress.entriesDone), GroupedCount(progress.entriesTotal)});
 }
 
 std::string SurveyFilesText(const SurveyProgress& progress) {
-  return "已发现 " + GroupedCount(progress.files) + " 个文件，共 " + HumanBytes(progress.bytes);
+  return Arg(Shown("已发现 %1 个文件，共 %2"),
+             {GroupedCount(progress.files), HumanBytes(progress.bytes)});
 }
 
 }  // namespace form

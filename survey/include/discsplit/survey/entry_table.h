@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace discsplit {
@@ -18,6 +19,12 @@ class ListIndexError : public std::runtime_error {
 
 enum Column : int { KindColumn = 0, NameColumn = 1, SizeColumn = 2, DiscColumn = 3 };
 inline constexpr int ColumnCount = 4;
+
+// The header texts as stored, in column order (UTF-8). The window and the command line's listing
+// show them through ColumnHeader, in the chosen language.
+inline constexpr std::array<std::string_view, ColumnCount> ColumnHeaderSources = {
+    "类型", "名称", "光盘中占用大小(单位KB)", "盘号"};
+[[nodiscard]] std::string ColumnHeader(Column column);
 
 // Column 0 is the row's caption; columns 1 to 3 are its sub-items 0 to 2.
 class EntryRow {

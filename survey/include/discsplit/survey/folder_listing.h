@@ -13,6 +13,9 @@ inline constexpr const char* NoDiscYet = "    ";  // disc cell until a computati
 // The kind cells in the system's text ("目录" for a folder, "文件" for anything else).
 [[nodiscard]] const std::string& FolderKindText();
 [[nodiscard]] const std::string& FileKindText();
+// A kind cell as shown to a person, in the chosen language and the system's text; a cell that is
+// neither kind is shown as it is.
+[[nodiscard]] std::string ShownKind(const std::string& cell);
 
 // Clears `table`, then appends one row for each entry directly inside `dir`, in the order the
 // system lists them: kind, name, 2 × blocks as KB, NoDiscYet. What could not be read is added

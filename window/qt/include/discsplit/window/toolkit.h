@@ -37,6 +37,12 @@ void ShowMessage(QWidget* parent, const std::string& message);
 // The form's own texts, which are UTF-8.
 [[nodiscard]] QString FromUtf8(std::string_view text);
 
+// Installs the English of the stored form's captions (lrelease's output of i18n/discsplit_en.ts,
+// built into the program) when the chosen language is English; the Chinese needs none. Call it
+// once the application object exists and before the form is made. Throws when the built-in
+// translation cannot be loaded.
+void InstallTranslation();
+
 // The form's font: Tahoma of 11 pixels, or a sans-serif of that size that can show Chinese.
 [[nodiscard]] QFont FormFont();
 

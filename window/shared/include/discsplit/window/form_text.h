@@ -16,9 +16,10 @@ namespace discsplit {
 
 // Column widths of the entry table, in column order.
 inline constexpr int ListColumnWidths[ColumnCount] = {60, 310, 140, 40};
-// The header texts of the entry table, in column order, UTF-8.
-inline constexpr std::array<std::string_view, ColumnCount> ListHeaderTexts = {
-    "类型", "名称", "光盘中占用大小(单位KB)", "盘号"};
+// The header texts of the entry table as stored, in column order, UTF-8; shown through
+// ColumnHeader in the chosen language.
+inline constexpr const std::array<std::string_view, ColumnCount>& ListHeaderTexts =
+    ColumnHeaderSources;
 
 // The notice after a listing that could not read everything: how much, what that means for the
 // sizes, and the first paths. In the system's encoding.
@@ -26,10 +27,14 @@ inline constexpr std::array<std::string_view, ColumnCount> ListHeaderTexts = {
 
 namespace form {
 
-// UTF-8 texts of the survey panel.
+// UTF-8 texts of the survey panel as written; a face shows them through Shown.
 inline constexpr std::string_view SurveyTitle = "正在统计…";
 inline constexpr std::string_view CancelText = "取消";
 inline constexpr std::string_view CancellingText = "正在取消…";
+
+// A text of the form (UTF-8) in the chosen language; the English is in i18n/discsplit_en.ts under
+// the context "FormText".
+[[nodiscard]] std::string Shown(std::string_view text);
 
 // "1,234,567".
 [[nodiscard]] std::string GroupedCount(int64_t count);
@@ -38,7 +43,7 @@ inline constexpr std::string_view CancellingText = "正在取消…";
 [[nodiscard]] std::string HumanBytes(int64_t bytes);
 // The line about the entry under way, without the entry's name, which the face adds in its own
 // strings: "统计完成", "正在读取目录…" or "正在测量：".
-[[nodiscard]] std::string_view SurveyEntryCaption(const SurveyProgress& progress);
+[[nodiscard]] std::string SurveyEntryCaption(const SurveyProgress& progress);
 // Whether the name of the entry under way follows the caption.
 [[nodiscard]] bool SurveyEntryNamed(const SurveyProgress& progress);
 [[nodiscard]] std::string SurveyEntriesText(const SurveyProgress& progress);

@@ -1,0 +1,261 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<!-- English for discsplit. The sources are the Chinese texts the programs show by default; the
+     window reads this through lrelease, discsplit-cli and the core libraries build it in. -->
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>EntryTable</name>
+    <message>
+        <source>类型</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>光盘中占用大小(单位KB)</source>
+        <translation>Size on disc (KB)</translation>
+    </message>
+    <message>
+        <source>盘号</source>
+        <translation>Disc</translation>
+    </message>
+    <message>
+        <source>目录</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+</context>
+<context>
+    <name>MoveScript</name>
+    <message>
+        <source>所选目录中已有名为“%1”的项目，可能已经分过盘。为免覆盖数据，未生成脚本。</source>
+        <translation>The chosen folder already holds an entry named “%1”: it may have been split before. No script was written, so that nothing is overwritten.</translation>
+    </message>
+</context>
+<context>
+    <name>discsplit-cli</name>
+    <message>
+        <source>用法：</source>
+        <translation>usage: </translation>
+    </message>
+    <message>
+        <source>命令：</source>
+        <translation>commands:</translation>
+    </message>
+    <message>
+        <source>显示本帮助</source>
+        <translation>this help</translation>
+    </message>
+    <message>
+        <source>'%1 COMMAND --help' 列出一个命令的选项。</source>
+        <translation>'%1 COMMAND --help' shows the options of a command.</translation>
+    </message>
+    <message>
+        <source>退出状态：0 完成（警告写到标准错误），1 失败，2 用法错误。</source>
+        <translation>Exit status: 0 done (warnings on stderr), 1 failed, 2 bad usage.</translation>
+    </message>
+    <message>
+        <source>列出 DIR 中直接包含的各项及其在光盘上占用的空间
+（每个文件按整块 2048 字节计，单位 KB）</source>
+        <translation>the entries directly inside DIR, each with the room it takes on a disc
+(every file in whole 2048-byte blocks, in KB)</translation>
+    </message>
+    <message>
+        <source>把 DIR 中直接包含的各项整个分到容量 %1 KB 的光盘上，大的优先，
+然后每张光盘一行：项数、已用 KB、剩余 KB</source>
+        <translation>the entries directly inside DIR, each assigned whole to a disc of %1 KB,
+largest first, then one line a disc: entries, KB used, KB left</translation>
+    </message>
+    <message>
+        <source>每项一行：类型、名称、KB、盘号，以制表符分隔；名称中的 \ 写作 \\，
+制表符写作 \t，换行写作 \n，其他控制字节写作 \xHH</source>
+        <translation>one row a line: kind, name, KB, disc, tab-separated; in names \ is
+written \\, tab \t, newline \n, other control bytes \xHH</translation>
+    </message>
+    <message>
+        <source>量出每个符号链接所指的内容，并走进指向目录的链接，
+如同跟随链接的刻录程序那样；不加此项时链接占 0 KB</source>
+        <translation>measure what each symbolic link leads to and walk links to folders,
+as a burner that follows links would; without it a link takes 0 KB</translation>
+    </message>
+    <message>
+        <source>同时保存脚本：每张光盘建一个目录（0001、0002……），
+把各项移入其中；DIR 本身不会被改动</source>
+        <translation>also save the script that makes a folder a disc (0001, 0002, ...)
+and moves each entry into it; DIR itself is never changed</translation>
+    </message>
+    <message>
+        <source>；用法见 '%1 --help'</source>
+        <translation>; try '%1 --help'</translation>
+    </message>
+    <message>
+        <source>没有给出命令</source>
+        <translation>no command given</translation>
+    </message>
+    <message>
+        <source>未知命令 '%1'</source>
+        <translation>unknown command '%1'</translation>
+    </message>
+    <message>
+        <source>未知选项 '%1'</source>
+        <translation>unknown option '%1'</translation>
+    </message>
+    <message>
+        <source>%1 不带值</source>
+        <translation>%1 takes no value</translation>
+    </message>
+    <message>
+        <source>%1 给出了两次</source>
+        <translation>%1 given twice</translation>
+    </message>
+    <message>
+        <source>%1 需要一个文件名</source>
+        <translation>%1 needs a file name</translation>
+    </message>
+    <message>
+        <source>%1 之后不能再有别的参数</source>
+        <translation>%1 takes nothing after it</translation>
+    </message>
+    <message>
+        <source>没有给出目录</source>
+        <translation>no folder given</translation>
+    </message>
+    <message>
+        <source>一次只处理一个目录，这里有 %1 个</source>
+        <translation>one folder at a time, not %1</translation>
+    </message>
+    <message>
+        <source>目录 %1 不存在</source>
+        <translation>Folder %1 does not exist</translation>
+    </message>
+    <message>
+        <source>%1 不是目录</source>
+        <translation>%1 is not a folder</translation>
+    </message>
+    <message>
+        <source>无法读取目录 %1：%2</source>
+        <translation>Cannot read folder %1: %2</translation>
+    </message>
+    <message>
+        <source>无法写出结果</source>
+        <translation>Cannot write the output</translation>
+    </message>
+    <message>
+        <source>未知错误</source>
+        <translation>Unknown failure</translation>
+    </message>
+    <message>
+        <source>警告：%2 中有 %1 项无法读取，按 0 KB 计入，所以列出的大小可能偏小：</source>
+        <comment>one</comment>
+        <translation>warning: %1 part of %2 could not be read and counted as 0 KB; the sizes shown may be too small:</translation>
+    </message>
+    <message>
+        <source>警告：%2 中有 %1 项无法读取，按 0 KB 计入，所以列出的大小可能偏小：</source>
+        <comment>many</comment>
+        <translation>warning: %1 parts of %2 could not be read and counted as 0 KB; the sizes shown may be too small:</translation>
+    </message>
+    <message>
+        <source>……另有 %1 项</source>
+        <translation>... and %1 more</translation>
+    </message>
+    <message>
+        <source>大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>项数</source>
+        <translation>Entries</translation>
+    </message>
+    <message>
+        <source>已用 KB</source>
+        <translation>KB used</translation>
+    </message>
+    <message>
+        <source>剩余 KB</source>
+        <translation>KB left</translation>
+    </message>
+    <message>
+        <source>放不进任何一张光盘（留在原处）：%1 项，%2 KB</source>
+        <comment>one</comment>
+        <translation>Fits on no disc (stays where it is): %1 entry, %2 KB</translation>
+    </message>
+    <message>
+        <source>放不进任何一张光盘（留在原处）：%1 项，%2 KB</source>
+        <comment>many</comment>
+        <translation>Fits on no disc (stays where it is): %1 entries, %2 KB</translation>
+    </message>
+    <message>
+        <source>脚本已保存到 %1</source>
+        <translation>Script saved to %1</translation>
+    </message>
+</context>
+<context>
+    <name>Form1</name>
+    <message>
+        <source>选择目录</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>计算优化</source>
+        <translation>Compute</translation>
+    </message>
+</context>
+<context>
+    <name>FormText</name>
+    <message>
+        <source>正在统计…</source>
+        <translation>Counting…</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>正在取消…</source>
+        <translation>Cancelling…</translation>
+    </message>
+    <message>
+        <source>统计完成</source>
+        <translation>Count complete</translation>
+    </message>
+    <message>
+        <source>正在读取目录…</source>
+        <translation>Reading the folder…</translation>
+    </message>
+    <message>
+        <source>正在测量：</source>
+        <translation>Measuring: </translation>
+    </message>
+    <message>
+        <source>已完成 %1 / %2 项</source>
+        <translation>%1 of %2 entries done</translation>
+    </message>
+    <message>
+        <source>已发现 %1 个文件，共 %2</source>
+        <translation>%1 files found, %2 in all</translation>
+    </message>
+    <message>
+        <source>有 %1 项无法读取，按 0 KB 计入大小，所以列出的大小可能偏小：</source>
+        <comment>one</comment>
+        <translation>%1 entry could not be read and counts as 0 KB, so the sizes listed may be too small:</translation>
+    </message>
+    <message>
+        <source>有 %1 项无法读取，按 0 KB 计入大小，所以列出的大小可能偏小：</source>
+        <comment>many</comment>
+        <translation>%1 entries could not be read and count as 0 KB, so the sizes listed may be too small:</translation>
+    </message>
+    <message>
+        <source>（%1）</source>
+        <translation> (%1)</translation>
+    </message>
+    <message>
+        <source>……</source>
+        <translation>…</translation>
+    </message>
+</context>
+</TS>

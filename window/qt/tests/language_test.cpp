@@ -1,0 +1,110 @@
+// The window in the language the environment chose (run once in Chinese, once in English): the
+// captions are the stored ones or their English, every caption fits its control, and the form's
+// shared texts follow the same choice.
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTableView>
+#include <QtTest>
+
+#include "discsplit/platform/language.h"
+#include "discsplit/survey/folder_listing.h"
+#include "discsplit/window/form1.h"
+#include "discsplit/window/form_text.h"
+#include "discsplit/window/survey_panel.h"
+#include "discsplit/window/toolkit.h"
+
+using namespace discsplit;
+
+namespace {
+
+struct Captions {
+  QString button1, button2, cancel;
+  QStringList headers;
+  QString folderKind, entriesDone;
+};
+
+Captions Expected() {
+  if (CurrentLanguage() == Language::English) {
+    return {QStringLiteral("Open folder"), QStringLiteral("Compute"), QStringLiteral("Cancel"),
+            {QStringLiteral("Kind"), QStringLiteral("Name"), QStringLiteral("Size on disc (KB)"),
+             QStringLiteral("Disc")},
+            QStringLiteral("Folder"), QStringLiteral("3 of 10 entries done")};
+  }
+  return {QStringLiteral("选择目录"), QStringLiteral("计算优化"), QStringLiteral("取消"),
+          {QStringLiteral("类型"), QStringLiteral("名称"), QStringLiteral("光盘中占用大小(单位KB)"),
+           QStringLiteral("盘号")},
+          QStringLiteral("目录"), QStringLiteral("已完成 3 / 10 项")};
+}
+
+// Room a push button's text has: its width less the style's margin on each side.
+int TextRoom(const QPushButton& button) {
+  return button.width() - 2 * button.style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &button);
+}
+
+}  // namespace
+
+class LanguageTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { InstallTranslation(); }
+
+  void captionsAreTheChosenLanguagesAndFit() {
+    const Captions expected = Expected();
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Form1"));  // the one caption kept in both
+    const QString texts[] = {expected.button1, expected.button2};
+    const char* const names[] = {"Button1", "Button2"};
+    for (int i = 0; i < 2; ++i) {
+      auto* button = form.findChild<QPushButton*>(QLatin1String(names[i]));
+      QVERIFY(button != nullptr);
+      QCOMPARE(button->text(), texts[i]);
+      const int needed = button->fontMetrics().horizontalAdvance(button->text());
+      QVERIFY2(needed <= TextRoom(*button),
+               qPrintable(QStringLiteral("%1 needs %2 px, has %3")
+                              .arg(button->text())
+                              .arg(needed)
+                              .arg(TextRoom(*button))));
+    }
+    QHeaderView* header = form.findChild<QTableView*>(QStringLiteral("ListView1"))->horizontalHeader();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int column = 0; column < ColumnCount; ++column) {
+      const QString text = header->model()->headerData(column, Qt::Horizontal).toString();
+      QCOMPARE(text, expected.headers[column]);
+      const int needed = header->fontMetrics().horizontalAdvance(text) + 2 * margin;
+      QVERIFY2(needed <= header->sectionSize(column),
+               qPrintable(QStringLiteral("%1 needs %2 px, has %3")
+                              .arg(text)
+                              .arg(needed)
+                              .arg(header->sectionSize(column))));
+    }
+  }
+
+  void sharedTextsFollowTheSameChoice() {
+    const Captions expected = Expected();
+    QCOMPARE(FromSystemText(ShownKind(FolderKindText())), expected.folderKind);
+    SurveyProgress progress;
+    progress.entriesDone = 3;
+    progress.entriesTotal = 10;
+    QCOMPARE(SurveyEntriesText(progress), expected.entriesDone);
+
+    QWidget parent;
+    parent.resize(689, 287);
+    SurveyPanel panel(&parent);
+    auto* cancel = panel.findChild<QPushButton*>(QStringLiteral("SurveyCancel"));
+    QVERIFY(cancel != nullptr);
+    QCOMPARE(cancel->text(), expected.cancel);
+    panel.ShowProgress(progress);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QVERIFY(cancel->fontMetrics().horizontalAdvance(cancel->text()) <= TextRoom(*cancel));
+  }
+};
+
+QTEST_MAIN(LanguageTest)
+#include "language_test.moc"
