@@ -16,14 +16,15 @@
 #include <vector>
 
 #include "discsplit/cli/cli.h"
-#include "scratch_tree.h"
+#include "output_lines.h"
+#include "temp_tree.h"
 
 namespace discsplit {
 namespace {
 
 using testing::ReadAll;
-using testing::ScratchTree;
 using testing::SplitLines;
+using testing::TempTree;
 
 struct Outcome {
   int exitCode = -1;
@@ -37,7 +38,7 @@ constexpr int CannotRestrict = 125;
 // Runs the program with `args`; with `withoutReadOverride` it runs without root's power to read
 // folders it has no permission for, as an ordinary user would.
 Outcome RunProgram(const std::vector<std::string>& args, bool withoutReadOverride = false) {
-  ScratchTree capture;
+  TempTree capture;
   const std::string outPath = capture.Path("out");
   const std::string errPath = capture.Path("err");
   const pid_t child = ::fork();
@@ -71,9 +72,9 @@ Outcome RunProgram(const std::vector<std::string>& args, bool withoutReadOverrid
 }
 
 TEST(CliProgramTest, ExitCodesAndStreams) {
-  ScratchTree media;
-  media.File("a.iso", "x");
-  ScratchTree splitBefore;
+  TempTree media;
+  media.Write("a.iso", "x");
+  TempTree splitBefore;
   splitBefore.Folder("0001");
   const std::string missing = media.Path("missing");
   const struct {
@@ -117,10 +118,10 @@ TEST(CliProgramTest, ExitCodesAndStreams) {
 }
 
 TEST(CliProgramTest, OutputMatchesTheLibrarys) {
-  ScratchTree media;
-  media.File("one", "1");
+  TempTree media;
+  media.Write("one", "1");
   media.Folder("sub");
-  media.File("sub/deeper", std::string(70000, 'x'));
+  media.Write("sub/deeper", std::string(70000, 'x'));
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"list", media.Root()}, {"plan", media.Root(), "--tsv"}}) {
     std::ostringstream out;
@@ -131,11 +132,11 @@ TEST(CliProgramTest, OutputMatchesTheLibrarys) {
 }
 
 TEST(CliProgramTest, UnreadablePartsAreAWarningNotAFailure) {
-  ScratchTree media;
+  TempTree media;
   ASSERT_EQ(::chmod(media.Root().c_str(), 0755), 0);
-  media.File("readable", std::string(5000, 'r'));
+  media.Write("readable", std::string(5000, 'r'));
   media.Folder("shut/inner");
-  media.File("shut/inner/hidden-size", std::string(9000, 'h'));
+  media.Write("shut/inner/hidden-size", std::string(9000, 'h'));
   ASSERT_EQ(::chmod(media.Path("shut").c_str(), 0), 0);
 
   const Outcome outcome = RunProgram({"list", media.Root(), "--tsv"}, true);
@@ -159,7 +160,7 @@ TEST(CliProgramTest, UnreadablePartsAreAWarningNotAFailure) {
 }
 
 TEST(CliProgramTest, ManyUnreadablePartsAreCountedAndTheFirstNamed) {
-  ScratchTree media;
+  TempTree media;
   ASSERT_EQ(::chmod(media.Root().c_str(), 0755), 0);
   constexpr int Closed = 8;
   for (int i = 0; i < Closed; ++i) {
@@ -178,6 +179,65 @@ TEST(CliProgramTest, ManyUnreadablePartsAreCountedAndTheFirstNamed) {
   for (size_t i = 1; i + 1 < warning.size(); ++i) {
     EXPECT_EQ(warning[i].rfind("  " + media.Path("shut"), 0), 0u) << warning[i];
   }
+}
+
+// What stands at a path: kind, identity, and where a link leads.
+std::string Identity(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "missing";
+  std::string identity = std::to_string(st.st_mode) + ":" + std::to_string(st.st_ino);
+  char target[4096] = {};
+  const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+  if (length > 0) identity += ":" + std::string(target, static_cast<size_t>(length));
+  return identity;
+}
+
+// A rename over what is no file would have put the script in place of a pipe, a socket or a
+// link; the program fails instead and leaves them exactly as they were.
+TEST(CliProgramTest, AScriptTargetThatIsNoFileIsRefusedAndLeftAsItWas) {
+  TempTree media;
+  media.Write("a.iso", "x");
+  TempTree targets;
+  targets.Folder("folder");
+  targets.Fifo("fifo");
+  targets.Socket("sock");
+  targets.Link("to-fifo", targets.Path("fifo"));
+  targets.Link("dangling", "nowhere");
+  const std::string LeftAsItIs = ", not a file; it was left as it is.";
+  const struct {
+    std::string name;
+    std::string reason;
+  } cases[] = {
+      {"folder", "That is a folder; give the name of a file in it."},
+      {"folder/", "That is a folder; give the name of a file in it."},
+      {"fifo", "That is a named pipe" + LeftAsItIs},
+      {"sock", "That is a socket" + LeftAsItIs},
+      {"to-fifo", "That is a link that leads to no file; it was left as it is."},
+      {"dangling", "That is a link that leads to no file; it was left as it is."},
+  };
+  for (const auto& c : cases) {
+    const std::string target = targets.Path(c.name);
+    const std::string before = Identity(target);
+    const Outcome outcome = RunProgram({"plan", media.Root(), "--script", target});
+    EXPECT_EQ(outcome.exitCode, ExitFailed) << c.name;
+    EXPECT_EQ(outcome.out, "") << c.name;
+    EXPECT_EQ(outcome.err, "Cannot create file \"" + target + "\". " + c.reason + "\n");
+    EXPECT_EQ(Identity(target), before) << c.name;
+  }
+}
+
+TEST(CliProgramTest, AScriptSavedThroughALinkLandsInItsFileAndTheLinkStays) {
+  TempTree media;
+  media.Write("a.iso", "x");
+  TempTree targets;
+  targets.Write("kept/plan.sh", "old");
+  targets.Link("latest.sh", "kept/plan.sh");
+  const Outcome outcome = RunProgram({"plan", media.Root(), "--script", targets.Path("latest.sh")});
+  EXPECT_EQ(outcome.exitCode, ExitDone) << outcome.err;
+  struct stat st {};
+  ASSERT_EQ(::lstat(targets.Path("latest.sh").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadAll(targets.Path("kept/plan.sh")).rfind("#!/bin/sh\n", 0), 0u);
 }
 
 }  // namespace

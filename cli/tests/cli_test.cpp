@@ -16,15 +16,16 @@
 #include "discsplit/planning/move_script.h"
 #include "discsplit/platform/files.h"
 #include "discsplit/survey/folder_listing.h"
-#include "scratch_tree.h"
+#include "output_lines.h"
+#include "temp_tree.h"
 
 namespace discsplit {
 namespace {
 
 using testing::ReadAll;
-using testing::ScratchTree;
 using testing::SplitLines;
 using testing::SplitTabs;
+using testing::TempTree;
 
 struct Result {
   int code = -1;
@@ -106,8 +107,8 @@ TEST(CliUsageTest, DoubleDashEndsTheOptions) {
 // ---- the folder itself -------------------------------------------------------------------------
 
 TEST(CliFolderTest, AFolderThatIsNotThereOrNotAFolderFails) {
-  ScratchTree tree;
-  tree.File("plain.txt", "x");
+  TempTree tree;
+  tree.Write("plain.txt", "x");
   tree.Folder("real");
   ::symlink(tree.Path("gone").c_str(), tree.Path("dangling").c_str());
   const struct {
@@ -136,9 +137,9 @@ TEST(CliFolderTest, AFolderThatIsNotThereOrNotAFolderFails) {
 }
 
 TEST(CliFolderTest, FolderReachedThroughALinkIsListed) {
-  ScratchTree tree;
+  TempTree tree;
   tree.Folder("real");
-  tree.File("real/a", "1");
+  tree.Write("real/a", "1");
   ASSERT_EQ(::symlink(tree.Path("real").c_str(), tree.Path("link").c_str()), 0);
   EXPECT_EQ(RunWith({"list", tree.Path("link"), "--tsv"}).out, "文件\ta\t2\t    \n");
 }
@@ -146,11 +147,11 @@ TEST(CliFolderTest, FolderReachedThroughALinkIsListed) {
 // ---- list --------------------------------------------------------------------------------------
 
 TEST(CliListTest, TsvRowsInTheSystemsOrder) {
-  ScratchTree tree;
-  tree.File("a", "x");
-  tree.File("b", std::string(4096, 'b'));
+  TempTree tree;
+  tree.Write("a", "x");
+  tree.Write("b", std::string(4096, 'b'));
   tree.Folder("sub");
-  tree.File("sub/c", std::string(3000, 'c'));
+  tree.Write("sub/c", std::string(3000, 'c'));
   const Result result = RunWith({"list", tree.Root(), "--tsv"});
   EXPECT_EQ(result.code, ExitDone);
   EXPECT_EQ(result.err, "");
@@ -170,7 +171,7 @@ TEST(CliListTest, TsvRowsInTheSystemsOrder) {
 }
 
 TEST(CliListTest, EmptyFolder) {
-  ScratchTree tree;
+  TempTree tree;
   EXPECT_EQ(RunWith({"list", tree.Root(), "--tsv"}).out, "");
   const std::vector<std::string> lines = SplitLines(RunWith({"list", tree.Root()}).out);
   ASSERT_EQ(lines.size(), 1u);  // the header alone
@@ -195,8 +196,8 @@ const struct AwkwardName {
 };
 
 TEST(CliListTest, AwkwardNamesInTsv) {
-  ScratchTree tree;
-  for (const AwkwardName& awkward : AwkwardNames) tree.File(awkward.name, "data");
+  TempTree tree;
+  for (const AwkwardName& awkward : AwkwardNames) tree.Write(awkward.name, "data");
   const std::vector<std::string> lines = SplitLines(RunWith({"list", tree.Root(), "--tsv"}).out);
   ASSERT_EQ(lines.size(), std::size(AwkwardNames));
   std::vector<std::string> names;
@@ -214,14 +215,14 @@ TEST(CliListTest, AwkwardNamesInTsv) {
 }
 
 TEST(CliListTest, ReadableTableStaysAligned) {
-  ScratchTree tree;
+  TempTree tree;
   tree.Folder("文件夹");
-  tree.File("文件夹/inside", std::string(5000, 'x'));
-  tree.File("ab", "");
-  tree.File("tab\tand\nnewline", "x");
-  tree.File("\xFF\xFE", "x");
-  tree.File("\xC2\x9B[2J", "x");
-  tree.SparseFile("big.iso", 4700000000);
+  tree.Write("文件夹/inside", std::string(5000, 'x'));
+  tree.Write("ab", "");
+  tree.Write("tab\tand\nnewline", "x");
+  tree.Write("\xFF\xFE", "x");
+  tree.Write("\xC2\x9B[2J", "x");
+  tree.File("big.iso", 4700000000);
   const Result result = RunWith({"list", tree.Root()});
   EXPECT_EQ(result.code, ExitDone);
   const std::vector<std::string> lines = SplitLines(result.out);
@@ -250,8 +251,8 @@ TEST(CliListTest, ReadableTableStaysAligned) {
 }
 
 TEST(CliListTest, OutputThatCannotBeWrittenIsAFailure) {
-  ScratchTree tree;
-  tree.File("a", "x");
+  TempTree tree;
+  tree.Write("a", "x");
   for (const bool tsv : {false, true}) {
     std::ostringstream out;
     out.setstate(std::ios::badbit);
@@ -267,15 +268,15 @@ TEST(CliListTest, OutputThatCannotBeWrittenIsAFailure) {
 constexpr uint64_t KiB = 1024;
 
 // Two discs, one entry too big for any disc, an empty file that still counts 1 KB, a folder.
-void MakeTwoDiscTree(const ScratchTree& tree) {
-  tree.File("empty", "");
+void MakeTwoDiscTree(const TempTree& tree) {
+  tree.Write("empty", "");
   std::string small(1024 * KiB, '\0');
   for (size_t i = 0; i < small.size(); ++i) small[i] = static_cast<char>(i * 7 + i / 251);
-  tree.File("small", small);
+  tree.Write("small", small);
   tree.Folder("two");
-  tree.SparseFile("two/inner.bin", 2097152 * KiB);
-  tree.SparseFile("three", 3145728 * KiB);
-  tree.SparseFile("huge", 4589844 * KiB);  // one KB more than a disc holds
+  tree.File("two/inner.bin", 2097152 * KiB);
+  tree.File("three", 3145728 * KiB);
+  tree.File("huge", 4589844 * KiB);  // one KB more than a disc holds
 }
 
 const struct PlannedRow {
@@ -291,7 +292,7 @@ const struct PlannedRow {
 };
 
 TEST(CliPlanTest, TsvRowsSortedBySizeWithTheirDiscs) {
-  ScratchTree tree;
+  TempTree tree;
   MakeTwoDiscTree(tree);
   const Result result = RunWith({"plan", tree.Root(), "--tsv"});
   EXPECT_EQ(result.code, ExitDone);
@@ -304,7 +305,7 @@ TEST(CliPlanTest, TsvRowsSortedBySizeWithTheirDiscs) {
 }
 
 TEST(CliPlanTest, ReadableOutputEndsWithOneLineADisc) {
-  ScratchTree tree;
+  TempTree tree;
   MakeTwoDiscTree(tree);
   const Result result = RunWith({"plan", tree.Root()});
   EXPECT_EQ(result.code, ExitDone);
@@ -326,7 +327,7 @@ TEST(CliPlanTest, ReadableOutputEndsWithOneLineADisc) {
 }
 
 TEST(CliPlanTest, EmptyFolderStillOpensOneDisc) {
-  ScratchTree tree;
+  TempTree tree;
   const std::vector<std::string> lines = SplitLines(RunWith({"plan", tree.Root()}).out);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[3], "   1        0        0  4589843");
@@ -336,10 +337,10 @@ TEST(CliPlanTest, EmptyFolderStillOpensOneDisc) {
 // The window reads sizes as 32-bit numbers and fails at 2147483648 KB; the command line has no
 // such limit, so an entry that big is one more entry too big for a disc.
 TEST(CliPlanTest, EntriesBeyond32BitsGoOnNoDiscAndTheRestIsPlanned) {
-  ScratchTree tree;
-  tree.File("small", "x");
-  tree.SparseFile("at 2^31 KB", 2147483648ULL * KiB);
-  tree.SparseFile("3 TiB", 3221225472ULL * KiB);
+  TempTree tree;
+  tree.Write("small", "x");
+  tree.File("at 2^31 KB", 2147483648ULL * KiB);
+  tree.File("3 TiB", 3221225472ULL * KiB);
   const Result tsv = RunWith({"plan", tree.Root(), "--tsv"});
   EXPECT_EQ(tsv.code, ExitDone);
   EXPECT_EQ(tsv.out, "文件\tsmall\t2\t1\n"
@@ -371,11 +372,11 @@ class WorkingDirectory {
 };
 
 TEST(CliPlanTest, SavedScriptPutsEveryEntryInItsDiscFolder) {
-  ScratchTree media;
+  TempTree media;
   MakeTwoDiscTree(media);
   const std::string smallBytes = ReadAll(media.Path("small"));
-  for (const AwkwardName& awkward : AwkwardNames) media.File("awk " + awkward.name, awkward.name);
-  ScratchTree elsewhere;
+  for (const AwkwardName& awkward : AwkwardNames) media.Write("awk " + awkward.name, awkward.name);
+  TempTree elsewhere;
   const std::string script = elsewhere.Path("split.sh");
 
   // The folder named relative to the working directory: the script must work from anywhere.
@@ -412,14 +413,14 @@ TEST(CliPlanTest, SavedScriptPutsEveryEntryInItsDiscFolder) {
 // "lnk/../data" is one folder to the system (beside the link's target) and another once ".." is
 // taken by name; the script must move exactly the entries that were measured.
 TEST(CliPlanTest, ScriptMovesTheFolderThatWasListed) {
-  ScratchTree root;
+  TempTree root;
   root.Folder("data");
   root.Folder("b/data");
   root.Folder("b/sub");
-  root.File("data/mine", "measured");
-  root.File("b/data/other", "not measured");
+  root.Write("data/mine", "measured");
+  root.Write("b/data/other", "not measured");
   std::filesystem::create_directory_symlink(root.Path("b/sub"), root.Path("lnk"));
-  ScratchTree elsewhere;
+  TempTree elsewhere;
   const std::string script = elsewhere.Path("split.sh");
 
   Result result;
@@ -451,20 +452,20 @@ TEST(CliPlanTest, ExistingDiscFolderStopsThePlanAndWritesNoScript) {
       {"00001 is no disc folder", {"00001", "a"}, false},
   };
   for (const auto& c : cases) {
-    ScratchTree media;
+    TempTree media;
     for (const std::string& name : c.files) {
       if (name.back() == '/') {
         media.Folder(name);
       } else if (name == "three" || name == "two") {
-        media.SparseFile(name, (name == "three" ? 3145728 : 2097152) * KiB);
+        media.File(name, (name == "three" ? 3145728 : 2097152) * KiB);
       } else {
-        media.File(name, "x");
+        media.Write(name, "x");
       }
     }
-    ScratchTree elsewhere;
+    TempTree elsewhere;
     const std::string fresh = elsewhere.Path("fresh.sh");
     const std::string old = elsewhere.Path("old.sh");
-    elsewhere.File("old.sh", "previous plan\n");
+    elsewhere.Write("old.sh", "previous plan\n");
     if (c.collides) {
       EXPECT_THROW((void)RunWith({"plan", media.Root(), "--script", fresh}), PlanError) << c.label;
       EXPECT_THROW((void)RunWith({"plan", media.Root(), "--script", old}), PlanError) << c.label;
@@ -478,8 +479,8 @@ TEST(CliPlanTest, ExistingDiscFolderStopsThePlanAndWritesNoScript) {
 }
 
 TEST(CliPlanTest, ScriptThatCannotBeSavedIsAFailure) {
-  ScratchTree media;
-  media.File("a", "x");
+  TempTree media;
+  media.Write("a", "x");
   std::ostringstream out;
   std::ostringstream err;
   const std::vector<std::string> args = {"plan", media.Root(), "--script",

@@ -9,25 +9,18 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "discsplit/planning/move_script.h"
 #include "discsplit/survey/entry_table.h"
+#include "temp_tree.h"
 
 namespace discsplit {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -46,25 +39,16 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
     } else if (it->is_directory()) {
       tree[relative] = "dir";
     } else {
-      tree[relative] = "file:" + ReadBytes(it->path());
+      tree[relative] = "file:" + testing::ReadAll(it->path().string());
     }
   }
   return tree;
 }
 
-class ScratchTree : public ::testing::Test {
+// A chosen folder with a blank in its name, in a scratch tree that also holds the script.
+class ShellScriptRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "discsplit-run-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    base_ = pattern;
-    root_ = base_ / "Media dir";
-    fs::create_directory(root_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(base_, ignored);
-  }
+  void SetUp() override { fs::create_directory(root_); }
 
   // Writes the script for `rows` (name, disc cell) and runs it from another folder.
   // Returns sh's exit status; what it wrote to stderr lands in stderr_.
@@ -79,16 +63,17 @@ class ScratchTree : public ::testing::Test {
     const std::string command =
         "cd / && sh '" + script.string() + "' >/dev/null 2>'" + errors.string() + "'";
     const int status = std::system(command.c_str());
-    stderr_ = ReadBytes(errors);
+    stderr_ = testing::ReadAll(errors.string());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  fs::path base_;
-  fs::path root_;
+  testing::TempTree tree_;
+  fs::path base_{tree_.Root()};
+  fs::path root_{base_ / "Media dir"};
   std::string stderr_;
 };
 
-TEST_F(ScratchTree, EveryEntryArrivesIntactAndASecondRunChangesNothing) {
+TEST_F(ShellScriptRun, EveryEntryArrivesIntactAndASecondRunChangesNothing) {
   const std::vector<std::pair<std::string, std::string>> rows = {
       {"clip one.avi", "1"},
       {"it's \"quoted\"", "2"},
@@ -141,7 +126,7 @@ TEST_F(ScratchTree, EveryEntryArrivesIntactAndASecondRunChangesNothing) {
   EXPECT_EQ(stderr_, "");
 }
 
-TEST_F(ScratchTree, ExistingTargetStopsTheScriptAndIsKept) {
+TEST_F(ShellScriptRun, ExistingTargetStopsTheScriptAndIsKept) {
   struct Case {
     const char* what;
     void (*make)(const fs::path& target);
@@ -171,7 +156,7 @@ TEST_F(ScratchTree, ExistingTargetStopsTheScriptAndIsKept) {
   }
 }
 
-TEST_F(ScratchTree, StopsAtTheFirstFailure) {
+TEST_F(ShellScriptRun, StopsAtTheFirstFailure) {
   WriteBytes(root_ / "present", "bytes");
   EXPECT_NE(RunScript({{"vanished", "1"}, {"present", "1"}}, 1), 0);
   EXPECT_NE(stderr_, "");
@@ -179,7 +164,7 @@ TEST_F(ScratchTree, StopsAtTheFirstFailure) {
                                                                  {"present", "file:bytes"}}));
 }
 
-TEST_F(ScratchTree, ResumesAfterAPartialRun) {
+TEST_F(ShellScriptRun, ResumesAfterAPartialRun) {
   for (const char* name : {"a", "b", "c"}) WriteBytes(root_ / name, name);
   fs::create_directory(root_ / "0002");
   fs::rename(root_ / "b", root_ / "0002" / "b");  // an earlier run got this far

@@ -4,6 +4,9 @@
 #include <ftw.h>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +94,18 @@ void TempTree::File(std::string_view relative, int64_t bytes) const {
   if (!ok) ThrowSystemError("fill " + path);
 }
 
+void TempTree::Write(std::string_view relative, std::string_view contents) const {
+  const size_t slash = relative.rfind('/');
+  if (slash != std::string_view::npos) Folder(relative.substr(0, slash));
+  const std::string path = Path(relative);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) ThrowSystemError("create " + path);
+  const bool ok = ::write(fd, contents.data(), contents.size()) ==
+                  static_cast<ssize_t>(contents.size());
+  ::close(fd);
+  if (!ok) ThrowSystemError("write " + path);
+}
+
 void TempTree::Link(std::string_view relative, const std::string& target) const {
   const size_t slash = relative.rfind('/');
   if (slash != std::string_view::npos) Folder(relative.substr(0, slash));
@@ -101,6 +116,33 @@ void TempTree::Link(std::string_view relative, const std::string& target) const 
 void TempTree::Mode(std::string_view relative, unsigned mode) const {
   const std::string path = Path(relative);
   if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) ThrowSystemError("chmod " + path);
+}
+
+void TempTree::Fifo(std::string_view relative) const {
+  const std::string path = Path(relative);
+  if (::mkfifo(path.c_str(), 0644) != 0) ThrowSystemError("mkfifo " + path);
+}
+
+void TempTree::Socket(std::string_view relative) const {
+  const std::string path = Path(relative);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) throw std::runtime_error("too long for a socket");
+  path.copy(address.sun_path, path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) ThrowSystemError("socket");
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const int error = errno;
+  ::close(fd);  // the socket's name stays in the folder
+  errno = error;
+  if (!bound) ThrowSystemError("bind " + path);
+}
+
+bool TempTree::NullDevice(std::string_view relative) const {
+  const std::string path = Path(relative);
+  if (::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) return true;
+  if (errno == EPERM) return false;
+  ThrowSystemError("mknod " + path);
 }
 
 std::string RunUnprivileged(const std::function<std::string()>& work, uint64_t descriptors) {

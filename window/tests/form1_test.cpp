@@ -24,6 +24,11 @@
 #include "discsplit/platform/files.h"
 #include "discsplit/window/form1.h"
 #include "survey_gate.h"
+#include "temp_tree.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 using namespace discsplit;
 
@@ -769,6 +774,54 @@ class Form1Test : public QObject {
     QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("missing"))));
     QVERIFY(shown.form.Memo1().Count() > 0);
   }
+
+#ifndef _WIN32
+  // The save goes through the same file service as the command line: what is no file is
+  // refused in plain words and stays as it was, and the lines stay in the buffer.
+  // Names with the extension the dialog would add, so each is taken as it is.
+  void saveRefusesWhatIsNoFile_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reason");
+    const QString leftAsItIs = QStringLiteral(", not a file; it was left as it is.");
+    const QString linkToNoFile =
+        QStringLiteral("That is a link that leads to no file; it was left as it is.");
+    QTest::newRow("folder") << "folder.sh"
+                            << "That is a folder; give the name of a file in it.";
+    QTest::newRow("folder/") << "folder.sh/"
+                             << "That is a folder; give the name of a file in it.";
+    QTest::newRow("fifo") << "fifo.sh" << "That is a named pipe" + leftAsItIs;
+    QTest::newRow("socket") << "sock.sh" << "That is a socket" + leftAsItIs;
+    QTest::newRow("link to a fifo") << "to-fifo.sh" << linkToNoFile;
+    QTest::newRow("dangling link") << "dangling.sh" << linkToNoFile;
+  }
+  void saveRefusesWhatIsNoFile() {
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    MakeTree(dir.path(), {"a.bin=1"});
+    const testing::TempTree out;
+    out.Folder("folder.sh");
+    out.Fifo("fifo.sh");
+    out.Socket("sock.sh");
+    out.Link("to-fifo.sh", "fifo.sh");
+    out.Link("dangling.sh", "nowhere");
+    const std::string path = out.Path(target.toStdString());
+    struct stat before {};
+    QCOMPARE(::lstat(path.c_str(), &before), 0);
+    Shown shown;
+    ChooseFolder(shown.form, dir.path());
+    SaveNextAs(QString::fromStdString(path));
+    QTest::mouseClick(Button(shown.form, "Button2"), Qt::LeftButton);
+    QCOMPARE(errors_,
+             QStringList{QStringLiteral("Cannot create file \"%1\". %2")
+                             .arg(QString::fromStdString(path), reason)});
+    struct stat after {};
+    QCOMPARE(::lstat(path.c_str(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QVERIFY(shown.form.Memo1().Count() > 0);
+  }
+#endif
 
   // Each computation starts from an empty buffer: two saves give two files of one plan each.
   void twoComputationsTwoFiles() {
