@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <climits>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -411,33 +413,83 @@ TEST(CliPlanTest, SavedScriptPutsEveryEntryInItsDiscFolder) {
 }
 
 // "lnk/../data" is one folder to the system (beside the link's target) and another once ".." is
-// taken by name; the script must move exactly the entries that were measured.
-TEST(CliPlanTest, ScriptMovesTheFolderThatWasListed) {
+// taken by name; `list` and `plan` both act on the system's, and the script moves exactly the
+// entries that were measured.
+TEST(CliPlanTest, ListAndPlanActOnTheFolderTheSystemResolves) {
   TempTree root;
-  root.Folder("data");
-  root.Folder("b/data");
+  root.Write("data/by name", "not measured");
+  root.Write("b/data/measured", "measured");
   root.Folder("b/sub");
-  root.Write("data/mine", "measured");
-  root.Write("b/data/other", "not measured");
-  std::filesystem::create_directory_symlink(root.Path("b/sub"), root.Path("lnk"));
+  root.Link("lnk", root.Path("b/sub"));
   TempTree elsewhere;
   const std::string script = elsewhere.Path("split.sh");
 
-  Result result;
+  Result listed;
+  Result planned;
   {
     const WorkingDirectory inRoot(root.Root());
-    result = RunWith({"plan", "lnk/../data", "--script", script, "--tsv"});
+    listed = RunWith({"list", "lnk/../data", "--tsv"});
+    planned = RunWith({"plan", "lnk/../data", "--script", script, "--tsv"});
   }
-  ASSERT_EQ(result.code, ExitDone);
-  const std::vector<std::string> rows = SplitLines(result.out);
+  ASSERT_EQ(planned.code, ExitDone);
+  const std::vector<std::string> rows = SplitLines(planned.out);
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].substr(0, rows[0].find('\t', rows[0].find('\t') + 1)),
-            FileKindText() + "\tmine");
+  EXPECT_EQ(SplitTabs(rows[0])[1], "measured");
+  EXPECT_EQ(SplitTabs(SplitLines(listed.out).at(0))[1], "measured");
 
   ASSERT_EQ(RunScript(script, "/"), 0);
-  EXPECT_EQ(ReadAll(root.Path("data/0001/mine")), "measured");
-  EXPECT_EQ(ReadAll(root.Path("b/data/other")), "not measured");
-  EXPECT_FALSE(std::filesystem::exists(root.Path("b/data/0001")));
+  EXPECT_EQ(ReadAll(root.Path("b/data/0001/measured")), "measured");
+  EXPECT_EQ(ReadAll(root.Path("data/by name")), "not measured");
+  EXPECT_FALSE(std::filesystem::exists(root.Path("data/0001")));
+}
+
+// A working folder that was removed has no full path: a script of relative paths, run
+// elsewhere, would move another folder's entries. No script is made.
+TEST(CliPlanTest, ARemovedWorkingFolderIsRefusedAndNoScriptIsWritten) {
+  TempTree root;
+  root.Folder("gone");
+  TempTree elsewhere;
+  const std::string script = elsewhere.Path("split.sh");
+  const WorkingDirectory inGone(root.Path("gone"));
+  ASSERT_EQ(::rmdir(root.Path("gone").c_str()), 0);
+  try {
+    (void)RunWith({"plan", ".", "--script", script});
+    ADD_FAILURE() << "no failure";
+  } catch (const FolderPathError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot find the full path of folder \".\". No such file or directory");
+  }
+  EXPECT_FALSE(std::filesystem::exists(script));
+}
+
+// Deeper than the system's path limit, `plan .` lists what `list .` lists, and its script
+// names the folder by its whole path.
+TEST(CliPlanTest, AWorkingFolderBeyondThePathLimitIsPlannedLikeItIsListed) {
+  TempTree root;
+  const std::string name(200, 'd');
+  const int levels = PATH_MAX / 200 + 2;
+  const std::string deepest = root.DeepChain("deep", name, levels);
+  TempTree elsewhere;
+  const std::string script = elsewhere.Path("split.sh");
+  Result listed;
+  Result planned;
+  {
+    const WorkingDirectory inDeep(root.Path("deep"));
+    for (int level = 0; level < levels; ++level) ASSERT_EQ(::chdir(name.c_str()), 0);
+    {
+      std::ofstream file("a.iso");
+      file << "x";
+    }
+    listed = RunWith({"list", ".", "--tsv"});
+    planned = RunWith({"plan", ".", "--tsv", "--script", script});
+  }
+  EXPECT_EQ(listed.code, ExitDone);
+  ASSERT_EQ(planned.code, ExitDone) << planned.err;
+  EXPECT_EQ(SplitLines(planned.out).size(), 1u);
+  EXPECT_EQ(SplitTabs(SplitLines(planned.out).at(0))[1], "a.iso");
+  EXPECT_EQ(SplitTabs(SplitLines(listed.out).at(0))[1], "a.iso");
+  EXPECT_NE(ReadAll(script).find("move_entry '" + deepest + "/a.iso' '" + deepest + "/0001/a.iso'"),
+            std::string::npos);
 }
 
 TEST(CliPlanTest, ExistingDiscFolderStopsThePlanAndWritesNoScript) {

@@ -176,5 +176,64 @@ TEST_F(ShellScriptRun, ResumesAfterAPartialRun) {
                                                                  {"0002/b", "file:b"}}));
 }
 
+// After the plan, a disc folder or the chosen folder itself was swapped for a link, or is no
+// folder: mkdir -p and mv would follow a link and move the entries out of the chosen folder.
+// The script stops before any move, and nothing outside the chosen folder changes.
+TEST_F(ShellScriptRun, AFolderSwappedForALinkOrAFileStopsTheScriptBeforeAnyMove) {
+  struct Case {
+    const char* what;
+    void (*change)(const fs::path& root, const fs::path& elsewhere);
+  };
+  const std::vector<Case> cases = {
+      {"disc folder is a link to a folder elsewhere",
+       [](const fs::path& root, const fs::path& elsewhere) {
+         fs::create_directory_symlink(elsewhere, root / "0001");
+       }},
+      {"second disc folder is a link",
+       [](const fs::path& root, const fs::path& elsewhere) {
+         fs::create_directory_symlink(elsewhere, root / "0002");
+       }},
+      {"disc folder is a dangling link",
+       [](const fs::path& root, const fs::path&) { fs::create_symlink("nowhere", root / "0001"); }},
+      {"disc folder is a file",
+       [](const fs::path& root, const fs::path&) { WriteBytes(root / "0002", "a file"); }},
+      {"chosen folder is a link to a copy elsewhere",
+       [](const fs::path& root, const fs::path& elsewhere) {
+         fs::remove_all(elsewhere);
+         fs::rename(root, elsewhere);
+         fs::create_directory_symlink(elsewhere, root);
+       }},
+      {"chosen folder is gone",
+       [](const fs::path& root, const fs::path&) { fs::remove_all(root); }},
+  };
+  const fs::path elsewhere = base_ / "elsewhere";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    fs::remove(root_, ignored);  // a link left by the case before
+    fs::remove_all(root_);
+    fs::remove_all(elsewhere);
+    fs::create_directories(root_);
+    fs::create_directories(elsewhere / "kept");
+    for (const char* name : {"a", "b"}) WriteBytes(root_ / name, name);
+    c.change(root_, elsewhere);
+    const std::map<std::string, std::string> before = Snapshot(base_);
+
+    EXPECT_EQ(RunScript({{"a", "1"}, {"b", "2"}}, 2), 1);
+    EXPECT_NE(stderr_.find("is a link or not a folder; stopped before moving anything"),
+              std::string::npos)
+        << stderr_;
+    std::map<std::string, std::string> after = Snapshot(base_);
+    after.erase("Media dir/0001");  // a disc folder made before a later one was found wrong
+    after.erase("plan.sh");
+    after.erase("stderr.txt");
+    std::map<std::string, std::string> expected = before;
+    expected.erase("plan.sh");
+    expected.erase("stderr.txt");
+    expected.erase("Media dir/0001");
+    EXPECT_EQ(after, expected);
+  }
+}
+
 }  // namespace
 }  // namespace discsplit

@@ -285,6 +285,29 @@ std::string ExpandFileName(const std::string& path) {
   return result;
 }
 
+namespace {
+
+[[noreturn]] void ThrowNoFullPath(const std::string& path, int error) {
+  throw FolderPathError("Cannot find the full path of folder \"" + path + "\". " +
+                        SystemErrorMessage(error));
+}
+
+}  // namespace
+
+std::string ResolveFolderPath(const std::string& path) {
+  if (path.empty()) ThrowNoFullPath(path, ENOENT);
+  // The C library's realpath grows its buffer past the system's path limit.
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) ThrowNoFullPath(path, errno);
+  std::string result(resolved);
+  std::free(resolved);
+  // Looked at by the name given: the full path may be too long to hand to the system.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) ThrowNoFullPath(path, errno);
+  if (!S_ISDIR(st.st_mode)) ThrowNoFullPath(path, ENOTDIR);
+  return result;
+}
+
 std::optional<int64_t> FindFileSize(const std::string& path) {
   if (path.empty()) return std::nullopt;
   struct stat st {};

@@ -336,6 +336,21 @@ std::string ExpandFileName(const std::string& path) {
   return result;
 }
 
+// The system resolves "." and ".." in a path by name, before any link is followed; the full
+// path name is therefore its own resolution.
+std::string ResolveFolderPath(const std::string& path) {
+  const std::string full = ExpandFileName(path);
+  const Attributes attributes = TargetAttributes(full);
+  const int error = attributes.error != 0 ? attributes.error
+                    : (attributes.bits & FILE_ATTRIBUTE_DIRECTORY) == 0 ? ERROR_DIRECTORY
+                                                                         : 0;
+  if (path.empty() || full.empty() || error != 0) {
+    throw FolderPathError("Cannot find the full path of folder \"" + path + "\". " +
+                          SystemErrorMessage(path.empty() ? ERROR_PATH_NOT_FOUND : error));
+  }
+  return full;
+}
+
 std::optional<int64_t> FindFileSize(const std::string& path) {
   std::wstring wide;
   if (path.empty() || !ToWide(path, wide) || HasWildcard(wide)) return std::nullopt;

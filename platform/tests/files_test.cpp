@@ -334,6 +334,62 @@ TEST_F(InFolder, ExpandFileNameResolvesDotDotByName) {
   EXPECT_EQ(ExpandFileName("link/.."), tree_.Path("a/b"));
 }
 
+TEST_F(InFolder, ResolveFolderPathIsTheFolderTheSystemOpens) {
+  tree_.Folder("elsewhere/deep");
+  tree_.Link("a/b/link", tree_.Path("elsewhere/deep"));
+  tree_.Write("a/b/file", "x");
+  const struct {
+    std::string path;
+    std::string resolved;
+  } cases[] = {
+      {".", tree_.Path("a/b")},
+      {"..", tree_.Path("a")},
+      {"link", tree_.Path("elsewhere/deep")},
+      {"link/..", tree_.Path("elsewhere")},  // not "a/b", as a lexical ".." would give
+      {"link/../deep/", tree_.Path("elsewhere/deep")},
+      {tree_.Path("a/b/link"), tree_.Path("elsewhere/deep")},
+      {"/", "/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResolveFolderPath(c.path), c.resolved) << c.path;
+
+  const struct {
+    std::string path;
+    int error;
+  } failures[] = {{"missing", ENOENT}, {"file", ENOTDIR}, {"", ENOENT}};
+  for (const auto& c : failures) {
+    try {
+      (void)ResolveFolderPath(c.path);
+      ADD_FAILURE() << c.path;
+    } catch (const FolderPathError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot find the full path of folder \"" + c.path +
+                                           "\". " + std::strerror(c.error));
+    }
+  }
+}
+
+// A folder removed while it is the working folder has no name any more: "." must not turn
+// into some other folder's path, nor stay relative.
+TEST_F(InFolder, ResolveFolderPathRefusesARemovedWorkingFolder) {
+  tree_.Folder("gone");
+  ASSERT_EQ(::chdir(tree_.Path("gone").c_str()), 0);
+  ASSERT_EQ(::rmdir(tree_.Path("gone").c_str()), 0);
+  EXPECT_THROW((void)ResolveFolderPath("."), FolderPathError);
+}
+
+// getcwd and realpath stop at the system's path limit; the folder still has its full path.
+TEST_F(InFolder, ResolveFolderPathBeyondThePathLimit) {
+  const std::string name(200, 'd');
+  const std::string deepest = tree_.DeepChain("deep", name, PATH_MAX / 200 + 2);
+  ASSERT_GT(deepest.size(), static_cast<size_t>(PATH_MAX));
+  const int fd = ::open(tree_.Path("deep").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::fchdir(fd), 0);
+  ::close(fd);
+  for (int level = 0; level < PATH_MAX / 200 + 2; ++level) ASSERT_EQ(::chdir(name.c_str()), 0);
+  EXPECT_EQ(ResolveFolderPath("."), deepest);
+  EXPECT_EQ(ResolveFolderPath(".."), deepest.substr(0, deepest.size() - name.size() - 1));
+}
+
 TEST(Files, JoinPathNeverDoublesTheSeparator) {
   struct Case {
     const char* dir;

@@ -1,7 +1,7 @@
 #include "temp_tree.h"
 
 #include <fcntl.h>
-#include <ftw.h>
+#include <dirent.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -20,18 +20,30 @@
 namespace discsplit::testing {
 namespace {
 
-int RemoveOne(const char* path, const struct stat*, int type, struct FTW*) {
-  if (type == FTW_DP || type == FTW_D || type == FTW_DNR) {
-    ::rmdir(path);
-  } else {
-    ::unlink(path);
+// Empties the open folder `fd` one name at a time, relative to its descriptor, so a tree deeper
+// than the system's path limit goes too; folders a test locked are opened up first.
+void RemoveInside(int fd) {
+  for (bool removed = true; removed;) {
+    removed = false;
+    DIR* listing = ::fdopendir(::dup(fd));
+    if (listing == nullptr) return;
+    while (const dirent* record = ::readdir(listing)) {
+      const std::string name = record->d_name;
+      if (name == "." || name == "..") continue;
+      struct stat st {};
+      if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (S_ISDIR(st.st_mode)) {
+        ::fchmodat(fd, name.c_str(), 0755, 0);
+        const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child >= 0) {
+          RemoveInside(child);
+          ::close(child);
+        }
+      }
+      removed = ::unlinkat(fd, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0 || removed;
+    }
+    ::closedir(listing);
   }
-  return 0;
-}
-
-int OpenUp(const char* path, const struct stat*, int type, struct FTW*) {
-  if (type == FTW_D || type == FTW_DNR) ::chmod(path, 0755);
-  return 0;
 }
 
 }  // namespace
@@ -53,9 +65,13 @@ TempTree::TempTree() {
 }
 
 TempTree::~TempTree() {
-  // Folders a test locked are opened first so nothing is left behind.
-  ::nftw(root_.c_str(), OpenUp, 16, FTW_PHYS);
-  ::nftw(root_.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+  ::chmod(root_.c_str(), 0755);
+  const int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    RemoveInside(fd);
+    ::close(fd);
+  }
+  ::rmdir(root_.c_str());
 }
 
 std::string TempTree::Path(std::string_view relative) const {
@@ -116,6 +132,26 @@ void TempTree::Link(std::string_view relative, const std::string& target) const 
 void TempTree::Mode(std::string_view relative, unsigned mode) const {
   const std::string path = Path(relative);
   if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) ThrowSystemError("chmod " + path);
+}
+
+std::string TempTree::DeepChain(std::string_view relative, const std::string& name,
+                                int levels) const {
+  Folder(relative);
+  std::string path = Path(relative);
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) ThrowSystemError("open " + path);
+  for (int level = 0; level < levels; ++level) {
+    const int next = ::mkdirat(fd, name.c_str(), 0755) == 0
+                         ? ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                         : -1;
+    ::close(fd);
+    if (next < 0) ThrowSystemError("mkdirat " + name);
+    fd = next;
+    path += '/';
+    path += name;
+  }
+  ::close(fd);
+  return path;
 }
 
 void TempTree::Fifo(std::string_view relative) const {

@@ -27,6 +27,10 @@ class TempTree {
   void Link(std::string_view relative, const std::string& target) const;
   void Mode(std::string_view relative, unsigned mode) const;
 #ifndef _WIN32
+  // `levels` folders called `name`, one in the other, below `relative`, made one name at a time
+  // so the chain may pass the system's path limit. Answers the path of the deepest.
+  [[nodiscard]] std::string DeepChain(std::string_view relative, const std::string& name,
+                                      int levels) const;
   // The kinds of entry that are no file: a named pipe, a socket nobody listens on, and a copy of
   // the null device, which only root may make (false when it could not be made).
   void Fifo(std::string_view relative) const;
