@@ -105,19 +105,14 @@ std::optional<int> ProgressColumns(const std::ostream& err) {
 
 void ListFolderShowingProgress(const std::string& dir, EntryTable& table, SurveyReport& report,
                                std::ostream& err) {
-  const std::optional<int> columns = ProgressColumns(err);
-  if (!columns) {
-    ListFolder(dir, table, report);
-    return;
-  }
-  ProgressLine line(err, *columns);
+  std::optional<ProgressLine> line;
   SurveyOptions options;
-  options.progress = [&line](const SurveyProgress& progress) { line.Show(progress); };
-  std::optional<SurveyResult> result = SurveyFolder(dir, options);
-  line.Clear();
-  // Nothing can stop this survey, so there is always a result.
-  table = std::move(result.value().table);
-  report.Merge(result->report);
+  if (const std::optional<int> columns = ProgressColumns(err)) {
+    line.emplace(err, *columns);
+    options.progress = [&line](const SurveyProgress& progress) { line->Show(progress); };
+  }
+  ListFolder(dir, table, report, options);
+  if (line) line->Clear();
 }
 
 }  // namespace discsplit
