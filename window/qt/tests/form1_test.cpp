@@ -192,6 +192,21 @@ struct Shown {
   QAbstractItemModelTester tester;
 };
 
+// A window that has listed a small folder and is about to survey a busy one, with a gate that
+// holds the survey's reports: the setup of every test of what happens during a survey.
+struct HeldSurvey {
+  explicit HeldSurvey(const QStringList& firstTree = {"old.bin=1"}) {
+    MakeTree(first.path(), firstTree);
+    MakeTree(second.path(), BusyTree());
+  }
+  QTemporaryDir first;
+  QTemporaryDir second;  // the busy folder
+  Shown shown;
+  TForm1& form = shown.form;
+  SurveyGate gate;
+  QStringList before;  // the rows of the first folder
+};
+
 }  // namespace
 
 class Form1Test : public QObject {
@@ -217,6 +232,13 @@ class Form1Test : public QObject {
   void ChooseFolder(TForm1& form, const QString& folder) {
     ChooseNext(folder);
     QTest::mouseClick(Button(form, "Button1"), Qt::LeftButton);
+  }
+
+  // Lists the scene's first folder and keeps its rows; the next survey is held at the gate.
+  void ListFirst(HeldSurvey& scene) {
+    ChooseFolder(scene.form, scene.first.path());
+    scene.before = ShownRows(scene.form);
+    HoldSurveys(scene.form, scene.gate);
   }
 
  private slots:
@@ -857,20 +879,13 @@ class Form1Test : public QObject {
   // The walk runs while the window goes on: the figures move on, the window paints and moves,
   // the other actions wait, and cancelling leaves the folder and the rows as they were.
   void surveyKeepsWindowResponsive() {
-    QTemporaryDir first;
-    QTemporaryDir second;
-    MakeTree(first.path(), {"old one.bin=1", "old two.bin=5000"});
-    MakeTree(second.path(), BusyTree());
-    Shown shown;
-    TForm1& form = shown.form;
+    HeldSurvey scene({"old one.bin=1", "old two.bin=5000"});
+    auto& [first, second, shown, form, gate, before] = scene;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    ChooseFolder(form, first.path());
-    const QStringList before = ShownRows(form);
+    ListFirst(scene);
     const std::string chosenBefore = ChosenDir;
     QCOMPARE(before.size(), 2);
 
-    SurveyGate gate;
-    HoldSurveys(form, gate);
     PaintCounter panelPaints(Panel(form));
     QHeaderView* header = View(form)->horizontalHeader();
     QStringList texts;  // the panel's figures, once for each report it was shown
@@ -949,17 +964,9 @@ class Form1Test : public QObject {
 
   // The folder and the rows change together, when the survey is complete.
   void rowsAppearWhenComplete() {
-    QTemporaryDir first;
-    QTemporaryDir second;
-    MakeTree(first.path(), {"old.bin=1"});
-    MakeTree(second.path(), BusyTree());
-    Shown shown;
-    TForm1& form = shown.form;
-    ChooseFolder(form, first.path());
-    const QStringList before = ShownRows(form);
-
-    SurveyGate gate;
-    HoldSurveys(form, gate);
+    HeldSurvey scene;
+    auto& [first, second, shown, form, gate, before] = scene;
+    ListFirst(scene);
     int looks = 0;
     bool listingKept = true;
     ChooseNext(second.path());
@@ -989,19 +996,11 @@ class Form1Test : public QObject {
 
   // Escape cancels wherever the focus is, as the panel's button does.
   void escapeCancelsSurvey() {
-    QTemporaryDir first;
-    QTemporaryDir second;
-    MakeTree(first.path(), {"old.bin=1"});
-    MakeTree(second.path(), BusyTree());
-    Shown shown;
-    TForm1& form = shown.form;
+    HeldSurvey scene;
+    auto& [first, second, shown, form, gate, before] = scene;
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    ChooseFolder(form, first.path());
-    const QStringList before = ShownRows(form);
-
-    SurveyGate gate;
-    HoldSurveys(form, gate);
+    ListFirst(scene);
     bool pressed = false;
     ChooseNext(second.path());
     QVERIFY(WhileClicking(form, gate, Button(form, "Button1"), [&] {
@@ -1029,19 +1028,11 @@ class Form1Test : public QObject {
   }
   void surveyFailureIsShown() {
     QFETCH(int, failingReport);
-    QTemporaryDir first;
-    QTemporaryDir second;
-    MakeTree(first.path(), {"old.bin=1"});
-    MakeTree(second.path(), BusyTree());
-    Shown shown;
-    TForm1& form = shown.form;
-    ChooseFolder(form, first.path());
-    const QStringList before = ShownRows(form);
-
-    SurveyGate gate;
+    HeldSurvey scene;
+    auto& [first, second, shown, form, gate, before] = scene;
+    ListFirst(scene);
     gate.Open();
     gate.FailAt(static_cast<size_t>(failingReport), "Input/output error");
-    HoldSurveys(form, gate);
     ChooseFolder(form, second.path());
     QCOMPARE(errors_, QStringList{"Input/output error"});
     QCOMPARE(gate.Arrived(), static_cast<size_t>(failingReport));
@@ -1056,17 +1047,9 @@ class Form1Test : public QObject {
 
   // Closed mid-walk, the window stops the survey, waits for it and keeps nothing of it.
   void closeDuringSurvey() {
-    QTemporaryDir first;
-    QTemporaryDir second;
-    MakeTree(first.path(), {"old.bin=1"});
-    MakeTree(second.path(), BusyTree());
-    Shown shown;
-    TForm1& form = shown.form;
-    ChooseFolder(form, first.path());
-    const QStringList before = ShownRows(form);
-
-    SurveyGate gate;
-    HoldSurveys(form, gate);
+    HeldSurvey scene;
+    auto& [first, second, shown, form, gate, before] = scene;
+    ListFirst(scene);
     bool closedWhileSurveying = false;
     ChooseNext(second.path());
     QVERIFY(WhileClicking(form, gate, Button(form, "Button1"), [&] {
