@@ -134,6 +134,12 @@ void TempTree::Mode(std::string_view relative, unsigned mode) const {
   if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) ThrowSystemError("chmod " + path);
 }
 
+void TempTree::SparseFile(std::string_view relative, std::uintmax_t bytes) const {
+  Write(relative, "");
+  const std::string path = Path(relative);
+  if (::truncate(path.c_str(), static_cast<off_t>(bytes)) != 0) ThrowSystemError("truncate " + path);
+}
+
 std::string TempTree::DeepChain(std::string_view relative, const std::string& name,
                                 int levels) const {
   Folder(relative);

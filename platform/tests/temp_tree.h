@@ -27,6 +27,8 @@ class TempTree {
   void Link(std::string_view relative, const std::string& target) const;
   void Mode(std::string_view relative, unsigned mode) const;
 #ifndef _WIN32
+  // A file of `bytes` that takes no room, whatever its size.
+  void SparseFile(std::string_view relative, std::uintmax_t bytes) const;
   // `levels` folders called `name`, one in the other, below `relative`, made one name at a time
   // so the chain may pass the system's path limit. Answers the path of the deepest.
   [[nodiscard]] std::string DeepChain(std::string_view relative, const std::string& name,
