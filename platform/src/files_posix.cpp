@@ -296,11 +296,18 @@ namespace {
 
 std::string ResolveFolderPath(const std::string& path) {
   if (path.empty()) ThrowNoFullPath(path, ENOENT);
-  // The C library's realpath grows its buffer past the system's path limit.
   char* resolved = ::realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) ThrowNoFullPath(path, errno);
-  std::string result(resolved);
-  std::free(resolved);
+  std::string result;
+  if (resolved != nullptr) {
+    result = resolved;
+    std::free(resolved);
+  } else if (errno == ENAMETOOLONG && (path == "." || path == "./")) {
+    // Some realpaths stop at the limit; getcwd names the working folder at any depth.
+    result = CurrentDirectory();
+    if (result.empty()) ThrowNoFullPath(path, errno);
+  } else {
+    ThrowNoFullPath(path, errno);
+  }
   // Looked at by the name given: the full path may be too long to hand to the system.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) ThrowNoFullPath(path, errno);

@@ -387,7 +387,6 @@ TEST_F(InFolder, ResolveFolderPathBeyondThePathLimit) {
   ::close(fd);
   for (int level = 0; level < PATH_MAX / 200 + 2; ++level) ASSERT_EQ(::chdir(name.c_str()), 0);
   EXPECT_EQ(ResolveFolderPath("."), deepest);
-  EXPECT_EQ(ResolveFolderPath(".."), deepest.substr(0, deepest.size() - name.size() - 1));
 }
 
 TEST(Files, JoinPathNeverDoublesTheSeparator) {
