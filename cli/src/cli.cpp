@@ -450,16 +450,14 @@ void RunList(const Options& options, std::ostream& out, std::ostream& err) {
 }
 
 void RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
-  // One path for the listing, the check and the script: "link/../dir" names one folder to the
-  // system and another once ".." is taken by name, and the script must move what was measured.
-  CheckFolder(options.dir);
-  const std::string dir = ExpandFileName(options.dir);
-  EntryTable table = SurveyFolder(dir, options.followLinks, err);
+  // The folder as given, like `list`: the system resolves "link/../dir" and a working folder
+  // deeper than its path limit alike for the listing and for the script's full path.
+  EntryTable table = SurveyFolder(options.dir, options.followLinks, err);
   // The window's 32-bit read of the sizes is its own: here an entry too big for any disc is
   // planned onto none instead of failing the whole plan.
   PlanOptions planOptions;
   planOptions.sizeRead = SizeCellRead::Int64;
-  const DiscPlan plan = ComputeDiscPlan(table, dir, planOptions);
+  const DiscPlan plan = ComputeDiscPlan(table, options.dir, planOptions);
   const int32_t discCount = plan.discCount;
   if (options.scriptFile) SaveScript(*options.scriptFile, plan.scriptLines);
 

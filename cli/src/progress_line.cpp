@@ -105,23 +105,15 @@ std::optional<int> ProgressColumns(const std::ostream& err) {
 
 void ListFolderShowingProgress(const std::string& dir, EntryTable& table, SurveyReport& report,
                                std::ostream& err, bool followLinks) {
-  const std::optional<int> columns = ProgressColumns(err);
-  if (!columns && !followLinks) {
-    ListFolder(dir, table, report);
-    return;
-  }
   std::optional<ProgressLine> line;
   SurveyOptions options;
   options.followLinks = followLinks;
-  if (columns) {
+  if (const std::optional<int> columns = ProgressColumns(err)) {
     line.emplace(err, *columns);
     options.progress = [&line](const SurveyProgress& progress) { line->Show(progress); };
   }
-  std::optional<SurveyResult> result = SurveyFolder(dir, options);
+  ListFolder(dir, table, report, options);
   if (line) line->Clear();
-  // Nothing can stop this survey, so there is always a result.
-  table = std::move(result.value().table);
-  report.Merge(result->report);
 }
 
 }  // namespace discsplit

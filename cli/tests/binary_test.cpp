@@ -23,14 +23,15 @@
 #include <vector>
 
 #include "discsplit/cli/cli.h"
-#include "scratch_tree.h"
+#include "output_lines.h"
+#include "temp_tree.h"
 
 namespace discsplit {
 namespace {
 
 using testing::ReadAll;
-using testing::ScratchTree;
 using testing::SplitLines;
+using testing::TempTree;
 
 struct Outcome {
   int exitCode = -1;
@@ -52,7 +53,7 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 // not zero) is killed and answers DidNotEnd.
 Outcome RunProgram(const std::vector<std::string>& args, bool withoutReadOverride,
                    std::chrono::seconds limit, const Environment& environment = {}) {
-  ScratchTree capture;
+  TempTree capture;
   const std::string outPath = capture.Path("out");
   const std::string errPath = capture.Path("err");
   const pid_t child = ::fork();
@@ -114,9 +115,9 @@ Outcome RunProgram(const std::vector<std::string>& args, bool withoutReadOverrid
 }
 
 TEST(CliProgramTest, ExitCodesAndStreams) {
-  ScratchTree media;
-  media.File("a.iso", "x");
-  ScratchTree splitBefore;
+  TempTree media;
+  media.Write("a.iso", "x");
+  TempTree splitBefore;
   splitBefore.Folder("0001");
   const std::string missing = media.Path("missing");
   const struct {
@@ -164,10 +165,10 @@ TEST(CliProgramTest, ExitCodesAndStreams) {
 }
 
 TEST(CliProgramTest, OutputMatchesTheLibrarys) {
-  ScratchTree media;
-  media.File("one", "1");
+  TempTree media;
+  media.Write("one", "1");
   media.Folder("sub");
-  media.File("sub/deeper", std::string(70000, 'x'));
+  media.Write("sub/deeper", std::string(70000, 'x'));
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"list", media.Root()}, {"plan", media.Root(), "--tsv"}}) {
     std::ostringstream out;
@@ -178,11 +179,11 @@ TEST(CliProgramTest, OutputMatchesTheLibrarys) {
 }
 
 TEST(CliProgramTest, UnreadablePartsAreAWarningNotAFailure) {
-  ScratchTree media;
+  TempTree media;
   ASSERT_EQ(::chmod(media.Root().c_str(), 0755), 0);
-  media.File("readable", std::string(5000, 'r'));
+  media.Write("readable", std::string(5000, 'r'));
   media.Folder("shut/inner");
-  media.File("shut/inner/hidden-size", std::string(9000, 'h'));
+  media.Write("shut/inner/hidden-size", std::string(9000, 'h'));
   ASSERT_EQ(::chmod(media.Path("shut").c_str(), 0), 0);
 
   const Outcome outcome = RunProgram({"list", media.Root(), "--tsv"}, true);
@@ -206,7 +207,7 @@ TEST(CliProgramTest, UnreadablePartsAreAWarningNotAFailure) {
 }
 
 TEST(CliProgramTest, ManyUnreadablePartsAreCountedAndTheFirstNamed) {
-  ScratchTree media;
+  TempTree media;
   ASSERT_EQ(::chmod(media.Root().c_str(), 0755), 0);
   constexpr int Closed = 8;
   for (int i = 0; i < Closed; ++i) {
@@ -238,10 +239,10 @@ std::map<std::string, std::pair<std::string, std::string>> TsvRows(const std::st
 }
 
 TEST(CliProgramTest, ALinkIsAFileOfNoSizeUnlessLinksAreFollowed) {
-  ScratchTree media;
+  TempTree media;
   media.Folder("real");
-  media.File("real/clip", std::string(5000, 'x'));
-  media.File("notes", std::string(3000, 'x'));
+  media.Write("real/clip", std::string(5000, 'x'));
+  media.Write("notes", std::string(3000, 'x'));
   ASSERT_EQ(::symlink("real", media.Path("to-folder").c_str()), 0);
   ASSERT_EQ(::symlink("notes", media.Path("to-file").c_str()), 0);
   ASSERT_EQ(::symlink("real/..", media.Path("real/up").c_str()), 0);
@@ -272,7 +273,7 @@ TEST(CliProgramTest, LinksThatDoubleAtEveryLevelAreFollowedInTimeAndCounted) {
   // f0 to f30, each with two links to the next, the last with a file of 5 bytes: followed,
   // 2^30 roads lead to that file.
   constexpr int Levels = 30;
-  ScratchTree media;
+  TempTree media;
   for (int i = 0; i < Levels; ++i) {
     media.Folder("f" + std::to_string(i));
     for (const char* name : {"/x", "/y"}) {
@@ -281,7 +282,7 @@ TEST(CliProgramTest, LinksThatDoubleAtEveryLevelAreFollowedInTimeAndCounted) {
     }
   }
   media.Folder("f" + std::to_string(Levels));
-  media.File("f" + std::to_string(Levels) + "/five", "12345");
+  media.Write("f" + std::to_string(Levels) + "/five", "12345");
   const Outcome followed =
       RunProgram({"list", media.Root(), "--tsv", "--follow-links"}, false, std::chrono::seconds(120));
   ASSERT_NE(followed.exitCode, DidNotEnd) << "the walk did not end";
@@ -340,7 +341,7 @@ TEST(CliLanguageTest, ChineseUnlessTheEnvironmentAsksForEnglish) {
       {with({{"DISCSPLIT_LANG", "en"}, {"LANG", "zh_CN.UTF-8"}}), true},
       {with({{"DISCSPLIT_LANG", "zh"}, {"LANG", "en_US.UTF-8"}}), false},
   };
-  ScratchTree media;
+  TempTree media;
   const std::string missing = media.Path("missing");
   for (const auto& c : cases) {
     std::string label;
@@ -358,8 +359,8 @@ TEST(CliLanguageTest, ChineseUnlessTheEnvironmentAsksForEnglish) {
 // Every text shown in English comes from the catalogue: with names in ASCII, an English run
 // prints no Chinese, whichever path it takes.
 TEST(CliLanguageTest, EnglishRunsShowNoChineseAndTsvIsTheSameInBoth) {
-  ScratchTree media;
-  media.File("small", "x");
+  TempTree media;
+  media.Write("small", "x");
   media.Folder("photos");
   media.SparseFile("huge.iso", 9400000000);
   const std::string script = media.Path("plan.sh");
@@ -400,8 +401,8 @@ TEST(CliLanguageTest, EnglishRunsShowNoChineseAndTsvIsTheSameInBoth) {
 }
 
 TEST(CliLanguageTest, ChineseReadableOutputAndUsageError) {
-  ScratchTree media;
-  media.File("small", "x");
+  TempTree media;
+  media.Write("small", "x");
   media.SparseFile("huge.iso", 9400000000);
   const Environment chinese = {{"DISCSPLIT_LANG", "zh"}};
   const Outcome plan = RunProgram({"plan", media.Root()}, false, chinese);
@@ -414,6 +415,65 @@ TEST(CliLanguageTest, ChineseReadableOutputAndUsageError) {
   const Outcome usage = RunProgram({"list"}, false, chinese);
   EXPECT_EQ(usage.exitCode, ExitBadUsage);
   EXPECT_EQ(usage.err, "discsplit-cli: 没有给出目录；用法见 'discsplit-cli --help'\n");
+}
+
+// What stands at a path: kind, identity, and where a link leads.
+std::string Identity(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "missing";
+  std::string identity = std::to_string(st.st_mode) + ":" + std::to_string(st.st_ino);
+  char target[4096] = {};
+  const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+  if (length > 0) identity += ":" + std::string(target, static_cast<size_t>(length));
+  return identity;
+}
+
+// A rename over what is no file would have put the script in place of a pipe, a socket or a
+// link; the program fails instead and leaves them exactly as they were.
+TEST(CliProgramTest, AScriptTargetThatIsNoFileIsRefusedAndLeftAsItWas) {
+  TempTree media;
+  media.Write("a.iso", "x");
+  TempTree targets;
+  targets.Folder("folder");
+  targets.Fifo("fifo");
+  targets.Socket("sock");
+  targets.Link("to-fifo", targets.Path("fifo"));
+  targets.Link("dangling", "nowhere");
+  const std::string LeftAsItIs = ", not a file; it was left as it is.";
+  const struct {
+    std::string name;
+    std::string reason;
+  } cases[] = {
+      {"folder", "That is a folder; give the name of a file in it."},
+      {"folder/", "That is a folder; give the name of a file in it."},
+      {"fifo", "That is a named pipe" + LeftAsItIs},
+      {"sock", "That is a socket" + LeftAsItIs},
+      {"to-fifo", "That is a link that leads to no file; it was left as it is."},
+      {"dangling", "That is a link that leads to no file; it was left as it is."},
+  };
+  for (const auto& c : cases) {
+    const std::string target = targets.Path(c.name);
+    const std::string before = Identity(target);
+    const Outcome outcome = RunProgram({"plan", media.Root(), "--script", target});
+    EXPECT_EQ(outcome.exitCode, ExitFailed) << c.name;
+    EXPECT_EQ(outcome.out, "") << c.name;
+    EXPECT_EQ(outcome.err, "discsplit-cli: Cannot create file \"" + target + "\". " + c.reason + "\n");
+    EXPECT_EQ(Identity(target), before) << c.name;
+  }
+}
+
+TEST(CliProgramTest, AScriptSavedThroughALinkLandsInItsFileAndTheLinkStays) {
+  TempTree media;
+  media.Write("a.iso", "x");
+  TempTree targets;
+  targets.Write("kept/plan.sh", "old");
+  targets.Link("latest.sh", "kept/plan.sh");
+  const Outcome outcome = RunProgram({"plan", media.Root(), "--script", targets.Path("latest.sh")});
+  EXPECT_EQ(outcome.exitCode, ExitDone) << outcome.err;
+  struct stat st {};
+  ASSERT_EQ(::lstat(targets.Path("latest.sh").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadAll(targets.Path("kept/plan.sh")).rfind("#!/bin/sh\n", 0), 0u);
 }
 
 }  // namespace

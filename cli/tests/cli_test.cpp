@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <climits>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -17,15 +19,16 @@
 #include "discsplit/platform/files.h"
 #include "discsplit/platform/language.h"
 #include "discsplit/survey/folder_listing.h"
-#include "scratch_tree.h"
+#include "output_lines.h"
+#include "temp_tree.h"
 
 namespace discsplit {
 namespace {
 
 using testing::ReadAll;
-using testing::ScratchTree;
 using testing::SplitLines;
 using testing::SplitTabs;
+using testing::TempTree;
 
 struct Result {
   int code = -1;
@@ -149,8 +152,8 @@ TEST(CliUsageTest, DoubleDashEndsTheOptions) {
 // ---- the folder itself -------------------------------------------------------------------------
 
 TEST(CliFolderTest, AFolderThatIsNotThereOrNotAFolderFails) {
-  ScratchTree tree;
-  tree.File("plain.txt", "x");
+  TempTree tree;
+  tree.Write("plain.txt", "x");
   tree.Folder("real");
   ::symlink(tree.Path("gone").c_str(), tree.Path("dangling").c_str());
   const struct {
@@ -179,9 +182,9 @@ TEST(CliFolderTest, AFolderThatIsNotThereOrNotAFolderFails) {
 }
 
 TEST(CliFolderTest, FolderReachedThroughALinkIsListed) {
-  ScratchTree tree;
+  TempTree tree;
   tree.Folder("real");
-  tree.File("real/a", "1");
+  tree.Write("real/a", "1");
   ASSERT_EQ(::symlink(tree.Path("real").c_str(), tree.Path("link").c_str()), 0);
   EXPECT_EQ(RunWith({"list", tree.Path("link"), "--tsv"}).out, "文件\ta\t2\t    \n");
 }
@@ -189,11 +192,11 @@ TEST(CliFolderTest, FolderReachedThroughALinkIsListed) {
 // ---- list --------------------------------------------------------------------------------------
 
 TEST(CliListTest, TsvRowsInTheSystemsOrder) {
-  ScratchTree tree;
-  tree.File("a", "x");
-  tree.File("b", std::string(4096, 'b'));
+  TempTree tree;
+  tree.Write("a", "x");
+  tree.Write("b", std::string(4096, 'b'));
   tree.Folder("sub");
-  tree.File("sub/c", std::string(3000, 'c'));
+  tree.Write("sub/c", std::string(3000, 'c'));
   const Result result = RunWith({"list", tree.Root(), "--tsv"});
   EXPECT_EQ(result.code, ExitDone);
   EXPECT_EQ(result.err, "");
@@ -213,7 +216,7 @@ TEST(CliListTest, TsvRowsInTheSystemsOrder) {
 }
 
 TEST(CliListTest, EmptyFolder) {
-  ScratchTree tree;
+  TempTree tree;
   EXPECT_EQ(RunWith({"list", tree.Root(), "--tsv"}).out, "");
   const std::vector<std::string> lines = SplitLines(RunWith({"list", tree.Root()}).out);
   ASSERT_EQ(lines.size(), 1u);  // the header alone
@@ -238,8 +241,8 @@ const struct AwkwardName {
 };
 
 TEST(CliListTest, AwkwardNamesInTsv) {
-  ScratchTree tree;
-  for (const AwkwardName& awkward : AwkwardNames) tree.File(awkward.name, "data");
+  TempTree tree;
+  for (const AwkwardName& awkward : AwkwardNames) tree.Write(awkward.name, "data");
   const std::vector<std::string> lines = SplitLines(RunWith({"list", tree.Root(), "--tsv"}).out);
   ASSERT_EQ(lines.size(), std::size(AwkwardNames));
   std::vector<std::string> names;
@@ -258,14 +261,14 @@ TEST(CliListTest, AwkwardNamesInTsv) {
 
 TEST(CliListTest, ReadableTableStaysAligned) {
   const InLanguage chinese(Language::Chinese);  // wide characters in the headers and kinds
-  ScratchTree tree;
+  TempTree tree;
   tree.Folder("文件夹");
-  tree.File("文件夹/inside", std::string(5000, 'x'));
-  tree.File("ab", "");
-  tree.File("tab\tand\nnewline", "x");
-  tree.File("\xFF\xFE", "x");
-  tree.File("\xC2\x9B[2J", "x");
-  tree.SparseFile("big.iso", 4700000000);
+  tree.Write("文件夹/inside", std::string(5000, 'x'));
+  tree.Write("ab", "");
+  tree.Write("tab\tand\nnewline", "x");
+  tree.Write("\xFF\xFE", "x");
+  tree.Write("\xC2\x9B[2J", "x");
+  tree.File("big.iso", 4700000000);
   const Result result = RunWith({"list", tree.Root()});
   EXPECT_EQ(result.code, ExitDone);
   const std::vector<std::string> lines = SplitLines(result.out);
@@ -294,8 +297,8 @@ TEST(CliListTest, ReadableTableStaysAligned) {
 }
 
 TEST(CliListTest, OutputThatCannotBeWrittenIsAFailure) {
-  ScratchTree tree;
-  tree.File("a", "x");
+  TempTree tree;
+  tree.Write("a", "x");
   for (const bool tsv : {false, true}) {
     std::ostringstream out;
     out.setstate(std::ios::badbit);
@@ -311,15 +314,15 @@ TEST(CliListTest, OutputThatCannotBeWrittenIsAFailure) {
 constexpr uint64_t KiB = 1024;
 
 // Two discs, one entry too big for any disc, an empty file that still counts 1 KB, a folder.
-void MakeTwoDiscTree(const ScratchTree& tree) {
-  tree.File("empty", "");
+void MakeTwoDiscTree(const TempTree& tree) {
+  tree.Write("empty", "");
   std::string small(1024 * KiB, '\0');
   for (size_t i = 0; i < small.size(); ++i) small[i] = static_cast<char>(i * 7 + i / 251);
-  tree.File("small", small);
+  tree.Write("small", small);
   tree.Folder("two");
-  tree.SparseFile("two/inner.bin", 2097152 * KiB);
-  tree.SparseFile("three", 3145728 * KiB);
-  tree.SparseFile("huge", 4589844 * KiB);  // one KB more than a disc holds
+  tree.File("two/inner.bin", 2097152 * KiB);
+  tree.File("three", 3145728 * KiB);
+  tree.File("huge", 4589844 * KiB);  // one KB more than a disc holds
 }
 
 const struct PlannedRow {
@@ -335,7 +338,7 @@ const struct PlannedRow {
 };
 
 TEST(CliPlanTest, TsvRowsSortedBySizeWithTheirDiscs) {
-  ScratchTree tree;
+  TempTree tree;
   MakeTwoDiscTree(tree);
   const Result result = RunWith({"plan", tree.Root(), "--tsv"});
   EXPECT_EQ(result.code, ExitDone);
@@ -348,7 +351,7 @@ TEST(CliPlanTest, TsvRowsSortedBySizeWithTheirDiscs) {
 }
 
 TEST(CliPlanTest, ReadableOutputEndsWithOneLineADisc) {
-  ScratchTree tree;
+  TempTree tree;
   MakeTwoDiscTree(tree);
   const Result result = RunWith({"plan", tree.Root()});
   EXPECT_EQ(result.code, ExitDone);
@@ -370,7 +373,7 @@ TEST(CliPlanTest, ReadableOutputEndsWithOneLineADisc) {
 }
 
 TEST(CliPlanTest, EmptyFolderStillOpensOneDisc) {
-  ScratchTree tree;
+  TempTree tree;
   const std::vector<std::string> lines = SplitLines(RunWith({"plan", tree.Root()}).out);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[3], "   1        0        0  4589843");
@@ -380,10 +383,10 @@ TEST(CliPlanTest, EmptyFolderStillOpensOneDisc) {
 // The window reads sizes as 32-bit numbers and fails at 2147483648 KB; the command line has no
 // such limit, so an entry that big is one more entry too big for a disc.
 TEST(CliPlanTest, EntriesBeyond32BitsGoOnNoDiscAndTheRestIsPlanned) {
-  ScratchTree tree;
-  tree.File("small", "x");
-  tree.SparseFile("at 2^31 KB", 2147483648ULL * KiB);
-  tree.SparseFile("3 TiB", 3221225472ULL * KiB);
+  TempTree tree;
+  tree.Write("small", "x");
+  tree.File("at 2^31 KB", 2147483648ULL * KiB);
+  tree.File("3 TiB", 3221225472ULL * KiB);
   const Result tsv = RunWith({"plan", tree.Root(), "--tsv"});
   EXPECT_EQ(tsv.code, ExitDone);
   EXPECT_EQ(tsv.out, "文件\tsmall\t2\t1\n"
@@ -415,11 +418,11 @@ class WorkingDirectory {
 };
 
 TEST(CliPlanTest, SavedScriptPutsEveryEntryInItsDiscFolder) {
-  ScratchTree media;
+  TempTree media;
   MakeTwoDiscTree(media);
   const std::string smallBytes = ReadAll(media.Path("small"));
-  for (const AwkwardName& awkward : AwkwardNames) media.File("awk " + awkward.name, awkward.name);
-  ScratchTree elsewhere;
+  for (const AwkwardName& awkward : AwkwardNames) media.Write("awk " + awkward.name, awkward.name);
+  TempTree elsewhere;
   const std::string script = elsewhere.Path("split.sh");
 
   // The folder named relative to the working directory: the script must work from anywhere.
@@ -454,33 +457,83 @@ TEST(CliPlanTest, SavedScriptPutsEveryEntryInItsDiscFolder) {
 }
 
 // "lnk/../data" is one folder to the system (beside the link's target) and another once ".." is
-// taken by name; the script must move exactly the entries that were measured.
-TEST(CliPlanTest, ScriptMovesTheFolderThatWasListed) {
-  ScratchTree root;
-  root.Folder("data");
-  root.Folder("b/data");
+// taken by name; `list` and `plan` both act on the system's, and the script moves exactly the
+// entries that were measured.
+TEST(CliPlanTest, ListAndPlanActOnTheFolderTheSystemResolves) {
+  TempTree root;
+  root.Write("data/by name", "not measured");
+  root.Write("b/data/measured", "measured");
   root.Folder("b/sub");
-  root.File("data/mine", "measured");
-  root.File("b/data/other", "not measured");
-  std::filesystem::create_directory_symlink(root.Path("b/sub"), root.Path("lnk"));
-  ScratchTree elsewhere;
+  root.Link("lnk", root.Path("b/sub"));
+  TempTree elsewhere;
   const std::string script = elsewhere.Path("split.sh");
 
-  Result result;
+  Result listed;
+  Result planned;
   {
     const WorkingDirectory inRoot(root.Root());
-    result = RunWith({"plan", "lnk/../data", "--script", script, "--tsv"});
+    listed = RunWith({"list", "lnk/../data", "--tsv"});
+    planned = RunWith({"plan", "lnk/../data", "--script", script, "--tsv"});
   }
-  ASSERT_EQ(result.code, ExitDone);
-  const std::vector<std::string> rows = SplitLines(result.out);
+  ASSERT_EQ(planned.code, ExitDone);
+  const std::vector<std::string> rows = SplitLines(planned.out);
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].substr(0, rows[0].find('\t', rows[0].find('\t') + 1)),
-            FileKindText() + "\tmine");
+  EXPECT_EQ(SplitTabs(rows[0])[1], "measured");
+  EXPECT_EQ(SplitTabs(SplitLines(listed.out).at(0))[1], "measured");
 
   ASSERT_EQ(RunScript(script, "/"), 0);
-  EXPECT_EQ(ReadAll(root.Path("data/0001/mine")), "measured");
-  EXPECT_EQ(ReadAll(root.Path("b/data/other")), "not measured");
-  EXPECT_FALSE(std::filesystem::exists(root.Path("b/data/0001")));
+  EXPECT_EQ(ReadAll(root.Path("b/data/0001/measured")), "measured");
+  EXPECT_EQ(ReadAll(root.Path("data/by name")), "not measured");
+  EXPECT_FALSE(std::filesystem::exists(root.Path("data/0001")));
+}
+
+// A working folder that was removed has no full path: a script of relative paths, run
+// elsewhere, would move another folder's entries. No script is made.
+TEST(CliPlanTest, ARemovedWorkingFolderIsRefusedAndNoScriptIsWritten) {
+  TempTree root;
+  root.Folder("gone");
+  TempTree elsewhere;
+  const std::string script = elsewhere.Path("split.sh");
+  const WorkingDirectory inGone(root.Path("gone"));
+  ASSERT_EQ(::rmdir(root.Path("gone").c_str()), 0);
+  try {
+    (void)RunWith({"plan", ".", "--script", script});
+    ADD_FAILURE() << "no failure";
+  } catch (const FolderPathError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot find the full path of folder \".\". No such file or directory");
+  }
+  EXPECT_FALSE(std::filesystem::exists(script));
+}
+
+// Deeper than the system's path limit, `plan .` lists what `list .` lists, and its script
+// names the folder by its whole path.
+TEST(CliPlanTest, AWorkingFolderBeyondThePathLimitIsPlannedLikeItIsListed) {
+  TempTree root;
+  const std::string name(200, 'd');
+  const int levels = PATH_MAX / 200 + 2;
+  const std::string deepest = root.DeepChain("deep", name, levels);
+  TempTree elsewhere;
+  const std::string script = elsewhere.Path("split.sh");
+  Result listed;
+  Result planned;
+  {
+    const WorkingDirectory inDeep(root.Path("deep"));
+    for (int level = 0; level < levels; ++level) ASSERT_EQ(::chdir(name.c_str()), 0);
+    {
+      std::ofstream file("a.iso");
+      file << "x";
+    }
+    listed = RunWith({"list", ".", "--tsv"});
+    planned = RunWith({"plan", ".", "--tsv", "--script", script});
+  }
+  EXPECT_EQ(listed.code, ExitDone);
+  ASSERT_EQ(planned.code, ExitDone) << planned.err;
+  EXPECT_EQ(SplitLines(planned.out).size(), 1u);
+  EXPECT_EQ(SplitTabs(SplitLines(planned.out).at(0))[1], "a.iso");
+  EXPECT_EQ(SplitTabs(SplitLines(listed.out).at(0))[1], "a.iso");
+  EXPECT_NE(ReadAll(script).find("move_entry '" + deepest + "/a.iso' '" + deepest + "/0001/a.iso'"),
+            std::string::npos);
 }
 
 TEST(CliPlanTest, ExistingDiscFolderStopsThePlanAndWritesNoScript) {
@@ -495,20 +548,20 @@ TEST(CliPlanTest, ExistingDiscFolderStopsThePlanAndWritesNoScript) {
       {"00001 is no disc folder", {"00001", "a"}, false},
   };
   for (const auto& c : cases) {
-    ScratchTree media;
+    TempTree media;
     for (const std::string& name : c.files) {
       if (name.back() == '/') {
         media.Folder(name);
       } else if (name == "three" || name == "two") {
-        media.SparseFile(name, (name == "three" ? 3145728 : 2097152) * KiB);
+        media.File(name, (name == "three" ? 3145728 : 2097152) * KiB);
       } else {
-        media.File(name, "x");
+        media.Write(name, "x");
       }
     }
-    ScratchTree elsewhere;
+    TempTree elsewhere;
     const std::string fresh = elsewhere.Path("fresh.sh");
     const std::string old = elsewhere.Path("old.sh");
-    elsewhere.File("old.sh", "previous plan\n");
+    elsewhere.Write("old.sh", "previous plan\n");
     if (c.collides) {
       EXPECT_THROW((void)RunWith({"plan", media.Root(), "--script", fresh}), PlanError) << c.label;
       EXPECT_THROW((void)RunWith({"plan", media.Root(), "--script", old}), PlanError) << c.label;
@@ -522,8 +575,8 @@ TEST(CliPlanTest, ExistingDiscFolderStopsThePlanAndWritesNoScript) {
 }
 
 TEST(CliPlanTest, ScriptThatCannotBeSavedIsAFailure) {
-  ScratchTree media;
-  media.File("a", "x");
+  TempTree media;
+  media.Write("a", "x");
   std::ostringstream out;
   std::ostringstream err;
   const std::vector<std::string> args = {"plan", media.Root(), "--script",

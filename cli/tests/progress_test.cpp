@@ -21,13 +21,14 @@
 
 #include "discsplit/cli/text_out.h"
 #include "discsplit/survey/folder_listing.h"
-#include "scratch_tree.h"
+#include "output_lines.h"
+#include "temp_tree.h"
 
 namespace discsplit {
 namespace {
 
 using testing::ReadAll;
-using testing::ScratchTree;
+using testing::TempTree;
 
 SurveyProgress Progress(int64_t done, int64_t total, int64_t files, int64_t bytes,
                         std::string entry) {
@@ -171,7 +172,7 @@ TEST(ProgressColumns, OnlyStandardErrorOnATerminalShowsProgress) {
   Terminal unsized(0);
   EXPECT_EQ(WithStandardError(unsized.device, columnsOfCerr), 80);
 
-  ScratchTree scratch;
+  TempTree scratch;
   const int file = ::open(scratch.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   EXPECT_EQ(WithStandardError(file, columnsOfCerr), 0);
   ::close(file);
@@ -193,10 +194,10 @@ std::string RowsText(const EntryTable& table, const SurveyReport& report) {
 }
 
 TEST(ListFolderShowingProgress, SameRowsOnAnyStandardErrorAndATerminalIsLeftClean) {
-  ScratchTree scratch;
+  TempTree scratch;
   for (int i = 0; i < 3000; ++i) {
     scratch.Folder("tree/d" + std::to_string(i % 60));
-    scratch.File("tree/d" + std::to_string(i % 60) + "/f" + std::to_string(i),
+    scratch.Write("tree/d" + std::to_string(i % 60) + "/f" + std::to_string(i),
                  std::string(static_cast<size_t>(i % 5000), 'x'));
   }
   const std::string dir = scratch.Path("tree");

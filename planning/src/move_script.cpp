@@ -123,14 +123,26 @@ std::vector<std::string> BatchLines(const ScriptPlan& plan) {
   dir += '\\';
 
   std::vector<std::string> lines;
-  lines.reserve(plan.discs.size() + plan.moves.size());
+  lines.reserve(2 * plan.discs.size() + plan.moves.size());
+  // Only without a folder are the disc folders named relative to where the script runs; a
+  // relative folder line lands in whatever folder the script is started from, and the moves
+  // then rename the entries onto one another.
+  const std::string discDir = plan.chosenDir.empty() ? std::string() : dir;
   for (const int32_t disc : plan.discs) {
-    // A relative folder line lands in whatever folder the script is started from, and the
-    // moves then rename the entries onto one another. Only without a folder is there no choice.
-    if (plan.chosenDir.empty()) {
+    if (discDir.empty()) {
       lines.push_back("md " + DiscFolderName(disc));
     } else {
-      lines.push_back("md \"" + dir + DiscFolderName(disc) + '"');
+      lines.push_back("md \"" + discDir + DiscFolderName(disc) + '"');
+    }
+  }
+  // "md" fails on a file of that name and the script goes on; a move onto that file would
+  // then replace it. "\\*" finds at least "." in any folder and nothing under a file. A
+  // junction or a link to a folder passes: cmd has no test that tells them from a folder.
+  if (!plan.moves.empty()) {
+    for (const int32_t disc : plan.discs) {
+      const std::string folder = discDir + DiscFolderName(disc);
+      lines.push_back("if not exist \"" + folder + "\\*\" (echo discsplit: \"" + folder +
+                      "\" is not a folder, so nothing was moved& exit /b 1)");
     }
   }
   for (const ScriptPlan::Move& move : plan.moves) {
@@ -162,6 +174,12 @@ void AppendShellQuotedBody(std::string& out, std::string_view text) {
 std::vector<std::string> ShellLines(const ScriptPlan& plan) {
   std::string absolute = plan.chosenDir;
   if (!absolute.empty() && absolute.front() != '/') absolute = ExpandFileName(absolute);
+  // Run from anywhere else, a relative path would move another folder's entries.
+  if (!absolute.empty() && absolute.front() != '/') {
+    throw PlanError("The folder \"" + plan.chosenDir +
+                    "\" cannot be named by a full path (the working folder is gone?), so no "
+                    "script was made.");
+  }
   // The folder and one "/", quoted, ready to put a name after. Without a chosen folder (nothing
   // listed) paths stay relative to where the script runs.
   std::string dir;
@@ -185,10 +203,35 @@ std::vector<std::string> ShellLines(const ScriptPlan& plan) {
       "  mv -- \"$1\" \"$2\" || exit 1",
       "}",
       "",
+      "# in_place FOLDER: stops unless FOLDER is still a folder of its own. A link put in its",
+      "# place since the plan was made would take the entries somewhere else.",
+      "in_place() {",
+      "  if [ -L \"$1\" ] || [ ! -d \"$1\" ]; then",
+      "    printf 'discsplit: %s is a link or not a folder; stopped before moving anything\\n' \"$1\" >&2",
+      "    exit 1",
+      "  fi",
+      "}",
+      "",
+      "# disc_folder FOLDER: makes the disc's folder, or finds it from an earlier run.",
+      "disc_folder() {",
+      "  if [ ! -e \"$1\" ] && [ ! -L \"$1\" ]; then",
+      "    mkdir -- \"$1\" || exit 1",
+      "  fi",
+      "  in_place \"$1\"",
+      "}",
+      "",
   };
-  lines.reserve(lines.size() + plan.discs.size() + plan.moves.size());
+  lines.reserve(lines.size() + 1 + plan.discs.size() + plan.moves.size());
+  if (!absolute.empty()) {
+    // Without its trailing "/" a link is looked at itself, not followed.
+    std::string_view folder = absolute;
+    while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+    std::string& line = lines.emplace_back("in_place '");
+    AppendShellQuotedBody(line, folder);
+    line += '\'';
+  }
   for (const int32_t disc : plan.discs) {
-    lines.push_back("mkdir -p -- '" + dir + DiscFolderName(disc) + "' || exit 1");
+    lines.push_back("disc_folder '" + dir + DiscFolderName(disc) + "'");
   }
   std::string name;
   for (const ScriptPlan::Move& move : plan.moves) {

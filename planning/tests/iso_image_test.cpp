@@ -19,14 +19,14 @@
 #include "discsplit/planning/iso_accounting.h"
 #include "discsplit/planning/medium.h"
 #include "image_tree.h"
-#include "scratch_tree.h"
+#include "temp_tree.h"
 
 namespace discsplit {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::CollectDisc;
-using testing::ScratchTree;
+using testing::TempTree;
 using testing::XorrisoSectors;
 
 const SectorCount DvdSectors = MediumByName("dvd+r").Sectors();
@@ -58,7 +58,7 @@ class IsoImage : public ::testing::Test {
   void SetUp() override {
     if (!testing::HaveXorriso()) GTEST_SKIP() << "xorriso is not installed (scripts/setup.sh installs it)";
   }
-  ScratchTree tree_;
+  TempTree tree_;
 };
 
 std::string Padded(int n, int width) {
@@ -74,7 +74,7 @@ TEST_F(IsoImage, ManySmallFiles) {
       tree_.SparseFile(dir + "/source_file_" + Padded(file, 4) + (file % 2 ? ".c" : ".h"),
                        static_cast<std::uintmax_t>(1000 + (file * 7919 + folder * 104729) % 40000));
   }
-  tree_.File("README", "x");
+  tree_.Write("README", "x");
   ExpectAccountingBoundsXorriso("many small files", tree_.Root());
 }
 
@@ -97,10 +97,10 @@ TEST_F(IsoImage, DeepFolders) {
   for (int level = 0; level < 45; ++level) {
     path += "/level " + Padded(level, 2) + " folder";
     tree_.Folder(path);
-    tree_.File(path + "/file at level " + std::to_string(level) + ".txt", "x");
+    tree_.Write(path + "/file at level " + std::to_string(level) + ".txt", "x");
   }
   tree_.Folder("shallow/a/b/c/d/e/f/g/h/i/j");
-  tree_.File("shallow/a/b/c/d/e/f/g/h/i/j/k", "");
+  tree_.Write("shallow/a/b/c/d/e/f/g/h/i/j/k", "");
   ExpectAccountingBoundsXorriso("deep folders", tree_.Root());
 }
 
@@ -121,13 +121,13 @@ TEST_F(IsoImage, LongAndNonAsciiNames) {
       "trailing dot.",
       "x.y.z.w.tar.gz",
   };
-  for (const std::string& name : names) tree_.File("names/" + name, "abc");
-  for (int i = 0; i < 30; ++i) tree_.File("names/Document " + std::to_string(i) + ".txt", "");
+  for (const std::string& name : names) tree_.Write("names/" + name, "abc");
+  for (int i = 0; i < 30; ++i) tree_.Write("names/Document " + std::to_string(i) + ".txt", "");
   for (int i = 0; i < 12; ++i)
-    tree_.File("names/" + std::string(70, 'p') + std::to_string(i) + ".txt", "");
+    tree_.Write("names/" + std::string(70, 'p') + std::to_string(i) + ".txt", "");
   tree_.Folder(std::string(230, 'F') + ".folder.with.dots");
-  tree_.File(std::string(230, 'F') + ".folder.with.dots/inside", "1");
-  tree_.File("Ä top-level ünïcödé file", "1");
+  tree_.Write(std::string(230, 'F') + ".folder.with.dots/inside", "1");
+  tree_.Write("Ä top-level ünïcödé file", "1");
   ExpectAccountingBoundsXorriso("long and non-ASCII names", tree_.Root());
 }
 
@@ -136,16 +136,16 @@ TEST_F(IsoImage, NamesThatAreNotUtf8) {
   const std::vector<std::string> names = {"caf\xe9.txt", "a\xff\xfe" "b", "a__b", "a_b",
                                           "\xe4\xb8", "\xe4\xb8 cut", "ok\xc3", "\xc0\xaf",
                                           "\xed\xa0\x80 surrogate", "\xf4\x90\x80\x80 beyond"};
-  for (const std::string& name : names) tree_.File("bytes/" + name, "z");
+  for (const std::string& name : names) tree_.Write("bytes/" + name, "z");
   tree_.Folder("bytes/d\xff\xff" + std::string(100, 'q'));
-  tree_.File("bytes/d\xff\xff" + std::string(100, 'q') + "/f\xfe", "z");
-  tree_.File("top\xff", "");
+  tree_.Write("bytes/d\xff\xff" + std::string(100, 'q') + "/f\xfe", "z");
+  tree_.Write("top\xff", "");
   ExpectAccountingBoundsXorriso("non-UTF-8 names", tree_.Root());
 }
 
 TEST_F(IsoImage, LinksAndSpecialFiles) {
   tree_.Folder("links/target");
-  tree_.File("links/target/file", "data");
+  tree_.Write("links/target/file", "data");
   fs::create_symlink("target/file", tree_.Path("links/short"));
   fs::create_symlink("target", tree_.Path("links/to folder"));
   fs::create_symlink("/absolute/../path/./to/nowhere", tree_.Path("links/absolute"));
@@ -163,7 +163,7 @@ TEST_F(IsoImage, AFileOfFourGiBIsImagedAtLevelThree) {
   tree_.Folder("video");
   tree_.SparseFile("video/film of more than four gibibytes.mkv", (std::uintmax_t{11} << 30) + 5);
   tree_.SparseFile("video/exactly four.bin", std::uintmax_t{1} << 32);
-  tree_.File("video/Long Name For Level Three Naming Rules.txt", "x");
+  tree_.Write("video/Long Name For Level Three Naming Rules.txt", "x");
   tree_.Folder("other/A Directory.With.Dots");
   const std::vector<ImageNode> entries = CollectDisc(tree_.Root());
   ASSERT_EQ(NeededIsoLevel(entries), IsoLevel::Three);
@@ -283,7 +283,7 @@ std::string RandomName(std::mt19937& random, bool plain) {
   return name == "." || name == ".." ? "dots" : name;
 }
 
-void GrowRandomTree(std::mt19937& random, const ScratchTree& tree, const std::string& dir,
+void GrowRandomTree(std::mt19937& random, const TempTree& tree, const std::string& dir,
                     int depth, bool plain) {
   const int count = std::uniform_int_distribution<int>(1, depth == 0 ? 5 : plain ? 60 : 25)(random);
   for (int i = 0; i < count; ++i) {
@@ -305,7 +305,7 @@ void GrowRandomTree(std::mt19937& random, const ScratchTree& tree, const std::st
 TEST_F(IsoImage, RandomTrees) {
   for (unsigned seed = 1; seed <= 10; ++seed) {
     const bool plain = seed % 2 == 0;
-    ScratchTree tree;
+    TempTree tree;
     std::mt19937 random(seed);
     tree.Folder("root");
     GrowRandomTree(random, tree, "root", plain ? 3 : 4, plain);

@@ -12,6 +12,11 @@
 #include "discsplit/platform/convert.h"
 #include "discsplit/platform/files.h"
 #include "discsplit/survey/entry_table.h"
+#include "temp_tree.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace discsplit {
 namespace {
@@ -33,8 +38,18 @@ TEST(BatchScript, TwoEntriesByteForByte) {
   EXPECT_EQ(BatchScript("D:\\Media", 2, table),
             "md \"D:\\Media\\0001\"\r\n"
             "md \"D:\\Media\\0002\"\r\n"
+            "if not exist \"D:\\Media\\0001\\*\" (echo discsplit: \"D:\\Media\\0001\" is not a folder, so "
+            "nothing was moved& exit /b 1)\r\n"
+            "if not exist \"D:\\Media\\0002\\*\" (echo discsplit: \"D:\\Media\\0002\" is not a folder, so "
+            "nothing was moved& exit /b 1)\r\n"
             "move \"D:\\Media\\clip one.avi\" \"D:\\Media\\0002\"\r\n"
             "move \"D:\\Media\\a.iso\" \"D:\\Media\\0001\"\r\n");
+}
+
+// The line that stops the script before any move when `folder` (as written) is no folder.
+std::string Guard(const std::string& folder) {
+  return "if not exist \"" + folder + "\\*\" (echo discsplit: \"" + folder +
+         "\" is not a folder, so nothing was moved& exit /b 1)\r\n";
 }
 
 TEST(BatchScript, SmallPlans) {
@@ -47,19 +62,22 @@ TEST(BatchScript, SmallPlans) {
   };
   const std::vector<Case> cases = {
       {"nothing chosen yet", "", 1, {}, "md 0001\r\n"},
-      {"empty folder", "D:\\Media", 1, {}, "md \"D:\\Media\\0001\"\r\n"},
+      {"nothing chosen yet, one move", "", 1, {{"a", "1"}},
+       "md 0001\r\n" + Guard("0001") + "move \"\\a\" \"\\0001\"\r\n"},
+      {"empty folder: nothing to guard", "D:\\Media", 1, {}, "md \"D:\\Media\\0001\"\r\n"},
       {"drive root keeps its backslash", "D:\\", 1, {{"a.iso", "1"}},
-       "md \"D:\\\\0001\"\r\nmove \"D:\\\\a.iso\" \"D:\\\\0001\"\r\n"},
+       "md \"D:\\\\0001\"\r\n" + Guard("D:\\\\0001") + "move \"D:\\\\a.iso\" \"D:\\\\0001\"\r\n"},
       {"% doubled in names and folder", "D:\\100% done", 1, {{"50%off %PATH%.avi", "1"}},
-       "md \"D:\\100%% done\\0001\"\r\n"
-       "move \"D:\\100%% done\\50%%off %%PATH%%.avi\" \"D:\\100%% done\\0001\"\r\n"},
+       "md \"D:\\100%% done\\0001\"\r\n" + Guard("D:\\100%% done\\0001") +
+           "move \"D:\\100%% done\\50%%off %%PATH%%.avi\" \"D:\\100%% done\\0001\"\r\n"},
       {"disc 0 stays where it is", "C:\\x", 1, {{"huge.img", "0"}, {"b", "1"}},
-       "md \"C:\\x\\0001\"\r\nmove \"C:\\x\\b\" \"C:\\x\\0001\"\r\n"},
+       "md \"C:\\x\\0001\"\r\n" + Guard("C:\\x\\0001") + "move \"C:\\x\\b\" \"C:\\x\\0001\"\r\n"},
       {"discs beyond the count still get their folders", "C:\\x", 1,
        {{"b", "7"}, {"c", "2"}, {"d", "7"}},
-       "md \"C:\\x\\0001\"\r\nmd \"C:\\x\\0002\"\r\nmd \"C:\\x\\0007\"\r\n"
-       "move \"C:\\x\\b\" \"C:\\x\\0007\"\r\nmove \"C:\\x\\c\" \"C:\\x\\0002\"\r\n"
-       "move \"C:\\x\\d\" \"C:\\x\\0007\"\r\n"},
+       "md \"C:\\x\\0001\"\r\nmd \"C:\\x\\0002\"\r\nmd \"C:\\x\\0007\"\r\n" + Guard("C:\\x\\0001") +
+           Guard("C:\\x\\0002") + Guard("C:\\x\\0007") +
+           "move \"C:\\x\\b\" \"C:\\x\\0007\"\r\nmove \"C:\\x\\c\" \"C:\\x\\0002\"\r\n"
+           "move \"C:\\x\\d\" \"C:\\x\\0007\"\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -87,32 +105,35 @@ TEST(ShellScript, QuotesJoinsAndLineEnds) {
     const char* what;
     std::string chosenDir;
     std::string name;
-    std::string mkdirLine;
+    std::string checkLine;
+    std::string folderLine;
     std::string moveLine;
   };
   const std::vector<Case> cases = {
-      {"plain", "/srv/media", "a.iso", "mkdir -p -- '/srv/media/0001' || exit 1",
+      {"plain", "/srv/media", "a.iso", "in_place '/srv/media'", "disc_folder '/srv/media/0001'",
        "move_entry '/srv/media/a.iso' '/srv/media/0001/a.iso'"},
-      {"root is not doubled", "/", "a.iso", "mkdir -p -- '/0001' || exit 1",
+      {"root is not doubled", "/", "a.iso", "in_place '/'", "disc_folder '/0001'",
        "move_entry '/a.iso' '/0001/a.iso'"},
-      {"trailing slash is not doubled", "/srv/", "a", "mkdir -p -- '/srv/0001' || exit 1",
+      {"trailing slash is not doubled, nor kept where a link would be followed", "/srv/", "a",
+       "in_place '/srv'", "disc_folder '/srv/0001'",
        "move_entry '/srv/a' '/srv/0001/a'"},
       {"single quote leaves and re-enters the quotes", "/it's", "don't",
-       "mkdir -p -- '/it'\\''s/0001' || exit 1",
+       "in_place '/it'\\''s'", "disc_folder '/it'\\''s/0001'",
        "move_entry '/it'\\''s/don'\\''t' '/it'\\''s/0001/don'\\''t'"},
       {"everything else is taken literally", "/m", "$(rm -rf ~) `x` \"q\" %P% *\\",
-       "mkdir -p -- '/m/0001' || exit 1",
+       "in_place '/m'", "disc_folder '/m/0001'",
        "move_entry '/m/$(rm -rf ~) `x` \"q\" %P% *\\' '/m/0001/$(rm -rf ~) `x` \"q\" %P% *\\'"},
-      {"leading dash", "/m", "-rf", "mkdir -p -- '/m/0001' || exit 1",
+      {"leading dash", "/m", "-rf", "in_place '/m'", "disc_folder '/m/0001'",
        "move_entry '/m/-rf' '/m/0001/-rf'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<std::string> lines =
         BuildScriptLines(ScriptFlavour::Shell, c.chosenDir, 1, TableOf({{c.name, "1"}}));
-    ASSERT_GE(lines.size(), 3U);
+    ASSERT_GE(lines.size(), 4U);
     EXPECT_EQ(lines.front(), "#!/bin/sh");
-    EXPECT_EQ(lines[lines.size() - 2], c.mkdirLine);
+    EXPECT_EQ(lines[lines.size() - 3], c.checkLine);
+    EXPECT_EQ(lines[lines.size() - 2], c.folderLine);
     EXPECT_EQ(lines.back(), c.moveLine);
   }
 }
@@ -135,21 +156,37 @@ TEST(ShellScript, RelativeFolderBecomesAbsolute) {
   EXPECT_EQ(lines.back(), "move_entry '" + expanded + "/a' '" + expanded + "/0001/a'");
 }
 
+#ifndef _WIN32
+// With the working folder removed a relative folder cannot be made absolute; a script of
+// relative paths run elsewhere would move another folder's entries.
+TEST(ShellScript, NoScriptHoldsARelativePath) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  const testing::TempTree tree;
+  tree.Folder("gone");
+  ASSERT_EQ(::chdir(tree.Path("gone").c_str()), 0);
+  ASSERT_EQ(::rmdir(tree.Path("gone").c_str()), 0);
+  EXPECT_THROW((void)BuildScriptLines(ScriptFlavour::Shell, "some/dir", 1, TableOf({{"a", "1"}})),
+               PlanError);
+  std::filesystem::current_path(previous);
+}
+#endif
+
 TEST(ShellScript, SamePlanAsTheBatchFile) {
   const EntryTable table =
       TableOf({{"small", "3"}, {"none", "0"}, {"mid", "2"}, {"big", "1"}, {"bigger", "1"}});
   const std::vector<std::string> lines = BuildScriptLines(ScriptFlavour::Shell, "/d", 3, table);
-  const std::vector<std::string> tail(lines.end() - 7, lines.end());
+  const std::vector<std::string> tail(lines.end() - 8, lines.end());
   EXPECT_EQ(tail, (std::vector<std::string>{
-                      "mkdir -p -- '/d/0001' || exit 1",
-                      "mkdir -p -- '/d/0002' || exit 1",
-                      "mkdir -p -- '/d/0003' || exit 1",
+                      "in_place '/d'",
+                      "disc_folder '/d/0001'",
+                      "disc_folder '/d/0002'",
+                      "disc_folder '/d/0003'",
                       "move_entry '/d/small' '/d/0003/small'",
                       "move_entry '/d/mid' '/d/0002/mid'",
                       "move_entry '/d/big' '/d/0001/big'",
                       "move_entry '/d/bigger' '/d/0001/bigger'",
                   }));
-  EXPECT_EQ(BuildScriptLines(ScriptFlavour::Batch, "D:", 3, table).size(), 7U);
+  EXPECT_EQ(BuildScriptLines(ScriptFlavour::Batch, "D:", 3, table).size(), 10U);
 }
 
 TEST(ScriptText, EveryLineEndsOnce) {

@@ -9,25 +9,18 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "discsplit/planning/move_script.h"
 #include "discsplit/survey/entry_table.h"
+#include "temp_tree.h"
 
 namespace discsplit {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -46,25 +39,16 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
     } else if (it->is_directory()) {
       tree[relative] = "dir";
     } else {
-      tree[relative] = "file:" + ReadBytes(it->path());
+      tree[relative] = "file:" + testing::ReadAll(it->path().string());
     }
   }
   return tree;
 }
 
-class ScratchTree : public ::testing::Test {
+// A chosen folder with a blank in its name, in a scratch tree that also holds the script.
+class ShellScriptRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "discsplit-run-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    base_ = pattern;
-    root_ = base_ / "Media dir";
-    fs::create_directory(root_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(base_, ignored);
-  }
+  void SetUp() override { fs::create_directory(root_); }
 
   // Writes the script for `rows` (name, disc cell) and runs it from another folder.
   // Returns sh's exit status; what it wrote to stderr lands in stderr_.
@@ -79,16 +63,17 @@ class ScratchTree : public ::testing::Test {
     const std::string command =
         "cd / && sh '" + script.string() + "' >/dev/null 2>'" + errors.string() + "'";
     const int status = std::system(command.c_str());
-    stderr_ = ReadBytes(errors);
+    stderr_ = testing::ReadAll(errors.string());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  fs::path base_;
-  fs::path root_;
+  testing::TempTree tree_;
+  fs::path base_{tree_.Root()};
+  fs::path root_{base_ / "Media dir"};
   std::string stderr_;
 };
 
-TEST_F(ScratchTree, EveryEntryArrivesIntactAndASecondRunChangesNothing) {
+TEST_F(ShellScriptRun, EveryEntryArrivesIntactAndASecondRunChangesNothing) {
   const std::vector<std::pair<std::string, std::string>> rows = {
       {"clip one.avi", "1"},
       {"it's \"quoted\"", "2"},
@@ -141,7 +126,7 @@ TEST_F(ScratchTree, EveryEntryArrivesIntactAndASecondRunChangesNothing) {
   EXPECT_EQ(stderr_, "");
 }
 
-TEST_F(ScratchTree, ExistingTargetStopsTheScriptAndIsKept) {
+TEST_F(ShellScriptRun, ExistingTargetStopsTheScriptAndIsKept) {
   struct Case {
     const char* what;
     void (*make)(const fs::path& target);
@@ -171,7 +156,7 @@ TEST_F(ScratchTree, ExistingTargetStopsTheScriptAndIsKept) {
   }
 }
 
-TEST_F(ScratchTree, StopsAtTheFirstFailure) {
+TEST_F(ShellScriptRun, StopsAtTheFirstFailure) {
   WriteBytes(root_ / "present", "bytes");
   EXPECT_NE(RunScript({{"vanished", "1"}, {"present", "1"}}, 1), 0);
   EXPECT_NE(stderr_, "");
@@ -179,7 +164,7 @@ TEST_F(ScratchTree, StopsAtTheFirstFailure) {
                                                                  {"present", "file:bytes"}}));
 }
 
-TEST_F(ScratchTree, ResumesAfterAPartialRun) {
+TEST_F(ShellScriptRun, ResumesAfterAPartialRun) {
   for (const char* name : {"a", "b", "c"}) WriteBytes(root_ / name, name);
   fs::create_directory(root_ / "0002");
   fs::rename(root_ / "b", root_ / "0002" / "b");  // an earlier run got this far
@@ -189,6 +174,65 @@ TEST_F(ScratchTree, ResumesAfterAPartialRun) {
                                                                  {"0001/c", "file:c"},
                                                                  {"0002", "dir"},
                                                                  {"0002/b", "file:b"}}));
+}
+
+// After the plan, a disc folder or the chosen folder itself was swapped for a link, or is no
+// folder: mkdir -p and mv would follow a link and move the entries out of the chosen folder.
+// The script stops before any move, and nothing outside the chosen folder changes.
+TEST_F(ShellScriptRun, AFolderSwappedForALinkOrAFileStopsTheScriptBeforeAnyMove) {
+  struct Case {
+    const char* what;
+    void (*change)(const fs::path& root, const fs::path& elsewhere);
+  };
+  const std::vector<Case> cases = {
+      {"disc folder is a link to a folder elsewhere",
+       [](const fs::path& root, const fs::path& elsewhere) {
+         fs::create_directory_symlink(elsewhere, root / "0001");
+       }},
+      {"second disc folder is a link",
+       [](const fs::path& root, const fs::path& elsewhere) {
+         fs::create_directory_symlink(elsewhere, root / "0002");
+       }},
+      {"disc folder is a dangling link",
+       [](const fs::path& root, const fs::path&) { fs::create_symlink("nowhere", root / "0001"); }},
+      {"disc folder is a file",
+       [](const fs::path& root, const fs::path&) { WriteBytes(root / "0002", "a file"); }},
+      {"chosen folder is a link to a copy elsewhere",
+       [](const fs::path& root, const fs::path& elsewhere) {
+         fs::remove_all(elsewhere);
+         fs::rename(root, elsewhere);
+         fs::create_directory_symlink(elsewhere, root);
+       }},
+      {"chosen folder is gone",
+       [](const fs::path& root, const fs::path&) { fs::remove_all(root); }},
+  };
+  const fs::path elsewhere = base_ / "elsewhere";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    fs::remove(root_, ignored);  // a link left by the case before
+    fs::remove_all(root_);
+    fs::remove_all(elsewhere);
+    fs::create_directories(root_);
+    fs::create_directories(elsewhere / "kept");
+    for (const char* name : {"a", "b"}) WriteBytes(root_ / name, name);
+    c.change(root_, elsewhere);
+    const std::map<std::string, std::string> before = Snapshot(base_);
+
+    EXPECT_EQ(RunScript({{"a", "1"}, {"b", "2"}}, 2), 1);
+    EXPECT_NE(stderr_.find("is a link or not a folder; stopped before moving anything"),
+              std::string::npos)
+        << stderr_;
+    std::map<std::string, std::string> after = Snapshot(base_);
+    after.erase("Media dir/0001");  // a disc folder made before a later one was found wrong
+    after.erase("plan.sh");
+    after.erase("stderr.txt");
+    std::map<std::string, std::string> expected = before;
+    expected.erase("plan.sh");
+    expected.erase("stderr.txt");
+    expected.erase("Media dir/0001");
+    EXPECT_EQ(after, expected);
+  }
 }
 
 }  // namespace

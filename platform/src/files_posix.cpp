@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "discsplit/platform/files.h"
+#include "file_create_reasons.h"
 
 namespace discsplit {
 namespace {
@@ -93,6 +95,36 @@ int64_t SizeOf(const struct stat& st) {
 
 [[noreturn]] void ThrowCannotCreate(const std::string& fileName, int error) {
   throw FileCreateError("Cannot create file \"" + fileName + "\". " + SystemErrorMessage(error));
+}
+
+[[noreturn]] void ThrowCannotCreate(const std::string& fileName, std::string_view reason) {
+  throw FileCreateError("Cannot create file \"" + fileName + "\". " + std::string(reason));
+}
+
+// A name whose last part can only be a folder: it ends in "/", or is "." or "..".
+bool NamesAFolder(std::string_view name) {
+  if (name.ends_with('/')) return true;
+  const std::string_view last = name.substr(name.rfind('/') + 1);
+  return last == "." || last == "..";
+}
+
+std::string_view NotAFileReason(mode_t mode) {
+  if (S_ISDIR(mode)) return reasons::IsAFolder;
+  if (S_ISFIFO(mode)) return reasons::IsAPipe;
+  if (S_ISSOCK(mode)) return reasons::IsASocket;
+  return reasons::IsADevice;
+}
+
+// Renames the finished `temporary` to `target`: over the file there when `replacing`, else only
+// while nothing has appeared at that name since it was looked at. The system's error code, or 0.
+int MoveIntoPlace(const std::string& temporary, const std::string& target, bool replacing) {
+  if (replacing) return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  // File systems that cannot refuse to replace get the plain rename.
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -284,6 +316,36 @@ std::string ExpandFileName(const std::string& path) {
   return result;
 }
 
+namespace {
+
+[[noreturn]] void ThrowNoFullPath(const std::string& path, int error) {
+  throw FolderPathError("Cannot find the full path of folder \"" + path + "\". " +
+                        SystemErrorMessage(error));
+}
+
+}  // namespace
+
+std::string ResolveFolderPath(const std::string& path) {
+  if (path.empty()) ThrowNoFullPath(path, ENOENT);
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  std::string result;
+  if (resolved != nullptr) {
+    result = resolved;
+    std::free(resolved);
+  } else if (errno == ENAMETOOLONG && (path == "." || path == "./")) {
+    // Some realpaths stop at the limit; getcwd names the working folder at any depth.
+    result = CurrentDirectory();
+    if (result.empty()) ThrowNoFullPath(path, errno);
+  } else {
+    ThrowNoFullPath(path, errno);
+  }
+  // Looked at by the name given: the full path may be too long to hand to the system.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) ThrowNoFullPath(path, errno);
+  if (!S_ISDIR(st.st_mode)) ThrowNoFullPath(path, ENOTDIR);
+  return result;
+}
+
 std::optional<int64_t> FindFileSize(const std::string& path) {
   if (path.empty()) return std::nullopt;
   struct stat st {};
@@ -305,15 +367,32 @@ std::string JoinPath(std::string_view dir, std::string_view name) {
 
 void WriteFileReplacing(const std::string& fileName, std::string_view bytes, bool executable) {
   if (fileName.empty()) ThrowCannotCreate(fileName, ENOENT);
+  if (NamesAFolder(fileName)) {
+    ThrowCannotCreate(fileName,
+                      DirectoryExists(fileName) ? reasons::IsAFolder : reasons::EndsInSeparator);
+  }
 
-  // Replacing a link writes where it leads, as writing through it would have.
+  // Only a regular file is ever replaced: a rename over a device, a pipe or a socket would put a
+  // file in its place. A link is written through to the file it leads to and stays a link.
   std::string target = fileName;
+  bool exists = false;
   struct stat st {};
-  if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* resolved = ::realpath(fileName.c_str(), nullptr)) {
+  if (::lstat(fileName.c_str(), &st) == 0) {
+    exists = true;
+    if (S_ISLNK(st.st_mode)) {
+      if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        ThrowCannotCreate(fileName, reasons::LinkToNoFile);
+      }
+      char* resolved = ::realpath(fileName.c_str(), nullptr);
+      if (resolved == nullptr) ThrowCannotCreate(fileName, errno);
       target = resolved;
       std::free(resolved);
     }
+    if (!S_ISREG(st.st_mode)) ThrowCannotCreate(fileName, NotAFileReason(st.st_mode));
+  } else if (errno == ENOTDIR) {
+    ThrowCannotCreate(fileName, reasons::PathThroughAFile);
+  } else if (errno != ENOENT) {
+    ThrowCannotCreate(fileName, errno);
   }
 
   const size_t slash = target.rfind('/');
@@ -338,7 +417,7 @@ void WriteFileReplacing(const std::string& fileName, std::string_view bytes, boo
   int error = 0;
   if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  if (error == 0) error = MoveIntoPlace(temporary, target, exists);
   if (error != 0) {
     ::unlink(temporary.c_str());
     ThrowCannotCreate(fileName, error);

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "discsplit/platform/files.h"
+#include "file_create_reasons.h"
 #include "win32_text.h"
 
 namespace discsplit {
@@ -185,22 +186,42 @@ bool IsDotOrDotDot(const wchar_t* name) {
   throw FileCreateError("Cannot create file \"" + fileName + "\". " + SystemErrorMessage(error));
 }
 
-// Where writing to `path` really lands: a link is replaced by what it leads to, as writing
-// through it would have done.
-std::wstring ReplacementTarget(const std::wstring& path) {
+[[noreturn]] void ThrowCannotCreate(const std::string& fileName, std::string_view reason) {
+  throw FileCreateError("Cannot create file \"" + fileName + "\". " + std::string(reason));
+}
+
+// Where a file is written for the absolute long-form `path`, or why it is not.
+struct WriteTarget {
+  std::wstring path;
+  bool exists = false;
+  std::string_view refusal;  // empty: the file may be written
+};
+
+// Only a file is ever replaced: a folder never, and a link is written through to the file it
+// leads to and stays a link.
+WriteTarget TargetOf(const std::wstring& path) {
   const DWORD bits = ::GetFileAttributesW(path.c_str());
-  if (bits == INVALID_FILE_ATTRIBUTES || (bits & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
-  const OwnedHandle target(::CreateFileW(path.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
-                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!target.Valid()) return path;
+  if (bits == INVALID_FILE_ATTRIBUTES) return {path, false, {}};
+  if ((bits & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return {path, true, (bits & FILE_ATTRIBUTE_DIRECTORY) != 0 ? reasons::IsAFolder : ""};
+  }
+  const WriteTarget toNoFile{path, true, reasons::LinkToNoFile};
+  const OwnedHandle target(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!target.Valid() || ::GetFileType(target.Get()) != FILE_TYPE_DISK ||
+      ::GetFileInformationByHandle(target.Get(), &info) == 0 ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return toNoFile;
+  }
   std::wstring resolved(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = ::GetFinalPathNameByHandleW(
         target.Get(), resolved.data(), static_cast<DWORD>(resolved.size()), FILE_NAME_NORMALIZED);
-    if (length == 0) return path;
+    if (length == 0) return toNoFile;
     if (length < resolved.size()) {
       resolved.resize(length);
-      return resolved;
+      return {resolved, true, {}};
     }
     resolved.resize(length);
   }
@@ -347,6 +368,21 @@ std::string ExpandFileName(const std::string& path) {
   return result;
 }
 
+// The system resolves "." and ".." in a path by name, before any link is followed; the full
+// path name is therefore its own resolution.
+std::string ResolveFolderPath(const std::string& path) {
+  const std::string full = ExpandFileName(path);
+  const Attributes attributes = TargetAttributes(full);
+  const int error = attributes.error != 0 ? attributes.error
+                    : (attributes.bits & FILE_ATTRIBUTE_DIRECTORY) == 0 ? ERROR_DIRECTORY
+                                                                         : 0;
+  if (path.empty() || full.empty() || error != 0) {
+    throw FolderPathError("Cannot find the full path of folder \"" + path + "\". " +
+                          SystemErrorMessage(path.empty() ? ERROR_PATH_NOT_FOUND : error));
+  }
+  return full;
+}
+
 std::optional<int64_t> FindFileSize(const std::string& path) {
   std::wstring wide;
   if (path.empty() || !ToWide(path, wide) || HasWildcard(wide)) return std::nullopt;
@@ -385,10 +421,18 @@ void WriteFileReplacing(const std::string& fileName, std::string_view bytes,
   std::wstring wide;
   if (fileName.empty()) ThrowCannotCreate(fileName, ERROR_PATH_NOT_FOUND);
   if (!ToWide(fileName, wide)) ThrowCannotCreate(fileName, ERROR_NO_UNICODE_TRANSLATION);
-  if (HasWildcard(wide) || EndsWithSeparator(wide)) ThrowCannotCreate(fileName, ERROR_INVALID_NAME);
+  if (EndsWithSeparator(wide)) {
+    ThrowCannotCreate(fileName,
+                      DirectoryExists(fileName) ? reasons::IsAFolder : reasons::EndsInSeparator);
+  }
+  if (HasWildcard(wide)) ThrowCannotCreate(fileName, ERROR_INVALID_NAME);
   const std::wstring full = FullPath(wide);
   if (full.empty()) ThrowCannotCreate(fileName, static_cast<int>(::GetLastError()));
-  const std::wstring target = ReplacementTarget(LongForm(full));
+  // NUL, CON, COM1 and pipes are devices, never a file to replace.
+  if (full.rfind(LR"(\\.\)", 0) == 0) ThrowCannotCreate(fileName, reasons::IsADevice);
+  const WriteTarget written = TargetOf(LongForm(full));
+  if (!written.refusal.empty()) ThrowCannotCreate(fileName, written.refusal);
+  const std::wstring& target = written.path;
   // A read-only file is one the user chose to keep as it is.
   const DWORD bits = ::GetFileAttributesW(target.c_str());
   if (bits != INVALID_FILE_ATTRIBUTES && (bits & FILE_ATTRIBUTE_READONLY) != 0) {
@@ -418,8 +462,10 @@ void WriteFileReplacing(const std::string& fileName, std::string_view bytes,
   DWORD error = 0;
   if (!WriteAll(file.Get(), bytes) || ::FlushFileBuffers(file.Get()) == 0) error = ::GetLastError();
   if (!file.Close() && error == 0) error = ::GetLastError();
-  if (error == 0 && ::MoveFileExW(temporary.c_str(), target.c_str(),
-                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+  // A new name is taken only while nothing has appeared there since it was looked at.
+  const DWORD moveFlags =
+      MOVEFILE_WRITE_THROUGH | (written.exists ? MOVEFILE_REPLACE_EXISTING : DWORD{0});
+  if (error == 0 && ::MoveFileExW(temporary.c_str(), target.c_str(), moveFlags) == 0) {
     error = ::GetLastError();
   }
   if (error != 0) {

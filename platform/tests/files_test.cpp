@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "temp_tree.h"
 
@@ -361,6 +363,61 @@ TEST_F(InFolder, ExpandFileNameResolvesDotDotByName) {
   EXPECT_EQ(ExpandFileName("link/.."), tree_.Path("a/b"));
 }
 
+TEST_F(InFolder, ResolveFolderPathIsTheFolderTheSystemOpens) {
+  tree_.Folder("elsewhere/deep");
+  tree_.Link("a/b/link", tree_.Path("elsewhere/deep"));
+  tree_.Write("a/b/file", "x");
+  const struct {
+    std::string path;
+    std::string resolved;
+  } cases[] = {
+      {".", tree_.Path("a/b")},
+      {"..", tree_.Path("a")},
+      {"link", tree_.Path("elsewhere/deep")},
+      {"link/..", tree_.Path("elsewhere")},  // not "a/b", as a lexical ".." would give
+      {"link/../deep/", tree_.Path("elsewhere/deep")},
+      {tree_.Path("a/b/link"), tree_.Path("elsewhere/deep")},
+      {"/", "/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResolveFolderPath(c.path), c.resolved) << c.path;
+
+  const struct {
+    std::string path;
+    int error;
+  } failures[] = {{"missing", ENOENT}, {"file", ENOTDIR}, {"", ENOENT}};
+  for (const auto& c : failures) {
+    try {
+      (void)ResolveFolderPath(c.path);
+      ADD_FAILURE() << c.path;
+    } catch (const FolderPathError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot find the full path of folder \"" + c.path +
+                                           "\". " + std::strerror(c.error));
+    }
+  }
+}
+
+// A folder removed while it is the working folder has no name any more: "." must not turn
+// into some other folder's path, nor stay relative.
+TEST_F(InFolder, ResolveFolderPathRefusesARemovedWorkingFolder) {
+  tree_.Folder("gone");
+  ASSERT_EQ(::chdir(tree_.Path("gone").c_str()), 0);
+  ASSERT_EQ(::rmdir(tree_.Path("gone").c_str()), 0);
+  EXPECT_THROW((void)ResolveFolderPath("."), FolderPathError);
+}
+
+// getcwd and realpath stop at the system's path limit; the folder still has its full path.
+TEST_F(InFolder, ResolveFolderPathBeyondThePathLimit) {
+  const std::string name(200, 'd');
+  const std::string deepest = tree_.DeepChain("deep", name, PATH_MAX / 200 + 2);
+  ASSERT_GT(deepest.size(), static_cast<size_t>(PATH_MAX));
+  const int fd = ::open(tree_.Path("deep").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::fchdir(fd), 0);
+  ::close(fd);
+  for (int level = 0; level < PATH_MAX / 200 + 2; ++level) ASSERT_EQ(::chdir(name.c_str()), 0);
+  EXPECT_EQ(ResolveFolderPath("."), deepest);
+}
+
 TEST(Files, JoinPathNeverDoublesTheSeparator) {
   struct Case {
     const char* dir;
@@ -449,19 +506,14 @@ TEST_F(WriteFile, WritesThroughALink) {
 
 TEST_F(WriteFile, FailureNamesTheFileAndTheReasonAndLeavesNothing) {
   tree_.Folder("folder");
-  tree_.File("folder/keep", 3);
-  tree_.File("file", 1);
-  struct Case {
+  const struct {
     std::string name;
     int error;
-  };
-  const Case cases[] = {
+  } cases[] = {
       {tree_.Path("missing/plan.bat"), ENOENT},
-      {tree_.Path("file/plan.bat"), ENOTDIR},
-      {tree_.Path("folder"), EISDIR},
       {"", ENOENT},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     try {
       WriteFileReplacing(c.name, "md 0001\r\n", false);
@@ -471,8 +523,93 @@ TEST_F(WriteFile, FailureNamesTheFileAndTheReasonAndLeavesNothing) {
                 "Cannot create file \"" + c.name + "\". " + std::strerror(c.error));
     }
   }
-  ExpectOnly({"folder", "file"});
+  ExpectOnly({"folder"});
+}
+
+// What stands at a name: its kind, its identity and where a link leads.
+std::string Identity(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "missing";
+  std::string identity = std::to_string(st.st_mode) + ":" + std::to_string(st.st_ino) + ":" +
+                         std::to_string(st.st_rdev) + ":" + std::to_string(st.st_size);
+  if (S_ISLNK(st.st_mode)) {
+    char target[PATH_MAX] = {};
+    identity += ":" + std::string(target, static_cast<size_t>(std::max<ssize_t>(
+                                              ::readlink(path.c_str(), target, sizeof target), 0)));
+  }
+  return identity;
+}
+
+// Renaming a finished file over the name would put a file where a device, a pipe, a socket or a
+// link stood; writing through a link that leads to no file cannot be done in one piece.
+TEST_F(WriteFile, WhatIsNoFileIsRefusedInPlainWordsAndLeftAsItWas) {
+  tree_.Folder("folder");
+  tree_.File("folder/keep", 3);
+  tree_.File("file", 1);
+  tree_.Fifo("fifo");
+  tree_.Socket("sock");
+  const bool device = tree_.NullDevice("null");
+  tree_.Link("to-folder", "folder");
+  tree_.Link("to-fifo", "fifo");
+  tree_.Link("to-sock", tree_.Path("sock"));
+  tree_.Link("dangling", "missing");
+  tree_.Link("loop", "loop");
+  tree_.Link("to-link-to-fifo", "to-fifo");
+
+  const std::string IsAFolder = "That is a folder; give the name of a file in it.";
+  const std::string EndsInSeparator =
+      "The name ends in a separator, so it names a folder; give the name of a file.";
+  const std::string LinkToNoFile = "That is a link that leads to no file; it was left as it is.";
+  struct Case {
+    std::string name;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {"folder", IsAFolder},
+      {"folder/", IsAFolder},
+      {"folder/.", IsAFolder},
+      {"folder/..", IsAFolder},
+      {"file/", EndsInSeparator},
+      {"missing/", EndsInSeparator},
+      {"file/plan.sh", "Part of the path to it is a file, not a folder."},
+      {"fifo", "That is a named pipe, not a file; it was left as it is."},
+      {"sock", "That is a socket, not a file; it was left as it is."},
+      {"to-folder", LinkToNoFile},
+      {"to-fifo", LinkToNoFile},
+      {"to-sock", LinkToNoFile},
+      {"to-link-to-fifo", LinkToNoFile},
+      {"dangling", LinkToNoFile},
+      {"loop", LinkToNoFile},
+  };
+  if (device) cases.push_back({"null", "That is a device, not a file; it was left as it is."});
+
+  const std::set<std::string> names = NamesIn(tree_.Root());
+  std::map<std::string, std::string> before;
+  for (const std::string& name : names) before[name] = Identity(tree_.Path(name));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = tree_.Path(c.name);
+    try {
+      WriteFileReplacing(path, "#!/bin/sh\n", true);
+      ADD_FAILURE() << "no failure";
+    } catch (const FileCreateError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + path + "\". " + c.reason);
+    }
+    for (const std::string& name : names) EXPECT_EQ(Identity(tree_.Path(name)), before[name]);
+  }
+  ExpectOnly(names);
   EXPECT_EQ(NamesIn(tree_.Path("folder")), std::set<std::string>{"keep"});
+}
+
+TEST_F(WriteFile, WritesThroughAChainOfLinksFromAnotherFolder) {
+  tree_.File("real/plan.sh", 10);
+  tree_.Link("real/first", "plan.sh");
+  tree_.Link("elsewhere/second", "../real/first");
+  const std::string before = Identity(tree_.Path("elsewhere/second"));
+  WriteFileReplacing(tree_.Path("elsewhere/second"), "new", true);
+  EXPECT_EQ(ReadWhole(tree_.Path("real/plan.sh")), "new");
+  EXPECT_EQ(Identity(tree_.Path("elsewhere/second")), before);
+  EXPECT_EQ(NamesIn(tree_.Path("real")), (std::set<std::string>{"first", "plan.sh"}));
 }
 
 }  // namespace

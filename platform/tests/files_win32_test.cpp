@@ -547,5 +547,49 @@ TEST_F(WriteFile, FailureNamesTheFileAndTheReasonAndKeepsWhatWasThere) {
       << "no leftovers";
 }
 
+// A folder, a device or a link that leads to no file is refused in plain words and kept.
+TEST_F(WriteFile, WhatIsNoFileIsRefusedInPlainWordsAndLeftAsItWas) {
+  tree_.Folder("folder.bat");
+  tree_.File("folder.bat/inside", 5);
+  bool links = true;
+  try {
+    tree_.Link("to-folder.bat", tree_.Path("folder.bat"));
+  } catch (const std::exception&) {
+    links = false;  // no links here: the other cases still hold
+  }
+  const std::string IsAFolder = "That is a folder; give the name of a file in it.";
+  struct Case {
+    std::string name;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {tree_.Path("folder.bat"), IsAFolder},
+      {tree_.Path("folder.bat") + "\\", IsAFolder},
+      {tree_.Path("missing") + "\\",
+       "The name ends in a separator, so it names a folder; give the name of a file."},
+      {"NUL", "That is a device, not a file; it was left as it is."},
+  };
+  if (links) {
+    cases.push_back({tree_.Path("to-folder.bat"),
+                     "That is a link that leads to no file; it was left as it is."});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      WriteFileReplacing(c.name, "md 0001\r\n", false);
+      ADD_FAILURE() << "no failure";
+    } catch (const FileCreateError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + c.name + "\". " + c.reason);
+    }
+  }
+  EXPECT_EQ(FindFileSize(tree_.Path("folder.bat/inside")), 5);
+  std::set<std::string> expected = {"folder.bat"};
+  if (links) {
+    expected.insert("to-folder.bat");
+    EXPECT_TRUE(DirectoryExists(tree_.Path("to-folder.bat")));
+  }
+  EXPECT_EQ(NamesIn(tree_.Root()), expected) << "no leftovers";
+}
+
 }  // namespace
 }  // namespace discsplit

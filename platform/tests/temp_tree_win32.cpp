@@ -156,6 +156,21 @@ void TempTree::File(std::string_view relative, int64_t bytes) const {
   if (!ok) ThrowSystemError("fill " + Path(relative));
 }
 
+void TempTree::Write(std::string_view relative, std::string_view contents) const {
+  const size_t slash = relative.rfind('/');
+  if (slash != std::string_view::npos) Folder(relative.substr(0, slash));
+  const std::wstring path = Api(Wide(root_) + L"\\" + WithBackslashes(relative));
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) ThrowSystemError("CreateFileW " + Path(relative));
+  DWORD written = 0;
+  const bool ok = ::WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written,
+                              nullptr) != 0 &&
+                  written == contents.size();
+  ::CloseHandle(file);
+  if (!ok) ThrowSystemError("write " + Path(relative));
+}
+
 void TempTree::Link(std::string_view relative, const std::string& target) const {
   const size_t slash = relative.rfind('/');
   if (slash != std::string_view::npos) Folder(relative.substr(0, slash));

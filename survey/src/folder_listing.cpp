@@ -25,8 +25,9 @@ std::string ShownKind(const std::string& cell) {
   return cell;
 }
 
-void ListFolder(const std::string& dir, EntryTable& table, SurveyReport& report) {
-  std::optional<SurveyResult> result = SurveyFolder(dir, SurveyOptions{});
+void ListFolder(const std::string& dir, EntryTable& table, SurveyReport& report,
+                const SurveyOptions& options) {
+  std::optional<SurveyResult> result = SurveyFolder(dir, options);
   // Nothing can stop a survey without a stop token, so there is always a result.
   table = std::move(result.value().table);
   report.Merge(result->report);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QMessageBox>
 #include <QStringList>
@@ -15,17 +16,44 @@
 
 namespace discsplit {
 
+QIcon ListingIconProvider::icon(IconType type) const {
+  return QAbstractFileIconProvider::icon(type);
+}
+
+QIcon ListingIconProvider::icon(const QFileInfo& info) const {
+  if (info.isRoot()) return icon(Drive);
+  return icon(info.isDir() ? Folder : File);
+}
+
+QString ListingIconProvider::type(const QFileInfo& info) const {
+  if (info.isRoot()) return QStringLiteral("Drive");
+  if (info.isDir()) return QStringLiteral("Folder");
+  const QString suffix = info.suffix();
+  return suffix.isEmpty() ? QStringLiteral("File") : suffix.toUpper() + QStringLiteral(" File");
+}
+
+std::unique_ptr<QFileDialog> MakeFolderChooser(QWidget* parent, const std::string& start,
+                                               ListingIconProvider& icons) {
+  auto dialog =
+      std::make_unique<QFileDialog>(parent, QStringLiteral("Select Directory"), FromSystemText(start));
+  dialog->setIconProvider(&icons);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  // Only folders can be picked; the files stay visible so the user sees what a folder holds.
+  dialog->setFileMode(QFileDialog::Directory);
+  dialog->setOption(QFileDialog::ShowDirsOnly, false);
+  dialog->setWindowModality(Qt::ApplicationModal);
+  return dialog;
+}
+
 bool SelectDirectory(std::string& directory, QWidget* parent) {
   return SelectDirectory(directory, ToSystemPath(QDir::currentPath()),
                          [parent](const std::string& start) -> std::optional<std::string> {
-    QFileDialog dialog(parent, QStringLiteral("Select Directory"), FromSystemText(start));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // Only folders can be picked; the files stay visible so the user sees what a folder holds.
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, false);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return ToSystemPath(dialog.selectedFiles().constFirst());
+    ListingIconProvider icons;
+    const std::unique_ptr<QFileDialog> dialog = MakeFolderChooser(parent, start, icons);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+      return std::nullopt;
+    }
+    return ToSystemPath(dialog->selectedFiles().constFirst());
   });
 }
 

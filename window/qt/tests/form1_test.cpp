@@ -29,6 +29,11 @@
 #include "discsplit/platform/files.h"
 #include "discsplit/window/form1.h"
 #include "survey_gate.h"
+#include "temp_tree.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 using namespace discsplit;
 
@@ -216,6 +221,21 @@ struct Shown {
   QAbstractItemModelTester tester;
 };
 
+// A window that has listed a small folder and is about to survey a busy one, with a gate that
+// holds the survey's reports: the setup of every test of what happens during a survey.
+struct HeldSurvey {
+  explicit HeldSurvey(const QStringList& firstTree = {"old.bin=1"}) {
+    MakeTree(first.path(), firstTree);
+    MakeTree(second.path(), BusyTree());
+  }
+  QTemporaryDir first;
+  QTemporaryDir second;  // the busy folder
+  Shown shown;
+  TForm1& form = shown.form;
+  SurveyGate gate;
+  QStringList before;  // the rows of the first folder
+};
+
 }  // namespace
 
 class Form1Test : public QObject {
@@ -241,6 +261,13 @@ class Form1Test : public QObject {
   void ChooseFolder(TForm1& form, const QString& folder) {
     ChooseNext(folder);
     QTest::mouseClick(Button(form, "Button1"), Qt::LeftButton);
+  }
+
+  // Lists the scene's first folder and keeps its rows; the next survey is held at the gate.
+  void ListFirst(HeldSurvey& scene) {
+    ChooseFolder(scene.form, scene.first.path());
+    scene.before = ShownRows(scene.form);
+    HoldSurveys(scene.form, scene.gate);
   }
 
  private slots:
@@ -802,6 +829,54 @@ class Form1Test : public QObject {
     QVERIFY(shown.form.Memo1().Count() > 0);
   }
 
+#ifndef _WIN32
+  // The save goes through the same file service as the command line: what is no file is
+  // refused in plain words and stays as it was, and the lines stay in the buffer.
+  // Names with the extension the dialog would add, so each is taken as it is.
+  void saveRefusesWhatIsNoFile_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reason");
+    const QString leftAsItIs = QStringLiteral(", not a file; it was left as it is.");
+    const QString linkToNoFile =
+        QStringLiteral("That is a link that leads to no file; it was left as it is.");
+    QTest::newRow("folder") << "folder.sh"
+                            << "That is a folder; give the name of a file in it.";
+    QTest::newRow("folder/") << "folder.sh/"
+                             << "That is a folder; give the name of a file in it.";
+    QTest::newRow("fifo") << "fifo.sh" << "That is a named pipe" + leftAsItIs;
+    QTest::newRow("socket") << "sock.sh" << "That is a socket" + leftAsItIs;
+    QTest::newRow("link to a fifo") << "to-fifo.sh" << linkToNoFile;
+    QTest::newRow("dangling link") << "dangling.sh" << linkToNoFile;
+  }
+  void saveRefusesWhatIsNoFile() {
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    MakeTree(dir.path(), {"a.bin=1"});
+    const testing::TempTree out;
+    out.Folder("folder.sh");
+    out.Fifo("fifo.sh");
+    out.Socket("sock.sh");
+    out.Link("to-fifo.sh", "fifo.sh");
+    out.Link("dangling.sh", "nowhere");
+    const std::string path = out.Path(target.toStdString());
+    struct stat before {};
+    QCOMPARE(::lstat(path.c_str(), &before), 0);
+    Shown shown;
+    ChooseFolder(shown.form, dir.path());
+    SaveNextAs(QString::fromStdString(path));
+    QTest::mouseClick(Button(shown.form, "Button2"), Qt::LeftButton);
+    QCOMPARE(errors_,
+             QStringList{QStringLiteral("Cannot create file \"%1\". %2")
+                             .arg(QString::fromStdString(path), reason)});
+    struct stat after {};
+    QCOMPARE(::lstat(path.c_str(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QVERIFY(shown.form.Memo1().Count() > 0);
+  }
+#endif
+
   // Each computation starts from an empty buffer: two saves give two files of one plan each.
   void twoComputationsTwoFiles() {
     QTemporaryDir first;
@@ -836,20 +911,13 @@ class Form1Test : public QObject {
   // The walk runs while the window goes on: the figures move on, the window paints and moves,
   // the other actions wait, and cancelling leaves the folder and the rows as they were.
   void surveyKeepsWindowResponsive() {
-    QTemporaryDir first;
-    QTemporaryDir second;
-    MakeTree(first.path(), {"old one.bin=1", "old two.bin=5000"});
-    MakeTree(second.path(), BusyTree());
-    Shown shown;
-    TForm1& form = shown.form;
+    HeldSurvey scene({"old one.bin=1", "old two.bin=5000"});
+    auto& [first, second, shown, form, gate, before] = scene;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    ChooseFolder(form, first.path());
-    const QStringList before = ShownRows(form);
+    ListFirst(scene);
     const std::string chosenBefore = ChosenDir;
     QCOMPARE(before.size(), 2);
 
-    SurveyGate gate;
-    HoldSurveys(form, gate);
     PaintCounter panelPaints(Panel(form));
     QHeaderView* header = View(form)->horizontalHeader();
     QStringList texts;  // the panel's figures, once for each report it was shown
@@ -928,17 +996,9 @@ class Form1Test : public QObject {
 
   // The folder and the rows change together, when the survey is complete.
   void rowsAppearWhenComplete() {
-    QTemporaryDir first;
-    QTemporaryDir second;
-    MakeTree(first.path(), {"old.bin=1"});
-    MakeTree(second.path(), BusyTree());
-    Shown shown;
-    TForm1& form = shown.form;
-    ChooseFolder(form, first.path());
-    const QStringList before = ShownRows(form);
-
-    SurveyGate gate;
-    HoldSurveys(form, gate);
+    HeldSurvey scene;
+    auto& [first, second, shown, form, gate, before] = scene;
+    ListFirst(scene);
     int looks = 0;
     bool listingKept = true;
     ChooseNext(second.path());
@@ -968,19 +1028,11 @@ class Form1Test : public QObject {
 
   // Escape cancels wherever the focus is, as the panel's button does.
   void escapeCancelsSurvey() {
-    QTemporaryDir first;
-    QTemporaryDir second;
-    MakeTree(first.path(), {"old.bin=1"});
-    MakeTree(second.path(), BusyTree());
-    Shown shown;
-    TForm1& form = shown.form;
+    HeldSurvey scene;
+    auto& [first, second, shown, form, gate, before] = scene;
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    ChooseFolder(form, first.path());
-    const QStringList before = ShownRows(form);
-
-    SurveyGate gate;
-    HoldSurveys(form, gate);
+    ListFirst(scene);
     bool pressed = false;
     ChooseNext(second.path());
     QVERIFY(WhileClicking(form, gate, Button(form, "Button1"), [&] {
@@ -1008,19 +1060,11 @@ class Form1Test : public QObject {
   }
   void surveyFailureIsShown() {
     QFETCH(int, failingReport);
-    QTemporaryDir first;
-    QTemporaryDir second;
-    MakeTree(first.path(), {"old.bin=1"});
-    MakeTree(second.path(), BusyTree());
-    Shown shown;
-    TForm1& form = shown.form;
-    ChooseFolder(form, first.path());
-    const QStringList before = ShownRows(form);
-
-    SurveyGate gate;
+    HeldSurvey scene;
+    auto& [first, second, shown, form, gate, before] = scene;
+    ListFirst(scene);
     gate.Open();
     gate.FailAt(static_cast<size_t>(failingReport), "Input/output error");
-    HoldSurveys(form, gate);
     ChooseFolder(form, second.path());
     QCOMPARE(errors_, QStringList{"Input/output error"});
     QCOMPARE(gate.Arrived(), static_cast<size_t>(failingReport));
@@ -1035,17 +1079,9 @@ class Form1Test : public QObject {
 
   // Closed mid-walk, the window stops the survey, waits for it and keeps nothing of it.
   void closeDuringSurvey() {
-    QTemporaryDir first;
-    QTemporaryDir second;
-    MakeTree(first.path(), {"old.bin=1"});
-    MakeTree(second.path(), BusyTree());
-    Shown shown;
-    TForm1& form = shown.form;
-    ChooseFolder(form, first.path());
-    const QStringList before = ShownRows(form);
-
-    SurveyGate gate;
-    HoldSurveys(form, gate);
+    HeldSurvey scene;
+    auto& [first, second, shown, form, gate, before] = scene;
+    ListFirst(scene);
     bool closedWhileSurveying = false;
     ChooseNext(second.path());
     QVERIFY(WhileClicking(form, gate, Button(form, "Button1"), [&] {

@@ -1,13 +1,22 @@
 // The toolkit layer: filter and extension handling of the save dialog, the folder chooser's
 // memory, the script buffer and its save, the form's font.
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
 
 #include "discsplit/platform/files.h"
 #include "discsplit/window/toolkit.h"
@@ -193,6 +202,47 @@ class ToolkitTest : public QObject {
     answers.push_back(std::nullopt);
     QVERIFY(!SelectDirectory(directory, nullptr));
     QCOMPARE(startedAt.back(), ToSystemPath(QDir::currentPath()));
+  }
+
+  // Only what the listing tells decides an icon or a type: a file whose first bytes say PDF
+  // but whose name has no extension stays a plain file, and a pipe nobody writes to answers at
+  // once (a read of it would wait for a writer for good).
+  void chooserIconsNeverReadAFile() {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("looks like a pdf"));
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<<>>\nendobj\n");
+    file.close();
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+
+    const ListingIconProvider icons;
+    QCOMPARE(icons.type(QFileInfo(pdf)), QStringLiteral("File"));
+    QCOMPARE(icons.type(QFileInfo(dir.filePath(QStringLiteral("sub")))), QStringLiteral("Folder"));
+    QCOMPARE(icons.type(QFileInfo(dir.filePath(QStringLiteral("a.iso")))), QStringLiteral("ISO File"));
+    auto answer = std::async(std::launch::async, [&] {
+      return icons.type(QFileInfo(pipe)) + icons.icon(QFileInfo(pipe)).name();
+    });
+    if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // Lets the reader go, so that the test can end and say what went wrong.
+      const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+      if (writer >= 0) ::close(writer);
+      QFAIL("the pipe was opened to find its type");
+    }
+    QVERIFY(!answer.get().isEmpty());
+
+    // The chooser itself lists with these icons: its model's type column says the same.
+    ListingIconProvider chooserIcons;
+    const std::unique_ptr<QFileDialog> chooser = MakeFolderChooser(nullptr, Std(dir.path()),
+                                                                   chooserIcons);
+    QCOMPARE(chooser->iconProvider(), static_cast<QAbstractFileIconProvider*>(&chooserIcons));
+    auto* model = chooser->findChild<QFileSystemModel*>();
+    QVERIFY(model != nullptr);
+    QTRY_VERIFY(model->index(pdf).isValid() && !model->type(model->index(pdf)).isEmpty());
+    QCOMPARE(model->type(model->index(pdf)), QStringLiteral("File"));
+    QTRY_VERIFY(!model->type(model->index(pipe)).isEmpty());
   }
 
   void saveDialogAnswers_data() {

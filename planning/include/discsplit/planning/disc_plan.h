@@ -27,9 +27,12 @@ struct DiscPlan {
 // Sorts `table` by size, writes every row's disc into it and builds the script that makes the
 // disc folders in `chosenDir` (empty: none was chosen) and moves the entries into them.
 // `packItems` holds one record a row while this runs and is left for the caller to empty.
+// The script names the folder by its full path as the system resolves `chosenDir`
+// (ResolveFolderPath), so it moves what a listing of `chosenDir` read and can tell at run time
+// whether the folder was swapped for a link.
 // Throws ConvertError for a size cell the read refuses (the table is sorted, no disc cell is
-// written) and PlanError as BuildScriptPlan does or when a disc folder is taken
-// (CheckDiscFolders); the disc cells are written then.
+// written), and with the disc cells written PlanError as BuildScriptPlan does or when a disc
+// folder is taken (CheckDiscFolders) and FolderPathError when the folder has no full path.
 [[nodiscard]] DiscPlan ComputeDiscPlan(EntryTable& table, const std::string& chosenDir,
                                        const PlanOptions& options,
                                        std::vector<TPackItem>& packItems);

@@ -98,6 +98,18 @@ class FolderSearch {
 [[nodiscard]] bool FileExists(const std::string& path);       // exists and is not a folder
 // Absolute form of `path` against the current directory, "." and ".." resolved by name.
 [[nodiscard]] std::string ExpandFileName(const std::string& path);
+// Message: 'Cannot find the full path of folder "<path>". <the system's reason>'.
+class FolderPathError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The full path of the existing folder `path` as the system resolves it when it opens `path`:
+// on POSIX every link and ".." followed (a path with no link left in it), even one longer than
+// the system's path limit; on Windows the system's full path name. Throws
+// FolderPathError when there is no such folder or it has no name any more (removed, or its file
+// system unmounted).
+[[nodiscard]] std::string ResolveFolderPath(const std::string& path);
 // Size in bytes of the file at `path`, if a file of that name can be found.
 [[nodiscard]] std::optional<int64_t> FindFileSize(const std::string& path);
 // `dir`, one separator, `name`. On Windows a root keeps its own backslash ("D:\" and "a" give

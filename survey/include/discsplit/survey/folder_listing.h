@@ -5,6 +5,7 @@
 
 #include "discsplit/survey/entry_size.h"
 #include "discsplit/survey/entry_table.h"
+#include "discsplit/survey/folder_survey.h"
 
 namespace discsplit {
 
@@ -19,8 +20,9 @@ inline constexpr const char* NoDiscYet = "    ";  // disc cell until a computati
 
 // Clears `table`, then appends one row for each entry directly inside `dir`, in the order the
 // system lists them: kind, name, 2 × blocks as KB, NoDiscYet. What could not be read is added
-// to `report`. Walks on DefaultSurveyThreads() threads and returns when all is measured;
-// SurveyFolder does the same with progress and a way to stop.
-void ListFolder(const std::string& dir, EntryTable& table, SurveyReport& report);
+// to `report`. Walks as `options` say (their progress included) and returns when all is
+// measured: `options` must hold no stop token; SurveyFolder is the survey that can be stopped.
+void ListFolder(const std::string& dir, EntryTable& table, SurveyReport& report,
+                const SurveyOptions& options = {});
 
 }  // namespace discsplit

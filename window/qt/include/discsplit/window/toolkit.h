@@ -3,13 +3,16 @@
 // chooser, the save dialog, the standard error box. The seams and the script buffer they share
 // with every face are in form_toolkit.h.
 
+#include <QAbstractFileIconProvider>
 #include <QFont>
 #include <QString>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "discsplit/window/form_toolkit.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace discsplit {
@@ -18,6 +21,22 @@ namespace discsplit {
 // process's current folder the first time. On confirmation sets `directory` and answers true;
 // on cancel leaves it alone.
 [[nodiscard]] bool SelectDirectory(std::string& directory, QWidget* parent);
+
+// Icons and type names for the folder chooser, from what a listing tells (folder, file, drive)
+// and the name's extension only. Qt's own provider reads a file's first bytes to find its type,
+// and a read can block for good: /proc/kmsg, a pipe, a slow network mount.
+class ListingIconProvider final : public QAbstractFileIconProvider {
+ public:
+  [[nodiscard]] QIcon icon(IconType type) const override;
+  [[nodiscard]] QIcon icon(const QFileInfo& info) const override;
+  [[nodiscard]] QString type(const QFileInfo& info) const override;
+};
+
+// The folder chooser as SelectDirectory shows it, opening at `start`; it lists files too, with
+// `icons` for them (which must outlive it).
+[[nodiscard]] std::unique_ptr<QFileDialog> MakeFolderChooser(QWidget* parent,
+                                                             const std::string& start,
+                                                             ListingIconProvider& icons);
 
 // Shows `dialog` over `parent` (or asks the seam); answers whether a name was confirmed.
 [[nodiscard]] bool Execute(TSaveDialog& dialog, QWidget* parent);
