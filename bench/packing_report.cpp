@@ -126,7 +126,11 @@ struct Row {
       std::snprintf(name, sizeof name, "%04zu", i);
       instance.Names.emplace_back(name);
     }
-    const int32_t bound = BestLowerBound(instance.Sizes, instance.Capacity);
+    // The best bound we know: the quick ones and the LP bound given 3 s.
+    const int32_t bound = std::max(
+        BestLowerBound(instance.Sizes, instance.Capacity),
+        LowerBoundLp(instance.Sizes, instance.Capacity,
+                     std::chrono::steady_clock::now() + std::chrono::seconds(3)));
     const PackStrategy strategies[3] = {PackStrategy::LargestFirst, PackStrategy::Fewest,
                                         PackStrategy::InOrder};
     Outcome outcomes[3];

@@ -22,7 +22,9 @@ using packing_detail::Assignment;
 // Up to this many entries the exact search gets what the moves leave of the budget; beyond, it
 // rarely closes in a second and the moves make better use of the time.
 constexpr size_t ExactSearchItems = 60;
-// Bins the moves may fail to empty in a row before a small instance goes to the exact search.
+// Bins the moves may fail to empty in a row before the LP bound is computed, and before a small
+// instance goes to the exact search.
+constexpr int32_t MovesBeforeBound = 1;
 constexpr int32_t MovesBeforeExact = 20;
 
 void Validate(const PackRequest& request) {
@@ -109,9 +111,9 @@ void NumberDiscs(std::span<const int64_t> sizes, const std::vector<size_t>& entr
   }
 }
 
-// Largest-first, then the search when it is above the bound. Returns whether the search proved
-// its plan the fewest possible.
-bool PackFewest(const PackRequest& request, int32_t lowerBound, std::vector<int32_t>& disc) {
+// Largest-first, then the search when it is above the bound, which the search may raise.
+// Returns whether the search proved its plan the fewest possible.
+bool PackFewest(const PackRequest& request, int32_t& lowerBound, std::vector<int32_t>& disc) {
   PackLargestFirst(request.Sizes, request.Capacity, disc);
   // The search works on the entries that go on a disc; entryOf maps its items back.
   std::vector<size_t> entryOf;
@@ -128,11 +130,25 @@ bool PackFewest(const PackRequest& request, int32_t lowerBound, std::vector<int3
 
   packing_detail::SearchClock clock(request.Budget, request.Stop, request.Progress, start.Bins,
                                     lowerBound);
-  const bool small = sizes.size() <= ExactSearchItems;
+  // Moves first: they often reach the quick bound at once. Then the LP bound, which closes
+  // most of the rest, then whichever search suits the size for what is left of the budget.
   Assignment best = packing_detail::SearchByLocalMoves(sizes, request.Capacity, start, lowerBound,
-                                                       small ? MovesBeforeExact : -1, clock);
+                                                       MovesBeforeBound, clock);
+  if (best.Bins > lowerBound && !clock.Expired()) {
+    lowerBound = std::max(lowerBound, LowerBoundLp(sizes, request.Capacity, clock.HalfOfRest(),
+                                                   clock.Stop(), best.Bins));
+    clock.Raised(lowerBound);
+  }
   bool proven = best.Bins <= lowerBound;
-  if (!proven && small) proven = packing_detail::SearchExactly(sizes, request.Capacity, lowerBound, best, clock);
+  if (!proven) {
+    const bool small = sizes.size() <= ExactSearchItems;
+    best = packing_detail::SearchByLocalMoves(sizes, request.Capacity, best, lowerBound,
+                                              small ? MovesBeforeExact : -1, clock);
+    proven = best.Bins <= lowerBound;
+    if (!proven && small) {
+      proven = packing_detail::SearchExactly(sizes, request.Capacity, lowerBound, best, clock);
+    }
+  }
   clock.Finish();
   if (best.Bins < start.Bins) NumberDiscs(request.Sizes, entryOf, best, disc);
   return proven;

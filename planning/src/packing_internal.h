@@ -28,7 +28,11 @@ class SearchClock {
   // Budget spent or stop requested; reports progress now and then while asked.
   [[nodiscard]] bool Expired();
   void Improved(int32_t discs);
+  void Raised(int32_t lowerBound);
   void Finish();
+  // Half of what is left of the budget from now: a share for one step of the search.
+  [[nodiscard]] std::chrono::steady_clock::time_point HalfOfRest() const;
+  [[nodiscard]] const std::stop_token& Stop() const { return stop_; }
 
  private:
   [[nodiscard]] std::chrono::milliseconds Elapsed() const;

@@ -52,7 +52,18 @@ void SearchClock::Improved(int32_t discs) {
   Report();
 }
 
+void SearchClock::Raised(int32_t lowerBound) {
+  lowerBound_ = lowerBound;
+  Report();
+}
+
 void SearchClock::Finish() { Report(); }
+
+std::chrono::steady_clock::time_point SearchClock::HalfOfRest() const {
+  const auto now = std::chrono::steady_clock::now();
+  const auto end = start_ + budget_;
+  return now >= end ? now : now + (end - now) / 2;
+}
 
 void SearchClock::Report() {
   lastReport_ = std::chrono::steady_clock::now();
