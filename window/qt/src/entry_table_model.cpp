@@ -2,14 +2,15 @@
 
 #include <array>
 
+#include "discsplit/window/form_text.h"
 #include "discsplit/window/toolkit.h"
 
 namespace discsplit {
 
 const QString& EntryTableModel::HeaderText(int column) {
   static const std::array<QString, ColumnCount> texts = {
-      QStringLiteral("类型"), QStringLiteral("名称"), QStringLiteral("光盘中占用大小(单位KB)"),
-      QStringLiteral("盘号")};
+      FromUtf8(ListHeaderTexts[0]), FromUtf8(ListHeaderTexts[1]), FromUtf8(ListHeaderTexts[2]),
+      FromUtf8(ListHeaderTexts[3])};
   static const QString none;
   if (column < 0 || column >= ColumnCount) return none;
   return texts[static_cast<size_t>(column)];

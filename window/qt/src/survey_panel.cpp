@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "discsplit/window/form_text.h"
 #include "discsplit/window/toolkit.h"
 
 namespace discsplit {
@@ -24,50 +25,22 @@ int BarValue(int64_t value) {
 
 }  // namespace
 
-QString GroupedCount(int64_t count) {
-  const bool negative = count < 0;
-  // Through the unsigned type, so the most negative count has a magnitude too.
-  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(count) : static_cast<uint64_t>(count);
-  QString digits;
-  int written = 0;
-  do {
-    if (written > 0 && written % 3 == 0) digits.prepend(QLatin1Char(','));
-    digits.prepend(QLatin1Char(static_cast<char>('0' + magnitude % 10)));
-    magnitude /= 10;
-    ++written;
-  } while (magnitude != 0);
-  if (negative) digits.prepend(QLatin1Char('-'));
-  return digits;
-}
+QString GroupedCount(int64_t count) { return FromUtf8(form::GroupedCount(count)); }
 
-QString HumanBytes(int64_t bytes) {
-  static const char* const units[] = {"B", "KB", "MB", "GB", "TB", "PB", "EB"};
-  if (bytes < 1024) return QString::number(std::max<int64_t>(bytes, 0)) + QStringLiteral(" B");
-  auto value = static_cast<double>(bytes);
-  size_t unit = 0;
-  // 999.5 and up would print as four digits: the next unit shows it as 0.98 or 1.00.
-  while (value >= 999.5 && unit + 1 < std::size(units)) {
-    value /= 1024.0;
-    ++unit;
-  }
-  const int decimals = value < 9.995 ? 2 : value < 99.95 ? 1 : 0;
-  return QString::number(value, 'f', decimals) + QLatin1Char(' ') + QLatin1String(units[unit]);
-}
+QString HumanBytes(int64_t bytes) { return FromUtf8(form::HumanBytes(bytes)); }
 
 QString SurveyEntryText(const SurveyProgress& progress) {
-  if (progress.finished) return QStringLiteral("统计完成");
-  if (progress.entry.empty()) return QStringLiteral("正在读取目录…");
-  return QStringLiteral("正在测量：") + FromSystemText(progress.entry);
+  QString text = FromUtf8(form::SurveyEntryCaption(progress));
+  if (form::SurveyEntryNamed(progress)) text += FromSystemText(progress.entry);
+  return text;
 }
 
 QString SurveyEntriesText(const SurveyProgress& progress) {
-  return QStringLiteral("已完成 %1 / %2 项")
-      .arg(GroupedCount(progress.entriesDone), GroupedCount(progress.entriesTotal));
+  return FromUtf8(form::SurveyEntriesText(progress));
 }
 
 QString SurveyFilesText(const SurveyProgress& progress) {
-  return QStringLiteral("已发现 %1 个文件，共 %2")
-      .arg(GroupedCount(progress.files), HumanBytes(progress.bytes));
+  return FromUtf8(form::SurveyFilesText(progress));
 }
 
 SurveyPanel::SurveyPanel(QWidget* parent)
@@ -76,7 +49,7 @@ SurveyPanel::SurveyPanel(QWidget* parent)
       bar_(new QProgressBar(this)),
       entries_(new QLabel(this)),
       files_(new QLabel(this)),
-      cancel_(new QPushButton(QStringLiteral("取消"), this)) {
+      cancel_(new QPushButton(FromUtf8(form::CancelText), this)) {
   setObjectName(QStringLiteral("SurveyPanel"));
   setFrameStyle(QFrame::Panel | QFrame::Raised);
   setLineWidth(2);
@@ -85,7 +58,7 @@ SurveyPanel::SurveyPanel(QWidget* parent)
   // The window behind is busy; the panel is not.
   setCursor(Qt::ArrowCursor);
 
-  auto* title = new QLabel(QStringLiteral("正在统计…"), this);
+  auto* title = new QLabel(FromUtf8(form::SurveyTitle), this);
   title->setObjectName(QStringLiteral("SurveyTitle"));
   QFont bold = title->font();
   bold.setBold(true);
@@ -122,7 +95,7 @@ SurveyPanel::SurveyPanel(QWidget* parent)
 
 void SurveyPanel::Begin(const QRect& area, std::chrono::milliseconds delay) {
   cancel_->setEnabled(true);
-  cancel_->setText(QStringLiteral("取消"));
+  cancel_->setText(FromUtf8(form::CancelText));
   ShowProgress(SurveyProgress{});
   adjustSize();
   move(area.center() - rect().center());
@@ -162,7 +135,7 @@ void SurveyPanel::Appear() {
 void SurveyPanel::Cancel() {
   if (!cancel_->isEnabled()) return;
   cancel_->setEnabled(false);
-  cancel_->setText(QStringLiteral("正在取消…"));
+  cancel_->setText(FromUtf8(form::CancellingText));
   emit cancelRequested();
 }
 

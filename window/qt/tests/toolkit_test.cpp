@@ -221,7 +221,7 @@ class ToolkitTest : public QObject {
       if (!confirmed) return std::nullopt;
       return Std(answer);
     };
-    QCOMPARE(dialog.Execute(nullptr), expectedResult);
+    QCOMPARE(Execute(dialog, nullptr), expectedResult);
     QCOMPARE(asked, 1);
     QCOMPARE(QString::fromStdString(dialog.FileName), expectedFileName);
   }

@@ -1,0 +1,124 @@
+#include "discsplit/window/form1.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <chrono>
+
+#include "discsplit/window/survey_run.h"
+
+namespace discsplit {
+
+namespace {
+
+// A survey shorter than this shows no panel: the listing just appears.
+constexpr std::chrono::milliseconds PanelDelay{250};
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent), surveyPanel_(nullptr) {
+  ui.setupUi(this);
+  setFont(FormFont());
+  setBackgroundRole(QPalette::Button);
+  setAutoFillBackground(true);
+
+  ui.ListView1->setModel(&model_);
+  QHeaderView* columns = ui.ListView1->horizontalHeader();
+  columns->setSectionsClickable(true);
+  columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  columns->setSectionResizeMode(QHeaderView::Interactive);
+  for (int column = 0; column < ColumnCount; ++column) {
+    columns->resizeSection(column, ListColumnWidths[column]);
+  }
+  // One fixed height for every row: the view then places a row by arithmetic, so a hundred
+  // thousand rows scroll and re-sort without measuring any of them.
+  QHeaderView* rows = ui.ListView1->verticalHeader();
+  rows->setMinimumSectionSize(1);
+  rows->setSectionResizeMode(QHeaderView::Fixed);
+  rows->setDefaultSectionSize(fontMetrics().height() + 4);
+
+  // Made after the stored form's controls, so it is none of theirs and paints above them.
+  surveyPanel_ = new SurveyPanel(this);
+  connect(surveyPanel_, &SurveyPanel::cancelRequested, this, [this] { actions_.CancelSurvey(); });
+
+  connect(ui.Button1, &QPushButton::clicked, this,
+          [this] { actions_.Dispatch([this] { Button1Click(); }); });
+  connect(ui.Button2, &QPushButton::clicked, this, [this] {
+    if (!Surveying()) actions_.Dispatch([this] { Button2Click(); });
+  });
+  // A sort during a survey would reorder the rows the survey is about to replace, and a click
+  // can still be queued when the header stops taking them.
+  connect(columns, &QHeaderView::sectionClicked, this, [this](int column) {
+    if (!Surveying()) actions_.Dispatch([this, column] { ListView1ColumnClick(column); });
+  });
+}
+
+TForm1::~TForm1() { actions_.AbandonSurvey(); }
+
+bool TForm1::ChooseFolder(std::string& directory) { return SelectDirectory(directory, this); }
+
+bool TForm1::ExecuteSaveDialog(TSaveDialog& dialog) { return Execute(dialog, this); }
+
+void TForm1::ShowErrorBox(const std::string& message) { discsplit::ShowErrorBox(this, message); }
+
+void TForm1::ShowMessage(const std::string& message) { discsplit::ShowMessage(this, message); }
+
+void TForm1::RowsChanging() { rowsReset_ = std::make_unique<EntryTableModel::RowsReset>(model_); }
+
+void TForm1::RowsChanged() { rowsReset_.reset(); }
+
+void TForm1::DiscCellsChanged() { model_.DiscCellsChanged(); }
+
+void TForm1::SurveyBegan() {
+  focusBeforeSurvey_ = focusWidget();
+  SetActionsEnabled(false);
+  surveyPanel_->Begin(ui.ListView1->geometry(), PanelDelay);
+}
+
+void TForm1::SurveyEnded() {
+  surveyPanel_->End();
+  SetActionsEnabled(true);
+  if (focusBeforeSurvey_ != nullptr) focusBeforeSurvey_->setFocus();
+  focusBeforeSurvey_ = nullptr;
+}
+
+void TForm1::WaitForSurvey(SurveyJob& job) {
+  SurveyRun run(job);
+  QEventLoop waiting;
+  connect(&run, &SurveyRun::progressed, surveyPanel_, &SurveyPanel::ShowProgress);
+  connect(&run, &SurveyRun::finished, &waiting, &QEventLoop::quit);
+  run.Start();
+  // Ends when the survey does; also when the program quits.
+  waiting.exec();
+}
+
+void TForm1::SetActionsEnabled(bool enabled) {
+  ui.Button1->setEnabled(enabled);
+  ui.Button2->setEnabled(enabled);
+  ui.ListView1->horizontalHeader()->setSectionsClickable(enabled);
+  if (enabled) {
+    unsetCursor();
+  } else {
+    setCursor(Qt::BusyCursor);
+  }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (Surveying()) {
+    actions_.AbandonSurvey();
+    surveyPanel_->End();
+  }
+  QWidget::closeEvent(event);
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+  if (Surveying() && event->key() == Qt::Key_Escape) {
+    surveyPanel_->Cancel();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+}  // namespace discsplit

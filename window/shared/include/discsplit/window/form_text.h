@@ -1,0 +1,48 @@
+#pragma once
+// The form's own texts, the same in every face: the list's header and widths, the notice after
+// an incomplete listing, the survey panel's figures. Fixed texts are UTF-8; names and paths
+// stay in the system's encoding.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "discsplit/survey/entry_size.h"
+#include "discsplit/survey/entry_table.h"
+#include "discsplit/survey/folder_survey.h"
+
+namespace discsplit {
+
+// Column widths of the entry table, in column order.
+inline constexpr int ListColumnWidths[ColumnCount] = {60, 310, 140, 40};
+// The header texts of the entry table, in column order, UTF-8.
+inline constexpr std::array<std::string_view, ColumnCount> ListHeaderTexts = {
+    "类型", "名称", "光盘中占用大小(单位KB)", "盘号"};
+
+// The notice after a listing that could not read everything: how much, what that means for the
+// sizes, and the first paths. In the system's encoding.
+[[nodiscard]] std::string SurveyProblemText(const SurveyReport& report);
+
+namespace form {
+
+// UTF-8 texts of the survey panel.
+inline constexpr std::string_view SurveyTitle = "正在统计…";
+inline constexpr std::string_view CancelText = "取消";
+inline constexpr std::string_view CancellingText = "正在取消…";
+
+// "1,234,567".
+[[nodiscard]] std::string GroupedCount(int64_t count);
+// Bytes in the unit that keeps three digits: "512 B", "1.00 KB", "12.3 MB", "123 GB" (units of
+// 1024).
+[[nodiscard]] std::string HumanBytes(int64_t bytes);
+// The line about the entry under way, without the entry's name, which the face adds in its own
+// strings: "统计完成", "正在读取目录…" or "正在测量：".
+[[nodiscard]] std::string_view SurveyEntryCaption(const SurveyProgress& progress);
+// Whether the name of the entry under way follows the caption.
+[[nodiscard]] bool SurveyEntryNamed(const SurveyProgress& progress);
+[[nodiscard]] std::string SurveyEntriesText(const SurveyProgress& progress);
+[[nodiscard]] std::string SurveyFilesText(const SurveyProgress& progress);
+
+}  // namespace form
+}  // namespace discsplit

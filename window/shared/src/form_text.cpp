@@ -1,0 +1,90 @@
+#include "discsplit/window/form_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+
+#include "discsplit/platform/convert.h"
+#include "discsplit/platform/files.h"
+
+namespace discsplit {
+
+namespace {
+
+// Paths named in the notice about unreadable entries; the rest are only counted.
+constexpr size_t ProblemPathsShown = 2;
+
+}  // namespace
+
+std::string SurveyProblemText(const SurveyReport& report) {
+  std::string text = SystemText("有 ") + IntToStr(report.unreadable) +
+                     SystemText(" 项无法读取，按 0 KB 计入大小，所以列出的大小可能偏小：");
+  const size_t shown = std::min(report.problems.size(), ProblemPathsShown);
+  for (size_t i = 0; i < shown; ++i) {
+    const SurveyReport::Problem& problem = report.problems[i];
+    text += "\n" + problem.path;
+    if (problem.error != 0) {
+      text += SystemText("（") + SystemErrorMessage(problem.error) + SystemText("）");
+    }
+  }
+  if (report.unreadable > static_cast<int64_t>(shown)) text += "\n" + SystemText("……");
+  return text;
+}
+
+namespace form {
+
+std::string GroupedCount(int64_t count) {
+  const bool negative = count < 0;
+  // Through the unsigned type, so the most negative count has a magnitude too.
+  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(count) : static_cast<uint64_t>(count);
+  std::string digits;
+  int written = 0;
+  do {
+    if (written > 0 && written % 3 == 0) digits.push_back(',');
+    digits.push_back(static_cast<char>('0' + magnitude % 10));
+    magnitude /= 10;
+    ++written;
+  } while (magnitude != 0);
+  if (negative) digits.push_back('-');
+  return {digits.rbegin(), digits.rend()};
+}
+
+std::string HumanBytes(int64_t bytes) {
+  static const char* const units[] = {"B", "KB", "MB", "GB", "TB", "PB", "EB"};
+  if (bytes < 1024) return IntToStr(std::max<int64_t>(bytes, 0)) + " B";
+  auto value = static_cast<double>(bytes);
+  size_t unit = 0;
+  // 999.5 and up would print as four digits: the next unit shows it as 0.98 or 1.00.
+  while (value >= 999.5 && unit + 1 < std::size(units)) {
+    value /= 1024.0;
+    ++unit;
+  }
+  const int decimals = value < 9.995 ? 2 : value < 99.95 ? 1 : 0;
+  // Not printf: the decimal point must not follow the user's locale.
+  char number[32];
+  const std::to_chars_result end =
+      std::to_chars(std::begin(number), std::end(number), value, std::chars_format::fixed, decimals);
+  return std::string(number, end.ptr) + " " + units[unit];
+}
+
+std::string_view SurveyEntryCaption(const SurveyProgress& progress) {
+  if (progress.finished) return "统计完成";
+  if (progress.entry.empty()) return "正在读取目录…";
+  return "正在测量：";
+}
+
+bool SurveyEntryNamed(const SurveyProgress& progress) {
+  return !progress.finished && !progress.entry.empty();
+}
+
+std::string SurveyEntriesText(const SurveyProgress& progress) {
+  return "已完成 " + GroupedCount(progress.entriesDone) + " / " +
+         GroupedCount(progress.entriesTotal) + " 项";
+}
+
+std::string SurveyFilesText(const SurveyProgress& progress) {
+  return "已发现 " + GroupedCount(progress.files) + " 个文件，共 " + HumanBytes(progress.bytes);
+}
+
+}  // namespace form
+}  // namespace discsplit
