@@ -1,7 +1,7 @@
 // Discs over the best lower bound for each packing strategy, on generated folders and on the
 // classic bin-packing sets, with the time each takes. Prints two Markdown tables.
 //
-//   bench_packing [--budget-ms N] [--per-cell N] [--classic-per-set N]
+//   bench_packing [--budget-ms N] [--per-cell N] [--classic-per-set N] [--only KIND]
 
 #include <algorithm>
 #include <chrono>
@@ -232,10 +232,12 @@ int Main(int argc, char** argv) {
   std::chrono::milliseconds budget{1000};
   int perCell = 50;
   int perClassic = 10;
+  std::string only;  // one kind of folder, or "classic"
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--budget-ms") == 0) budget = std::chrono::milliseconds(std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--per-cell") == 0) perCell = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--classic-per-set") == 0) perClassic = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
   }
   std::mt19937_64 random(20261215);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -247,7 +249,11 @@ int Main(int argc, char** argv) {
   for (const char* kind : {"albums", "photo months", "movies", "mixed"}) {
     for (const size_t entries : {size_t{10}, size_t{30}, size_t{100}, size_t{300}, size_t{1000}}) {
       Row row;
-      for (int i = 0; i < perCell; ++i) row.Add(Folder(kind, entries, random), budget);
+      for (int i = 0; i < perCell; ++i) {
+        Instance instance = Folder(kind, entries, random);  // drawn even when skipped: same seeds
+        if (only.empty() || only == kind) row.Add(std::move(instance), budget);
+      }
+      if (row.instances == 0) continue;
       row.Print((std::string(kind) + ", " + std::to_string(entries)).c_str());
       all.Merge(row);
     }
@@ -275,6 +281,7 @@ int Main(int argc, char** argv) {
       {"Scholl 2: n 500, C/9 ± 90 %", [](std::mt19937_64& r) { return Scholl2(500, 9, 0.9, r); }},
   };
   for (const Classic& set : sets) {
+    if (!only.empty() && only != "classic") break;
     Row row;
     for (int i = 0; i < perClassic; ++i) row.Add(set.make(random), budget);
     row.Print(set.name);

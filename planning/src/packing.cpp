@@ -26,6 +26,9 @@ constexpr size_t ExactSearchItems = 60;
 // instance goes to the exact search.
 constexpr int32_t MovesBeforeBound = 1;
 constexpr int32_t MovesBeforeExact = 20;
+// The LP bound's simplex and knapsack grow with the square of the entries over 1/20 of a disc;
+// with more of them it rarely closes within a second and the moves get the time instead.
+constexpr std::ptrdiff_t LpRowsWithinBudget = 400;
 
 void Validate(const PackRequest& request) {
   // AssignDiscs compares against capacity + 1.
@@ -134,7 +137,10 @@ bool PackFewest(const PackRequest& request, int32_t& lowerBound, std::vector<int
   // most of the rest, then whichever search suits the size for what is left of the budget.
   Assignment best = packing_detail::SearchByLocalMoves(sizes, request.Capacity, start, lowerBound,
                                                        MovesBeforeBound, clock);
-  if (best.Bins > lowerBound && !clock.Expired()) {
+  const auto lpRows = std::count_if(sizes.begin(), sizes.end(), [&request](int64_t size) {
+    return size >= request.Capacity / 20;
+  });
+  if (best.Bins > lowerBound && lpRows <= LpRowsWithinBudget && !clock.Expired()) {
     lowerBound = std::max(lowerBound, LowerBoundLp(sizes, request.Capacity, clock.HalfOfRest(),
                                                    clock.Stop(), best.Bins));
     clock.Raised(lowerBound);

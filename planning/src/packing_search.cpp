@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <numeric>
 #include <random>
@@ -96,11 +97,24 @@ class LocalSearch {
 
   Assignment Run(const Assignment& start, int32_t lowerBound, int32_t maxFailures) {
     Assignment best = start;
+    // As many bins as the best, reshaped between attempts so that the next one starts from
+    // another least-filled bin.
+    Assignment current = start;
     int32_t failures = 0;
     while (best.Bins > lowerBound && failures != maxFailures && !clock_.Expired()) {
-      Load(best);
+      Load(current);
+      if (failures > 0) {
+        Concentrate();
+        current = Store();
+        if (current.Bins < best.Bins) {
+          best = current;
+          clock_.Improved(best.Bins);
+          failures = 0;
+          continue;
+        }
+      }
       if (EmptyOneBin(PickVictim(failures))) {
-        best = Store();
+        best = current = Store();
         clock_.Improved(best.Bins);
         failures = 0;
       } else {
@@ -159,7 +173,7 @@ class LocalSearch {
     bins_.erase(bins_.begin() + static_cast<std::ptrdiff_t>(victim));
     std::fill(tabuBin_.begin(), tabuBin_.end(), -1);
     // More kicks for larger instances, where one kick changes less.
-    const int64_t kicks = 100 + 4 * static_cast<int64_t>(sizes_.size());
+    const int64_t kicks = 50 + static_cast<int64_t>(sizes_.size()) / 4;
     for (int64_t kick = 0;; ++kick) {
       Descend();
       if (pool_.empty()) return true;
@@ -371,6 +385,94 @@ class LocalSearch {
       }
     }
   }
+
+  // A few small groups of bins, each repacked by filling all but one as full as they can be
+  // (exactly, within a node budget) and the last with the rest: the slack gathers in fewer
+  // bins, and a group whose last bin ends up empty has saved a bin.
+  void Concentrate() {
+    const size_t groups = std::min<size_t>(16, bins_.size() / 2);
+    std::uniform_int_distribution<size_t> anyBin(0, bins_.size() - 1);
+    std::uniform_int_distribution<size_t> groupSize(2, 4);
+    for (size_t g = 0; g < groups && bins_.size() >= 2 && !clock_.Expired(); ++g) {
+      std::vector<size_t> group;
+      const size_t wanted = std::min(groupSize(random_), bins_.size());
+      size_t items = 0;
+      for (int attempt = 0; attempt < 20 && group.size() < wanted; ++attempt) {
+        // The first bin of a group is a lightly filled one, the others any.
+        size_t b = anyBin(random_);
+        if (group.empty()) {
+          const size_t other = anyBin(random_);
+          if (bins_[other].Load < bins_[b].Load) b = other;
+        }
+        if (std::find(group.begin(), group.end(), b) != group.end()) continue;
+        if (items + bins_[b].Items.size() > MaxGroupItems) continue;
+        group.push_back(b);
+        items += bins_[b].Items.size();
+      }
+      if (group.size() >= 2) Repack(group);
+    }
+    bins_.erase(std::remove_if(bins_.begin(), bins_.end(),
+                               [](const Bin& bin) { return bin.Items.empty(); }),
+                bins_.end());
+  }
+
+  void Repack(const std::vector<size_t>& group) {
+    std::vector<int32_t> left;
+    for (const size_t b : group) left.insert(left.end(), bins_[b].Items.begin(), bins_[b].Items.end());
+    std::sort(left.begin(), left.end(), [this](int32_t a, int32_t b) { return SizeOf(a) > SizeOf(b); });
+    std::vector<std::vector<int32_t>> packed;
+    for (size_t i = 0; i + 1 < group.size(); ++i) {
+      std::vector<int32_t> fullest = FullestSubset(left);
+      for (const int32_t item : fullest) left.erase(std::find(left.begin(), left.end(), item));
+      packed.push_back(std::move(fullest));
+    }
+    int64_t rest = 0;
+    for (const int32_t item : left) rest += SizeOf(item);
+    if (rest > capacity_) return;  // filling greedily stranded too much; keep the group as it was
+    packed.push_back(std::move(left));
+    for (size_t i = 0; i < group.size(); ++i) {
+      Bin& bin = bins_[group[i]];
+      bin.Items = std::move(packed[i]);
+      bin.Load = 0;
+      for (const int32_t item : bin.Items) bin.Load += SizeOf(item);
+    }
+  }
+
+  // The subset of `items` (largest first) with the largest total within capacity.
+  std::vector<int32_t> FullestSubset(const std::vector<int32_t>& items) {
+    std::vector<int64_t> suffix(items.size() + 1, 0);
+    for (size_t i = items.size(); i-- > 0;) suffix[i] = suffix[i + 1] + SizeOf(items[i]);
+    std::vector<char> chosen(items.size(), 0);
+    std::vector<char> best(items.size(), 0);
+    int64_t bestSum = -1;
+    int64_t nodes = 0;
+    const std::function<void(size_t, int64_t)> visit = [&](size_t i, int64_t sum) {
+      if (sum > bestSum) {
+        bestSum = sum;
+        best = chosen;
+      }
+      if (i == items.size() || bestSum == capacity_ || sum + suffix[i] <= bestSum ||
+          ++nodes > MaxSubsetNodes) {
+        return;
+      }
+      const int64_t size = SizeOf(items[i]);
+      if (sum + size <= capacity_) {
+        chosen[i] = 1;
+        visit(i + 1, sum + size);
+        chosen[i] = 0;
+      }
+      visit(i + 1, sum);
+    };
+    visit(0, 0);
+    std::vector<int32_t> subset;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (best[i] != 0) subset.push_back(items[i]);
+    }
+    return subset;
+  }
+
+  static constexpr size_t MaxGroupItems = 24;
+  static constexpr int64_t MaxSubsetNodes = 2000;
 
   // Pairs cost the square of the count; past these, only single items move.
   static constexpr size_t MaxPairedPool = 64;
