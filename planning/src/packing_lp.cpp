@@ -180,13 +180,15 @@ class ColumnGeneration {
   // Brings `column` into the basis; false when nothing can leave (cannot happen for a bounded
   // problem, but drift may pretend it).
   bool Pivot(const std::vector<double>& column, double entryCost) {
+    std::vector<size_t> nonzero;
+    for (size_t r = 0; r < m_; ++r) {
+      if (column[r] != 0.0) nonzero.push_back(r);
+    }
     std::vector<double> u(m_, 0.0);
     for (size_t j = 0; j < m_; ++j) {
       const double* row = &inverse_[j * m_];
       double sum = 0.0;
-      for (size_t r = 0; r < m_; ++r) {
-        if (column[r] != 0.0) sum += row[r] * column[r];
-      }
+      for (const size_t r : nonzero) sum += row[r] * column[r];
       u[j] = sum;
     }
     size_t leave = m_;
