@@ -115,6 +115,7 @@ struct Row {
   int64_t over[3] = {0, 0, 0};  // largest-first, fewest, in-order
   int atBound[3] = {0, 0, 0};
   int fewestProven = 0;
+  int fewestSettled = 0;  // at the bound or proven the fewest
   int fewestWorse = 0;
   double seconds[3] = {0, 0, 0};
   double fewestMax = 0;
@@ -141,6 +142,7 @@ struct Row {
       seconds[s] += outcomes[s].Seconds;
     }
     fewestProven += outcomes[1].Proven ? 1 : 0;
+    fewestSettled += outcomes[1].Proven || outcomes[1].Discs == bound ? 1 : 0;
     fewestWorse += outcomes[1].Discs > outcomes[0].Discs ? 1 : 0;
     fewestMax = std::max(fewestMax, outcomes[1].Seconds);
     bound_ += bound;
@@ -150,10 +152,11 @@ struct Row {
   void Print(const char* label) const {
     const double n = instances;
     std::printf(
-        "| %s | %d | %lld | %lld (%d) | %lld (%d) | %d | %d | %.1f ms | %.0f ms | %lld (%d) | "
-        "%.2f ms |\n",
+        "| %s | %d | %lld | %lld (%d) | %lld (%d) | %d | %d (%.1f %%) | %d | %.1f ms | %.0f ms | "
+        "%lld (%d) | %.2f ms |\n",
         label, instances, static_cast<long long>(bound_), static_cast<long long>(over[0]),
-        atBound[0], static_cast<long long>(over[1]), atBound[1], fewestProven, fewestWorse,
+        atBound[0], static_cast<long long>(over[1]), atBound[1], fewestProven, fewestSettled,
+        100.0 * fewestSettled / n, fewestWorse,
         1000 * seconds[1] / n, 1000 * fewestMax, static_cast<long long>(over[2]), atBound[2],
         1000 * seconds[0] / n);
   }
@@ -167,6 +170,7 @@ struct Row {
       seconds[s] += other.seconds[s];
     }
     fewestProven += other.fewestProven;
+    fewestSettled += other.fewestSettled;
     fewestWorse += other.fewestWorse;
     fewestMax = std::max(fewestMax, other.fewestMax);
   }
@@ -177,10 +181,10 @@ struct Row {
 void PrintHeader(const char* first) {
   std::printf(
       "| %s | instances | bound (discs) | largest-first over (at bound) | fewest over (at bound) "
-      "| fewest proven | fewest worse | fewest mean | fewest max | in-order over (at bound) | "
-      "largest-first mean |\n",
+      "| fewest proven | fewest at bound or proven | fewest worse | fewest mean | fewest max | "
+      "in-order over (at bound) | largest-first mean |\n",
       first);
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
 }
 
 // Falkenauer's uniform class: sizes uniform in [20, 100], capacity 150.
