@@ -12,6 +12,7 @@
 #include "discsplit/cli/progress_line.h"
 #include "discsplit/cli/text_out.h"
 #include "discsplit/planning/disc_assignment.h"
+#include "discsplit/planning/disc_plan.h"
 #include "discsplit/planning/move_script.h"
 #include "discsplit/platform/convert.h"
 #include "discsplit/platform/files.h"
@@ -260,7 +261,9 @@ std::vector<DiscLoad> LoadsByDisc(const EntryTable& table, int32_t discCount) {
     }
     DiscLoad& load = loads[static_cast<size_t>(disc)];
     ++load.entries;
-    load.usedKB += StrToInt64(table.Cell(row, SizeColumn));
+    // Entries on no disc can be as big as a size gets; their total stops at the largest one.
+    const int64_t sizeKB = StrToInt64(table.Cell(row, SizeColumn));
+    load.usedKB = sizeKB > INT64_MAX - load.usedKB ? INT64_MAX : load.usedKB + sizeKB;
   }
   return loads;
 }
@@ -291,17 +294,9 @@ void WriteDiscSummary(const EntryTable& table, int32_t discCount, OutputBuffer& 
   }
 }
 
-void SaveScript(const std::string& file, const std::string& dir, int32_t discCount,
-                const EntryTable& table) {
+void SaveScript(const std::string& file, const std::vector<std::string>& lines) {
   const ScriptFlavour flavour = NativeScriptFlavour();
-  const std::vector<std::string> lines = BuildScriptLines(flavour, dir, discCount, table);
-  const std::string_view lineEnd = ScriptLineEnd(flavour);
-  std::string bytes;
-  for (const std::string& line : lines) {
-    bytes += line;
-    bytes += lineEnd;
-  }
-  WriteFileReplacing(file, bytes, flavour == ScriptFlavour::Shell);
+  WriteFileReplacing(file, ScriptText(flavour, lines), flavour == ScriptFlavour::Shell);
 }
 
 void RunList(const Options& options, std::ostream& out, std::ostream& err) {
@@ -321,11 +316,13 @@ void RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
   CheckFolder(options.dir);
   const std::string dir = ExpandFileName(options.dir);
   EntryTable table = SurveyFolder(dir, err);
-  table.CustomSort(CompareColumnValues, SizeColumn);
-  std::vector<TPackItem> packItems;
-  const int32_t discCount = AssignTable(table, packItems);
-  CheckDiscFolders(table, discCount, dir);
-  if (options.scriptFile) SaveScript(*options.scriptFile, dir, discCount, table);
+  // The window's 32-bit read of the sizes is its own: here an entry too big for any disc is
+  // planned onto none instead of failing the whole plan.
+  PlanOptions planOptions;
+  planOptions.sizeRead = SizeCellRead::Int64;
+  const DiscPlan plan = ComputeDiscPlan(table, dir, planOptions);
+  const int32_t discCount = plan.discCount;
+  if (options.scriptFile) SaveScript(*options.scriptFile, plan.scriptLines);
 
   OutputBuffer output(out);
   if (options.tsv) {

@@ -333,6 +333,23 @@ TEST(CliPlanTest, EmptyFolderStillOpensOneDisc) {
   EXPECT_EQ(RunWith({"plan", tree.Root(), "--tsv"}).out, "");
 }
 
+// The window reads sizes as 32-bit numbers and fails at 2147483648 KB; the command line has no
+// such limit, so an entry that big is one more entry too big for a disc.
+TEST(CliPlanTest, EntriesBeyond32BitsGoOnNoDiscAndTheRestIsPlanned) {
+  ScratchTree tree;
+  tree.File("small", "x");
+  tree.SparseFile("at 2^31 KB", 2147483648ULL * KiB);
+  tree.SparseFile("3 TiB", 3221225472ULL * KiB);
+  const Result tsv = RunWith({"plan", tree.Root(), "--tsv"});
+  EXPECT_EQ(tsv.code, ExitDone);
+  EXPECT_EQ(tsv.out, "文件\tsmall\t2\t1\n"
+                     "文件\tat 2^31 KB\t2147483648\t0\n"
+                     "文件\t3 TiB\t3221225472\t0\n");
+  const std::vector<std::string> lines = SplitLines(RunWith({"plan", tree.Root()}).out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Fits on no disc (stays where it is): 2 entries, 5368709120 KB");
+}
+
 // Runs the saved script with /bin/sh from `workingDir`; answers its exit status.
 int RunScript(const std::string& script, const std::string& workingDir) {
   const std::string command = "cd '" + workingDir + "' && /bin/sh '" + script + "' >/dev/null 2>&1";

@@ -107,13 +107,14 @@ int32_t AssignDiscs(std::vector<TPackItem>& items, int64_t capacityKB) {
                    : AssignDiscsByScanning(items, capacityKB);
 }
 
-int32_t AssignTable(EntryTable& table, std::vector<TPackItem>& packItems) {
+int32_t AssignTable(EntryTable& table, std::vector<TPackItem>& packItems, SizeCellRead read) {
   const int rows = table.Count();
   packItems.assign(static_cast<size_t>(rows), TPackItem{});
   for (int row = 0; row < rows; ++row) {
     TPackItem& item = packItems[static_cast<size_t>(row)];
     item.RowIndex = row;
-    item.SizeKB = StrToInt(table.Cell(row, SizeColumn));
+    const std::string& size = table.Cell(row, SizeColumn);
+    item.SizeKB = read == SizeCellRead::Int32 ? StrToInt(size) : StrToInt64(size);
     if (item.SizeKB == 0) item.SizeKB = 1;
   }
   const int32_t discCount = AssignDiscs(packItems, DiscCapacityKB);

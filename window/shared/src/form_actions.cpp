@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "discsplit/planning/disc_plan.h"
 #include "discsplit/planning/move_script.h"
 #include "discsplit/window/form_text.h"
 
@@ -106,21 +107,11 @@ void Form1Actions::ListView1ColumnClick(int column) {
 
 void Form1Actions::Button2Click() {
   memo1_.Clear();
-  ListView1ColumnClick(SizeColumn);
   {
     PackItemsRelease release;
-    int32_t discCount = 0;
-    try {
-      discCount = AssignTable(table_, PackItems);
-    } catch (...) {
-      face_.DiscCellsChanged();
-      throw;
-    }
-    face_.DiscCellsChanged();
-    // An earlier split left disc folders here, listed or made since; moving into them could
-    // lose data.
-    CheckDiscFolders(table_, discCount, ChosenDir);
-    memo1_.Assign(BuildScriptLines(NativeScriptFlavour(), ChosenDir, discCount, table_));
+    // The plan sorts the rows and writes their discs; the views read them again however it ends.
+    RowsReset reset(face_);
+    memo1_.Assign(ComputeDiscPlan(table_, ChosenDir, PlanOptions{}, PackItems).scriptLines);
   }
   if (!face_.ExecuteSaveDialog(saveDialog1_)) return;
   memo1_.SaveToFile(saveDialog1_.FileName, NativeScriptFlavour() == ScriptFlavour::Shell);

@@ -30,9 +30,18 @@ void FillDisc(std::vector<TPackItem>& items, int32_t disc, int64_t capacityKB);
 // (at least 1). Makes exactly FillDisc's choices, in O(n log n) when the sizes ascend.
 [[nodiscard]] int32_t AssignDiscs(std::vector<TPackItem>& items, int64_t capacityKB);
 
+// How the size cells are read back from their text.
+enum class SizeCellRead {
+  // Signed 32-bit, the window's reading: a size of 2147483648 KB or more fails the computation.
+  Int32,
+  // Signed 64-bit: an entry of any size is planned, one too big for a disc onto none (disc 0).
+  Int64,
+};
+
 // The assignment on a table already sorted by size: builds `packItems` from the size cells
-// (read as 32-bit integers; throws ConvertError), assigns, and writes every disc number into
-// the disc cells. Returns the disc count.
-[[nodiscard]] int32_t AssignTable(EntryTable& table, std::vector<TPackItem>& packItems);
+// (read as `read` says; throws ConvertError before any disc cell is written), assigns, and writes
+// every disc number into the disc cells. Returns the disc count.
+[[nodiscard]] int32_t AssignTable(EntryTable& table, std::vector<TPackItem>& packItems,
+                                  SizeCellRead read = SizeCellRead::Int32);
 
 }  // namespace discsplit

@@ -1,0 +1,83 @@
+#include "discsplit/planning/disc_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "discsplit/platform/convert.h"
+#include "discsplit/survey/entry_table.h"
+
+namespace discsplit {
+namespace {
+
+// Rows of (name, size cell) in the order given; every disc cell blank.
+EntryTable TableOf(const std::vector<std::pair<std::string, std::string>>& rows) {
+  EntryTable table;
+  for (const auto& [name, size] : rows) table.Append("文件", name, size, "    ");
+  return table;
+}
+
+std::vector<std::string> Column(const EntryTable& table, int column) {
+  std::vector<std::string> cells;
+  for (int row = 0; row < table.Count(); ++row) cells.push_back(table.Cell(row, column));
+  return cells;
+}
+
+PlanOptions BatchPlan(SizeCellRead read = SizeCellRead::Int32) {
+  PlanOptions options;
+  options.flavour = ScriptFlavour::Batch;
+  options.sizeRead = read;
+  return options;
+}
+
+TEST(ComputeDiscPlan, SortsAssignsAndBuildsTheScriptInOneStep) {
+  EntryTable table = TableOf({{"c", "2000000"}, {"a.iso", "3000000"}, {"tiny", "0"},
+                              {"b", "1500000"}, {"d", "1000000"}});
+  std::vector<TPackItem> items;
+  const DiscPlan plan = ComputeDiscPlan(table, "D:\\Media", BatchPlan(), items);
+  EXPECT_EQ(plan.discCount, 2);
+  EXPECT_EQ(Column(table, NameColumn), (std::vector<std::string>{"tiny", "d", "b", "c", "a.iso"}));
+  EXPECT_EQ(Column(table, DiscColumn), (std::vector<std::string>{"1", "2", "1", "2", "1"}));
+  EXPECT_EQ(items.size(), 5U) << "the records are the caller's to release";
+  EXPECT_EQ(plan.scriptLines, (std::vector<std::string>{
+                                  "md \"D:\\Media\\0001\"",
+                                  "md \"D:\\Media\\0002\"",
+                                  "move \"D:\\Media\\tiny\" \"D:\\Media\\0001\"",
+                                  "move \"D:\\Media\\d\" \"D:\\Media\\0002\"",
+                                  "move \"D:\\Media\\b\" \"D:\\Media\\0001\"",
+                                  "move \"D:\\Media\\c\" \"D:\\Media\\0002\"",
+                                  "move \"D:\\Media\\a.iso\" \"D:\\Media\\0001\"",
+                              }));
+}
+
+TEST(ComputeDiscPlan, ASizeBeyond32BitsFailsTheWindowsReadAndGoesOnNoDiscWith64Bits) {
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"huge", "2147483648"}, {"small", "5"}, {"saturated", "9223372036854775807"}};
+
+  EntryTable narrow = TableOf(rows);
+  try {
+    (void)ComputeDiscPlan(narrow, "", BatchPlan(SizeCellRead::Int32));
+    ADD_FAILURE() << "no failure";
+  } catch (const ConvertError& error) {
+    EXPECT_STREQ(error.what(), "'2147483648' is not a valid integer value");
+  }
+  EXPECT_EQ(Column(narrow, NameColumn),
+            (std::vector<std::string>{"small", "huge", "saturated"}));
+  EXPECT_EQ(Column(narrow, DiscColumn), std::vector<std::string>(3, "    "));
+
+  EntryTable wide = TableOf(rows);
+  const DiscPlan plan = ComputeDiscPlan(wide, "", BatchPlan(SizeCellRead::Int64));
+  EXPECT_EQ(plan.discCount, 1);
+  EXPECT_EQ(Column(wide, DiscColumn), (std::vector<std::string>{"1", "0", "0"}));
+  EXPECT_EQ(plan.scriptLines, (std::vector<std::string>{"md 0001", "move \"\\small\" \"\\0001\""}));
+}
+
+TEST(ComputeDiscPlan, ATakenDiscFolderFailsAfterTheDiscsAreShown) {
+  EntryTable table = TableOf({{"0001", "7"}, {"a", "5"}});
+  EXPECT_THROW((void)ComputeDiscPlan(table, "", BatchPlan()), PlanError);
+  EXPECT_EQ(Column(table, DiscColumn), (std::vector<std::string>{"1", "1"}));
+}
+
+}  // namespace
+}  // namespace discsplit
