@@ -8,6 +8,8 @@ packages=(
   g++ clang cmake ninja-build pkg-config
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev hyperfine gdu
+  # disc images: the tests compare the image accounting with xorriso itself
+  xorriso
   # the window
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # seeing the window: a display, a CJK font, screenshots, clicks
