@@ -1,0 +1,86 @@
+#pragma once
+// Packing entries of plain sizes onto discs of one capacity, three ways: the fill that takes the
+// largest entry that still fits first, a search for the fewest discs, and runs in name order.
+// Sizes and capacity share one unit (KB or sectors, whatever the caller accounts in); a disc
+// holds entries whose sizes add up to at most the capacity. The specified DVD rule places an
+// entry only when it is strictly smaller than what is left, i.e. a capacity one unit smaller.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace discsplit {
+
+enum class PackStrategy {
+  LargestFirst,  // one disc at a time, the largest entry that still fits first
+  Fewest,        // largest-first, then a search for fewer discs within a time budget
+  InOrder,       // each disc holds a run of entries in the byte order of their names
+};
+
+struct PackProgress {
+  std::chrono::milliseconds Elapsed{0};
+  std::chrono::milliseconds Budget{0};
+  int32_t Discs = 0;  // of the best plan so far
+  int32_t LowerBound = 0;
+};
+
+struct PackRequest {
+  std::span<const int64_t> Sizes;       // one an entry, none negative
+  std::span<const std::string> Names;   // one an entry; read by InOrder only
+  int64_t Capacity = 0;                 // of every disc, above 0
+  PackStrategy Strategy = PackStrategy::LargestFirst;
+  std::chrono::milliseconds Budget{1000};  // of Fewest's search
+  std::stop_token Stop;                    // ends Fewest's search early; the best plan so far stays
+  std::function<void(const PackProgress&)> Progress;  // called on the packing thread
+};
+
+struct PackPlan {
+  std::vector<int32_t> Disc;  // an entry, from 1; 0: bigger than a disc, on none
+  int32_t DiscCount = 0;      // discs holding at least one entry
+  int32_t LowerBound = 0;     // no plan whatever needs fewer discs
+  bool Proven = false;        // DiscCount is the fewest any plan can have
+};
+
+// Throws std::invalid_argument on a capacity below 1, a negative size, or names missing for
+// InOrder.
+[[nodiscard]] PackPlan Pack(const PackRequest& request);
+
+// What a plan says about itself, as data; PlanVerdictText makes the English line.
+struct PlanVerdict {
+  int32_t Discs = 0;
+  int32_t AtLeast = 0;
+  bool Fewest = false;
+};
+
+[[nodiscard]] PlanVerdict VerdictOf(const PackPlan& plan);
+
+// "N discs — the fewest possible" or "N discs — at least M are needed".
+[[nodiscard]] std::string PlanVerdictText(const PlanVerdict& verdict);
+
+// Lower bounds on the discs any plan needs, counting only entries that fit on a disc.
+// L1: the sizes' sum over the capacity. L2 (Martello and Toth): for each threshold K, entries
+// above C − K each need a disc of their own, entries above C/2 each need one too, and what the
+// entries of K..C/2 bring beyond the room those leave needs further discs.
+[[nodiscard]] int32_t LowerBoundL1(std::span<const int64_t> sizes, int64_t capacity);
+[[nodiscard]] int32_t LowerBoundL2(std::span<const int64_t> sizes, int64_t capacity);
+// Dual feasible functions of Fekete and Schepers (u_k composed with the threshold U_eps), which
+// count entries between C/(k+1) and C/k as 1/k of a disc; above L2 where many entries lie
+// between C/4 and C/2.
+[[nodiscard]] int32_t LowerBoundDff(std::span<const int64_t> sizes, int64_t capacity);
+// The largest of L1, L2 and Dff; quick (n log n).
+[[nodiscard]] int32_t BestLowerBound(std::span<const int64_t> sizes, int64_t capacity);
+// The linear-programming relaxation (the patterns a disc can hold, fractionally), by column
+// generation on sizes rounded down to 1/2000 of a disc, entries under 1/20 of a disc counted as
+// divisible. Stops early at the deadline, on a stop request or once the bound reaches `enough`;
+// what it returns is a valid bound even then.
+[[nodiscard]] int32_t LowerBoundLp(std::span<const int64_t> sizes, int64_t capacity,
+                                   std::chrono::steady_clock::time_point deadline,
+                                   std::stop_token stop = {},
+                                   int32_t enough = std::numeric_limits<int32_t>::max());
+
+}  // namespace discsplit

@@ -1,0 +1,197 @@
+#include "discsplit/planning/packing.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "discsplit/planning/disc_assignment.h"
+#include "packing_internal.h"
+
+namespace discsplit {
+
+namespace {
+
+using packing_detail::Assignment;
+
+// Up to this many entries the exact search gets what the moves leave of the budget; beyond, it
+// rarely closes in a second and the moves make better use of the time.
+constexpr size_t ExactSearchItems = 60;
+// Bins the moves may fail to empty in a row before the LP bound is computed, and before a small
+// instance goes to the exact search.
+constexpr int32_t MovesBeforeBound = 1;
+constexpr int32_t MovesBeforeExact = 20;
+// The LP bound's simplex and knapsack grow with the square of the entries over 1/20 of a disc;
+// with more of them it rarely closes within a second and the moves get the time instead.
+constexpr std::ptrdiff_t LpRowsWithinBudget = 400;
+
+void Validate(const PackRequest& request) {
+  // AssignDiscs compares against capacity + 1.
+  if (request.Capacity < 1 || request.Capacity == std::numeric_limits<int64_t>::max()) {
+    throw std::invalid_argument("disc capacity out of range: " + std::to_string(request.Capacity));
+  }
+  if (std::any_of(request.Sizes.begin(), request.Sizes.end(), [](int64_t s) { return s < 0; })) {
+    throw std::invalid_argument("negative entry size");
+  }
+  if (request.Strategy == PackStrategy::InOrder && request.Names.size() != request.Sizes.size()) {
+    throw std::invalid_argument("in-order packing needs one name an entry");
+  }
+}
+
+// The specified fill: entries ascending by size (ties by index), as the sorted table hands them
+// over. A capacity one larger turns its "strictly smaller than what is left" into "fits".
+void PackLargestFirst(std::span<const int64_t> sizes, int64_t capacity, std::vector<int32_t>& disc) {
+  std::vector<TPackItem> items(sizes.size());
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    items[i].RowIndex = static_cast<int32_t>(i);
+    items[i].SizeKB = sizes[i];
+  }
+  std::stable_sort(items.begin(), items.end(),
+                   [](const TPackItem& a, const TPackItem& b) { return a.SizeKB < b.SizeKB; });
+  static_cast<void>(AssignDiscs(items, capacity + 1));
+  for (const TPackItem& item : items) disc[static_cast<size_t>(item.RowIndex)] = item.Disc;
+}
+
+// Greedy runs: each disc takes entries in name order until the next one no longer fits.
+// It needs the fewest discs any split into runs can: let g_k and o_k be the last entry on disc k
+// of the greedy split and of any other. g_1 >= o_1, as the greedy disc 1 is the longest run from
+// the start that fits. If g_k >= o_k, the other disc k+1 holds o_k+1..o_{k+1}, so the shorter run
+// g_k+1..o_{k+1} fits too (sizes are not negative) and the greedy disc k+1 reaches at least
+// o_{k+1}. So after as many discs as the other split uses, the greedy one has placed everything.
+// Entries too big for a disc are skipped and do not break a run.
+void PackInOrder(std::span<const int64_t> sizes, std::span<const std::string> names,
+                 int64_t capacity, std::vector<int32_t>& disc) {
+  std::vector<size_t> order(sizes.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  // std::string compares as unsigned bytes, which is the order a listing of raw names shows.
+  std::stable_sort(order.begin(), order.end(), [&names](size_t a, size_t b) {
+    return std::string_view(names[a]) < std::string_view(names[b]);
+  });
+  int32_t current = 0;
+  int64_t load = 0;
+  for (const size_t i : order) {
+    if (sizes[i] > capacity) continue;
+    if (current == 0 || load + sizes[i] > capacity) {
+      ++current;
+      load = 0;
+    }
+    load += sizes[i];
+    disc[i] = current;
+  }
+}
+
+// Numbers the bins of a found plan from 1 by their largest entry, largest first, like the fill
+// does, so that the first disc still holds the largest entry.
+void NumberDiscs(std::span<const int64_t> sizes, const std::vector<size_t>& entryOf,
+                 const Assignment& plan, std::vector<int32_t>& disc) {
+  const auto bins = static_cast<size_t>(plan.Bins);
+  std::vector<size_t> largest(bins, std::numeric_limits<size_t>::max());
+  for (size_t item = 0; item < entryOf.size(); ++item) {
+    const auto bin = static_cast<size_t>(plan.Bin[item]);
+    const size_t entry = entryOf[item];
+    if (largest[bin] == std::numeric_limits<size_t>::max() ||
+        sizes[entry] > sizes[largest[bin]] ||
+        (sizes[entry] == sizes[largest[bin]] && entry < largest[bin])) {
+      largest[bin] = entry;
+    }
+  }
+  std::vector<size_t> byLargest(bins);
+  std::iota(byLargest.begin(), byLargest.end(), size_t{0});
+  std::sort(byLargest.begin(), byLargest.end(), [&](size_t a, size_t b) {
+    const size_t ea = largest[a];
+    const size_t eb = largest[b];
+    return sizes[ea] != sizes[eb] ? sizes[ea] > sizes[eb] : ea < eb;
+  });
+  std::vector<int32_t> number(bins);
+  for (size_t rank = 0; rank < bins; ++rank) number[byLargest[rank]] = static_cast<int32_t>(rank + 1);
+  for (size_t item = 0; item < entryOf.size(); ++item) {
+    disc[entryOf[item]] = number[static_cast<size_t>(plan.Bin[item])];
+  }
+}
+
+// Largest-first, then the search when it is above the bound, which the search may raise.
+// Returns whether the search proved its plan the fewest possible.
+bool PackFewest(const PackRequest& request, int32_t& lowerBound, std::vector<int32_t>& disc) {
+  PackLargestFirst(request.Sizes, request.Capacity, disc);
+  // The search works on the entries that go on a disc; entryOf maps its items back.
+  std::vector<size_t> entryOf;
+  std::vector<int64_t> sizes;
+  Assignment start;
+  for (size_t entry = 0; entry < disc.size(); ++entry) {
+    if (disc[entry] == 0) continue;
+    entryOf.push_back(entry);
+    sizes.push_back(request.Sizes[entry]);
+    start.Bin.push_back(disc[entry] - 1);
+    start.Bins = std::max(start.Bins, disc[entry]);
+  }
+  if (start.Bins <= lowerBound) return true;
+
+  packing_detail::SearchClock clock(request.Budget, request.Stop, request.Progress, start.Bins,
+                                    lowerBound);
+  // Moves first: they often reach the quick bound at once. Then the LP bound, which closes
+  // most of the rest, then whichever search suits the size for what is left of the budget.
+  Assignment best = packing_detail::SearchByLocalMoves(sizes, request.Capacity, start, lowerBound,
+                                                       MovesBeforeBound, clock);
+  const auto lpRows = std::count_if(sizes.begin(), sizes.end(), [&request](int64_t size) {
+    return size >= request.Capacity / 20;
+  });
+  if (best.Bins > lowerBound && lpRows <= LpRowsWithinBudget && !clock.Expired()) {
+    lowerBound = std::max(lowerBound, LowerBoundLp(sizes, request.Capacity, clock.HalfOfRest(),
+                                                   clock.Stop(), best.Bins));
+    clock.Raised(lowerBound);
+  }
+  bool proven = best.Bins <= lowerBound;
+  if (!proven) {
+    const bool small = sizes.size() <= ExactSearchItems;
+    best = packing_detail::SearchByLocalMoves(sizes, request.Capacity, best, lowerBound,
+                                              small ? MovesBeforeExact : -1, clock);
+    proven = best.Bins <= lowerBound;
+    if (!proven && small) {
+      proven = packing_detail::SearchExactly(sizes, request.Capacity, lowerBound, best, clock);
+    }
+  }
+  clock.Finish();
+  if (best.Bins < start.Bins) NumberDiscs(request.Sizes, entryOf, best, disc);
+  return proven;
+}
+
+}  // namespace
+
+PackPlan Pack(const PackRequest& request) {
+  Validate(request);
+  PackPlan plan;
+  plan.Disc.assign(request.Sizes.size(), 0);
+  plan.LowerBound = BestLowerBound(request.Sizes, request.Capacity);
+  switch (request.Strategy) {
+    case PackStrategy::LargestFirst:
+      PackLargestFirst(request.Sizes, request.Capacity, plan.Disc);
+      break;
+    case PackStrategy::InOrder:
+      PackInOrder(request.Sizes, request.Names, request.Capacity, plan.Disc);
+      break;
+    case PackStrategy::Fewest:
+      plan.Proven = PackFewest(request, plan.LowerBound, plan.Disc);
+      break;
+  }
+  plan.DiscCount = plan.Disc.empty() ? 0 : *std::max_element(plan.Disc.begin(), plan.Disc.end());
+  plan.Proven = plan.Proven || plan.DiscCount <= plan.LowerBound;
+  return plan;
+}
+
+PlanVerdict VerdictOf(const PackPlan& plan) {
+  return PlanVerdict{plan.DiscCount, plan.Proven ? plan.DiscCount : plan.LowerBound, plan.Proven};
+}
+
+std::string PlanVerdictText(const PlanVerdict& verdict) {
+  std::string text = std::to_string(verdict.Discs) + (verdict.Discs == 1 ? " disc — " : " discs — ");
+  if (verdict.Fewest) return text + "the fewest possible";
+  return text + "at least " + std::to_string(verdict.AtLeast) +
+         (verdict.AtLeast == 1 ? " is needed" : " are needed");
+}
+
+}  // namespace discsplit

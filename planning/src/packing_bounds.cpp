@@ -1,0 +1,115 @@
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "discsplit/planning/packing.h"
+
+namespace discsplit {
+
+namespace {
+
+int64_t CeilDiv(int64_t a, int64_t b) { return a <= 0 ? 0 : (a + b - 1) / b; }
+
+// The sizes that fit on a disc, ascending, with prefix sums (Prefix[i] = sum of the first i).
+struct SortedSizes {
+  std::vector<int64_t> Sizes;
+  std::vector<int64_t> Prefix;
+
+  SortedSizes(std::span<const int64_t> sizes, int64_t capacity) {
+    for (const int64_t size : sizes) {
+      if (size <= capacity) Sizes.push_back(size);
+    }
+    std::sort(Sizes.begin(), Sizes.end());
+    Prefix.assign(Sizes.size() + 1, 0);
+    for (size_t i = 0; i < Sizes.size(); ++i) Prefix[i + 1] = Prefix[i] + Sizes[i];
+  }
+
+  // Index of the first size above `value`.
+  [[nodiscard]] size_t FirstAbove(int64_t value) const {
+    return static_cast<size_t>(std::upper_bound(Sizes.begin(), Sizes.end(), value) - Sizes.begin());
+  }
+  [[nodiscard]] size_t FirstAtLeast(int64_t value) const {
+    return static_cast<size_t>(std::lower_bound(Sizes.begin(), Sizes.end(), value) - Sizes.begin());
+  }
+  [[nodiscard]] int64_t Sum(size_t from, size_t to) const { return Prefix[to] - Prefix[from]; }
+};
+
+int32_t ToCount(int64_t discs) { return static_cast<int32_t>(discs); }
+
+// The thresholds worth trying: 0 and every distinct size up to C/2 (the bound only changes there).
+std::vector<int64_t> Thresholds(const SortedSizes& sorted, int64_t capacity) {
+  std::vector<int64_t> thresholds{0};
+  for (const int64_t size : sorted.Sizes) {
+    if (2 * size > capacity) break;
+    if (size != thresholds.back()) thresholds.push_back(size);
+  }
+  return thresholds;
+}
+
+}  // namespace
+
+int32_t LowerBoundL1(std::span<const int64_t> sizes, int64_t capacity) {
+  int64_t sum = 0;
+  for (const int64_t size : sizes) {
+    if (size <= capacity) sum += size;
+  }
+  return ToCount(CeilDiv(sum, capacity));
+}
+
+int32_t LowerBoundL2(std::span<const int64_t> sizes, int64_t capacity) {
+  const SortedSizes sorted(sizes, capacity);
+  const size_t n = sorted.Sizes.size();
+  const size_t firstAboveHalf = sorted.FirstAbove(capacity / 2);
+  int64_t best = 0;
+  for (const int64_t k : Thresholds(sorted, capacity)) {
+    const size_t firstAlone = sorted.FirstAbove(capacity - k);  // J1: above C - K
+    const size_t firstSmall = sorted.FirstAtLeast(k);           // J3 starts at K
+    const auto pairedCount = static_cast<int64_t>(firstAlone - firstAboveHalf);  // J2
+    const int64_t pairedRoom = pairedCount * capacity - sorted.Sum(firstAboveHalf, firstAlone);
+    const int64_t small = firstSmall < firstAboveHalf ? sorted.Sum(firstSmall, firstAboveHalf) : 0;
+    const int64_t bound = static_cast<int64_t>(n - firstAboveHalf) +
+                          CeilDiv(small - pairedRoom, capacity);
+    best = std::max(best, bound);
+  }
+  return ToCount(best);
+}
+
+int32_t LowerBoundDff(std::span<const int64_t> sizes, int64_t capacity) {
+  const SortedSizes sorted(sizes, capacity);
+  const size_t n = sorted.Sizes.size();
+  const std::vector<int64_t> thresholds = Thresholds(sorted, capacity);
+  // Beyond k = 20 an entry counts as 1/k of a disc only when it is under 5 % of one; such small
+  // entries are what L1 already counts well.
+  constexpr int64_t MaxK = 20;
+  int64_t best = 0;
+  std::vector<int64_t> scaled(n + 1);
+  for (int64_t k = 1; k <= MaxK; ++k) {
+    // k · u_k(x), prefix-summed over the ascending sizes: x itself when (k+1)x is a multiple of
+    // C, else ⌊(k+1)x/C⌋ · C/k.
+    scaled[0] = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const int64_t x = sorted.Sizes[i];
+      const int64_t multiple = (k + 1) * x;
+      const int64_t value = multiple % capacity == 0 ? k * x : (multiple / capacity) * capacity;
+      scaled[i + 1] = scaled[i] + value;
+    }
+    for (const int64_t eps : thresholds) {
+      // U_eps: below eps counts nothing, above C - eps a whole disc, between as itself.
+      const size_t firstCounted = sorted.FirstAtLeast(eps);
+      const size_t firstWhole = std::max(firstCounted, sorted.FirstAbove(capacity - eps));
+      const int64_t total = (scaled[firstWhole] - scaled[firstCounted]) +
+                            static_cast<int64_t>(n - firstWhole) * k * capacity;
+      best = std::max(best, CeilDiv(total, k * capacity));
+    }
+  }
+  return ToCount(best);
+}
+
+int32_t BestLowerBound(std::span<const int64_t> sizes, int64_t capacity) {
+  return std::max({LowerBoundL1(sizes, capacity), LowerBoundL2(sizes, capacity),
+                   LowerBoundDff(sizes, capacity)});
+}
+
+}  // namespace discsplit

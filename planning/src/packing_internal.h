@@ -1,0 +1,64 @@
+#pragma once
+// The search behind the fewest-discs strategy, on the entries that fit a disc only.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <stop_token>
+#include <vector>
+
+#include "discsplit/planning/packing.h"
+
+namespace discsplit::packing_detail {
+
+// Bin of each item, from 0, and the number of bins.
+struct Assignment {
+  std::vector<int32_t> Bin;
+  int32_t Bins = 0;
+};
+
+// The budget, the stop request and the progress reports of one search.
+class SearchClock {
+ public:
+  SearchClock(std::chrono::milliseconds budget, std::stop_token stop,
+              const std::function<void(const PackProgress&)>& progress, int32_t discs,
+              int32_t lowerBound);
+
+  // Budget spent or stop requested; reports progress now and then while asked.
+  [[nodiscard]] bool Expired();
+  void Improved(int32_t discs);
+  void Raised(int32_t lowerBound);
+  void Finish();
+  // Half of what is left of the budget from now: a share for one step of the search.
+  [[nodiscard]] std::chrono::steady_clock::time_point HalfOfRest() const;
+  [[nodiscard]] const std::stop_token& Stop() const { return stop_; }
+
+ private:
+  [[nodiscard]] std::chrono::milliseconds Elapsed() const;
+  void Report();
+
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point lastReport_;
+  std::chrono::milliseconds budget_;
+  std::stop_token stop_;
+  const std::function<void(const PackProgress&)>& progress_;
+  int32_t discs_;
+  int32_t lowerBound_;
+  bool expired_ = false;
+};
+
+// Moves and swaps between the bins and a pool of items taken out of the least-filled bin, until
+// the pool is empty (one bin fewer) or the clock ends. Returns the best assignment found, never
+// one with more bins than `start`. Gives up after `maxFailures` bins it could not empty in a row
+// (never when negative).
+[[nodiscard]] Assignment SearchByLocalMoves(std::span<const int64_t> sizes, int64_t capacity,
+                                            const Assignment& start, int32_t lowerBound,
+                                            int32_t maxFailures, SearchClock& clock);
+
+// Branch and bound over every assignment; improves `best` in place. True when it finished, so
+// that `best` is proven to have the fewest bins.
+[[nodiscard]] bool SearchExactly(std::span<const int64_t> sizes, int64_t capacity,
+                                 int32_t lowerBound, Assignment& best, SearchClock& clock);
+
+}  // namespace discsplit::packing_detail
