@@ -13,7 +13,9 @@
 #include "discsplit/cli/text_out.h"
 #include "discsplit/planning/disc_assignment.h"
 #include "discsplit/planning/disc_plan.h"
+#include "discsplit/planning/medium.h"
 #include "discsplit/planning/move_script.h"
+#include "discsplit/planning/packing.h"
 #include "discsplit/platform/convert.h"
 #include "discsplit/platform/files.h"
 #include "discsplit/survey/entry_size.h"
@@ -33,7 +35,39 @@ struct Options {
   std::string dir;
   std::optional<std::string> scriptFile;
   bool tsv = false;
+  bool json = false;
+  std::optional<Medium> medium;
+  PackStrategy strategy = PackStrategy::LargestFirst;
+  bool splitOversize = false;
 };
+
+// The value of `--name VALUE` or `--name=VALUE` at args[i] (moving i past VALUE), or nothing
+// when args[i] is another option. `problem` is set when the value is missing.
+std::optional<std::string> OptionValue(std::span<const std::string> args, size_t& i,
+                                       std::string_view name, std::optional<std::string>& problem) {
+  const std::string& arg = args[i];
+  std::string value;
+  if (arg == name) {
+    if (i + 1 == args.size()) {
+      problem = std::string(name) + " needs a value";
+      return std::nullopt;
+    }
+    value = args[++i];
+  } else if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
+    value = arg.substr(name.size() + 1);
+  } else {
+    return std::nullopt;
+  }
+  if (value.empty()) problem = std::string(name) + " needs a value";
+  return value;
+}
+
+std::optional<PackStrategy> StrategyByName(std::string_view name) {
+  if (name == "largest-first") return PackStrategy::LargestFirst;
+  if (name == "fewest") return PackStrategy::Fewest;
+  if (name == "in-order") return PackStrategy::InOrder;
+  return std::nullopt;
+}
 
 // What is wrong with `args`, or nothing when `options` now holds a command to run.
 std::optional<std::string> ParseArgs(std::span<const std::string> args, Options& options) {
@@ -55,6 +89,34 @@ std::optional<std::string> ParseArgs(std::span<const std::string> args, Options&
       optionsEnded = true;
     } else if (arg == "--tsv") {
       options.tsv = true;
+    } else if (options.command == Command::Plan && arg == "--json") {
+      options.json = true;
+    } else if (options.command == Command::Plan && arg == "--split-oversize") {
+      options.splitOversize = true;
+    } else if (options.command == Command::Plan &&
+               (arg.starts_with("--medium") || arg.starts_with("--capacity"))) {
+      std::optional<std::string> problem;
+      const bool byName = arg.starts_with("--medium");
+      const std::optional<std::string> value =
+          OptionValue(args, i, byName ? "--medium" : "--capacity", problem);
+      if (problem) return problem;
+      if (!value) return "unknown option '" + ShownName(arg) + "'";
+      if (options.medium) return "one of --medium and --capacity, once";
+      try {
+        options.medium = byName ? MediumByName(*value) : CustomMedium(*value);
+      } catch (const MediumError& error) {
+        return error.what();
+      }
+    } else if (options.command == Command::Plan && arg.starts_with("--pack")) {
+      std::optional<std::string> problem;
+      const std::optional<std::string> value = OptionValue(args, i, "--pack", problem);
+      if (problem) return problem;
+      if (!value) return "unknown option '" + ShownName(arg) + "'";
+      const std::optional<PackStrategy> strategy = StrategyByName(*value);
+      if (!strategy) {
+        return "unknown packing '" + ShownName(*value) + "': largest-first, fewest or in-order";
+      }
+      options.strategy = *strategy;
     } else if (options.command == Command::Plan &&
                (arg == "--script" || arg.starts_with("--script="))) {
       if (options.scriptFile) return "--script given twice";
@@ -71,6 +133,7 @@ std::optional<std::string> ParseArgs(std::span<const std::string> args, Options&
       return "unknown option '" + ShownName(arg) + "'";
     }
   }
+  if (options.tsv && options.json) return "one of --tsv and --json";
   if (folders.empty()) return "no folder given";
   if (folders.size() > 1) return "one folder at a time, not " + std::to_string(folders.size());
   options.dir = std::move(folders.front());
@@ -268,30 +331,113 @@ std::vector<DiscLoad> LoadsByDisc(const EntryTable& table, int32_t discCount) {
   return loads;
 }
 
-void WriteDiscSummary(const EntryTable& table, int32_t discCount, OutputBuffer& output) {
-  const std::vector<DiscLoad> loads = LoadsByDisc(table, discCount);
+// "87.5 %": a tenth of a percent, rounded down so a full disc reads 100 only when it is.
+std::string FillText(int64_t used, int64_t capacity) {
+  if (capacity <= 0) return "-";
+  const int64_t tenths = used * 1000 / capacity;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " %";
+}
+
+void WriteDiscSummary(const EntryTable& table, const DiscPlan& plan, OutputBuffer& output) {
+  const std::vector<DiscLoad> loads = LoadsByDisc(table, plan.discCount);
   output.EndLine();
-  constexpr std::array<TextColumn, 4> Columns{{{"Disc", Align::Right},
-                                               {"Entries", Align::Right},
-                                               {"KB used", Align::Right},
-                                               {"KB left", Align::Right}}};
+  const std::string_view unit = plan.inSectors ? "Sectors" : "KB";
+  const std::string usedHeader = std::string(unit) + " used";
+  const std::string leftHeader = std::string(unit) + " left";
+  const std::array<TextColumn, 5> Columns{{{"Disc", Align::Right},
+                                           {"Entries", Align::Right},
+                                           {usedHeader, Align::Right},
+                                           {leftHeader, Align::Right},
+                                           {"Fill", Align::Right}}};
   WriteAligned(
-      Columns, discCount,
-      [&](int row, std::array<std::string, 4>& cells) {
-        const DiscLoad& load = loads[static_cast<size_t>(row) + 1];
+      Columns, plan.discCount,
+      [&](int row, std::array<std::string, 5>& cells) {
+        const DiscUse& disc = plan.discs[static_cast<size_t>(row)];
         cells[0] = std::to_string(row + 1);
-        cells[1] = std::to_string(load.entries);
-        cells[2] = std::to_string(load.usedKB);
-        cells[3] = std::to_string(DiscCapacityKB - load.usedKB);
+        cells[1] = std::to_string(disc.entries);
+        cells[2] = std::to_string(disc.used);
+        cells[3] = std::to_string(plan.capacity - disc.used);
+        cells[4] = FillText(disc.used, plan.capacity);
       },
       output);
+  output.Line() += PlanVerdictText({plan.discCount, plan.lowerBound, plan.proven});
+  output.EndLine();
   const DiscLoad& unplaced = loads[0];
   if (unplaced.entries > 0) {
     output.Line() += "Fits on no disc (stays where it is): " + std::to_string(unplaced.entries) +
                      (unplaced.entries == 1 ? " entry, " : " entries, ") +
                      std::to_string(unplaced.usedKB) + " KB";
     output.EndLine();
+    for (const std::string& name : plan.tooBig) {
+      output.Line() += "  " + ShownName(name);
+      output.EndLine();
+    }
   }
+}
+
+// A JSON string of a name as a terminal shows it (valid UTF-8; other bytes as \xHH text).
+void AppendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : ShownName(text)) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      constexpr std::string_view Hex = "0123456789abcdef";
+      out += "\\u00";
+      out += Hex[static_cast<unsigned char>(c) >> 4];
+      out += Hex[static_cast<unsigned char>(c) & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+void WriteJson(const EntryTable& table, const DiscPlan& plan, OutputBuffer& output) {
+  std::string& out = output.Line();
+  out += "{\n  \"medium\": ";
+  AppendJsonString(out, plan.medium.name);
+  out += ",\n  \"capacity_bytes\": " + std::to_string(plan.medium.capacityBytes);
+  out += ",\n  \"unit\": ";
+  out += plan.inSectors ? "\"sector\"" : "\"KB\"";
+  out += ",\n  \"capacity\": " + std::to_string(plan.capacity);
+  out += ",\n  \"disc_count\": " + std::to_string(plan.discCount);
+  out += ",\n  \"lower_bound\": " + std::to_string(plan.lowerBound);
+  out += ",\n  \"proven\": ";
+  out += plan.proven ? "true" : "false";
+  out += ",\n  \"discs\": [";
+  std::vector<std::vector<int>> rowsOfDisc(static_cast<size_t>(plan.discCount) + 1);
+  for (int row = 0; row < table.Count(); ++row) {
+    rowsOfDisc[static_cast<size_t>(StrToInt(table.Cell(row, DiscColumn)))].push_back(row);
+  }
+  const auto appendEntries = [&](const std::vector<int>& rows) {
+    out += '[';
+    for (size_t i = 0; i < rows.size(); ++i) {
+      out += i == 0 ? "\n      " : ",\n      ";
+      out += "{\"kind\": ";
+      AppendJsonString(out, table.Cell(rows[i], KindColumn));
+      out += ", \"name\": ";
+      AppendJsonString(out, table.Cell(rows[i], NameColumn));
+      out += ", \"kb\": " + table.Cell(rows[i], SizeColumn) + "}";
+    }
+    out += rows.empty() ? "]" : "\n    ]";
+  };
+  for (int32_t d = 1; d <= plan.discCount; ++d) {
+    const DiscUse& disc = plan.discs[static_cast<size_t>(d - 1)];
+    out += d == 1 ? "\n    " : ",\n    ";
+    out += "{\"disc\": " + std::to_string(d) + ", \"folder\": \"" + DiscFolderName(d) +
+           "\", \"used\": " + std::to_string(disc.used) +
+           ", \"free\": " + std::to_string(plan.capacity - disc.used);
+    if (plan.inSectors) out += ", \"image_options\": \"" + std::string(ImageOptions(disc.level)) + "\"";
+    out += ", \"entries\": ";
+    appendEntries(rowsOfDisc[static_cast<size_t>(d)]);
+    out += '}';
+  }
+  out += "\n  ],\n  \"on_no_disc\": ";
+  appendEntries(rowsOfDisc[0]);
+  out += "\n}";
+  output.EndLine();
 }
 
 void SaveScript(const std::string& file, const std::vector<std::string>& lines) {
@@ -320,16 +466,20 @@ void RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
   // planned onto none instead of failing the whole plan.
   PlanOptions planOptions;
   planOptions.sizeRead = SizeCellRead::Int64;
+  if (options.medium) planOptions.medium = *options.medium;
+  planOptions.strategy = options.strategy;
+  planOptions.splitOversize = options.splitOversize;
   const DiscPlan plan = ComputeDiscPlan(table, dir, planOptions);
-  const int32_t discCount = plan.discCount;
   if (options.scriptFile) SaveScript(*options.scriptFile, plan.scriptLines);
 
   OutputBuffer output(out);
   if (options.tsv) {
     WriteTsv(table, output);
+  } else if (options.json) {
+    WriteJson(table, plan, output);
   } else {
     WritePlanTable(table, output);
-    WriteDiscSummary(table, discCount, output);
+    WriteDiscSummary(table, plan, output);
     if (options.scriptFile) {
       output.Line() += "Script saved to " + ShownName(*options.scriptFile);
       output.EndLine();
@@ -343,7 +493,9 @@ void RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
 std::string CliUsage() {
   std::string usage;
   usage += "usage: " + std::string(ProgramName) + " list DIR [--tsv]\n";
-  usage += "       " + std::string(ProgramName) + " plan DIR [--script FILE] [--tsv]\n";
+  usage += "       " + std::string(ProgramName) +
+           " plan DIR [--medium NAME | --capacity SIZE] [--pack STRATEGY]\n"
+           "                     [--split-oversize] [--script FILE] [--tsv | --json]\n";
   usage += "       " + std::string(ProgramName) + " --help\n";
   usage +=
       "\n"
@@ -352,7 +504,19 @@ std::string CliUsage() {
       "  plan            the same, assigned to discs of " +
       std::to_string(DiscCapacityKB) +
       " KB, largest first,\n"
-      "                  then one line a disc: entries, KB used, KB left\n"
+      "                  then one line a disc: entries, KB used, KB left, fill; then whether\n"
+      "                  the count is the fewest possible, and what fits on no disc\n"
+      "  --medium NAME   plan for a real disc whose ISO 9660 + Rock Ridge + Joliet image must\n"
+      "                  fit (sizes in 2048-byte sectors): cd74, cd80, dvd+r, dvd-r, dvd+r-dl,\n"
+      "                  dvd-r-dl, bd25, bd50, bd100, bd128; dvd (the default) is the plan above\n"
+      "  --capacity SIZE a real disc of SIZE bytes: 700M, 4.7G, 23.3GiB (K M G T are powers\n"
+      "                  of 1000, KiB MiB GiB TiB of 1024)\n"
+      "  --pack STRATEGY largest-first (the default); fewest: then search up to 1 s for fewer\n"
+      "                  discs; in-order: each disc a run of entries in name order\n"
+      "  --split-oversize  a folder too big for a disc is split into its parts, which keep\n"
+      "                  their paths on the disc (0003/Photos/2019); a file too big stays\n"
+      "  --json          the whole plan as JSON: medium, capacity, each disc's entries and\n"
+      "                  used and free room, the lower bound and whether it is reached\n"
       "  --script FILE   also save the script that makes a folder a disc (0001, 0002, ...)\n"
       "                  and moves each entry into it; DIR itself is never changed\n"
       "  --tsv           one row a line: kind, name, KB, disc, tab-separated; in names \\ is\n"

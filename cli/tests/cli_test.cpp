@@ -90,7 +90,8 @@ TEST(CliUsageTest, HelpGoesToStdoutWhereverItStands) {
     EXPECT_EQ(result.out, CliUsage()) << args.back();
     EXPECT_EQ(result.err, "");
   }
-  EXPECT_NE(CliUsage().find("plan DIR [--script FILE] [--tsv]"), std::string::npos);
+  EXPECT_NE(CliUsage().find("[--split-oversize] [--script FILE] [--tsv | --json]"),
+            std::string::npos);
 }
 
 TEST(CliUsageTest, DoubleDashEndsTheOptions) {
@@ -310,7 +311,7 @@ TEST(CliPlanTest, ReadableOutputEndsWithOneLineADisc) {
   EXPECT_EQ(result.code, ExitDone);
   const std::vector<std::string> lines = SplitLines(result.out);
   const size_t rows = std::size(TwoDiscPlan);
-  ASSERT_EQ(lines.size(), 1 + rows + 1 + 1 + 2 + 1);
+  ASSERT_EQ(lines.size(), 1 + rows + 1 + 1 + 2 + 1 + 1 + 1);
   for (size_t i = 0; i < rows; ++i) {
     const std::string& line = lines[1 + i];
     EXPECT_NE(line.find(TwoDiscPlan[i].name), std::string::npos) << line;
@@ -318,18 +319,22 @@ TEST(CliPlanTest, ReadableOutputEndsWithOneLineADisc) {
     EXPECT_EQ(DisplayWidth(line), DisplayWidth(lines[0])) << line;
   }
   EXPECT_EQ(lines[1 + rows], "");
-  EXPECT_EQ(lines[2 + rows], "Disc  Entries  KB used  KB left");
-  // disc, entries, KB used (sizes as listed; the empty file adds 0), KB left of 4589843
-  EXPECT_EQ(lines[3 + rows], "   1        3  3146752  1443091");
-  EXPECT_EQ(lines[4 + rows], "   2        1  2097152  2492691");
-  EXPECT_EQ(lines[5 + rows], "Fits on no disc (stays where it is): 1 entry, 4589844 KB");
+  EXPECT_EQ(lines[2 + rows], "Disc  Entries  KB used  KB left    Fill");
+  // disc, entries, KB used (sizes as listed; the empty file adds 0), KB left of 4589843, fill
+  EXPECT_EQ(lines[3 + rows], "   1        3  3146752  1443091  68.5 %");
+  EXPECT_EQ(lines[4 + rows], "   2        1  2097152  2492691  45.6 %");
+  // 3 GiB and 2 GiB cannot share a disc of 4.38 GiB.
+  EXPECT_EQ(lines[5 + rows], "2 discs — the fewest possible");
+  EXPECT_EQ(lines[6 + rows], "Fits on no disc (stays where it is): 1 entry, 4589844 KB");
+  EXPECT_EQ(lines[7 + rows], "  huge");
 }
 
 TEST(CliPlanTest, EmptyFolderStillOpensOneDisc) {
   ScratchTree tree;
   const std::vector<std::string> lines = SplitLines(RunWith({"plan", tree.Root()}).out);
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[3], "   1        0        0  4589843");
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[3], "   1        0        0  4589843  0.0 %");
+  EXPECT_EQ(lines[4], "1 disc — the fewest possible");
   EXPECT_EQ(RunWith({"plan", tree.Root(), "--tsv"}).out, "");
 }
 
@@ -347,7 +352,10 @@ TEST(CliPlanTest, EntriesBeyond32BitsGoOnNoDiscAndTheRestIsPlanned) {
                      "文件\t3 TiB\t3221225472\t0\n");
   const std::vector<std::string> lines = SplitLines(RunWith({"plan", tree.Root()}).out);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "Fits on no disc (stays where it is): 2 entries, 5368709120 KB");
+  ASSERT_GE(lines.size(), 3U);
+  EXPECT_EQ(lines[lines.size() - 3], "Fits on no disc (stays where it is): 2 entries, 5368709120 KB");
+  EXPECT_EQ(lines[lines.size() - 2], "  at 2^31 KB");
+  EXPECT_EQ(lines.back(), "  3 TiB");
 }
 
 // Runs the saved script with /bin/sh from `workingDir`; answers its exit status.
