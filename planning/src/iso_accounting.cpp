@@ -131,7 +131,6 @@ JolietName MakeJolietName(std::string_view name) {
 struct LinkComponents {
   int64_t bytes = 0;  // 2 a component plus its text ("." and ".." take no text)
   int64_t count = 0;
-  int64_t longest = 0;
 };
 
 LinkComponents ComponentsOf(std::string_view target) {
@@ -145,7 +144,6 @@ LinkComponents ComponentsOf(std::string_view target) {
     const int64_t text = (part == "." || part == "..") ? 0 : static_cast<int64_t>(part.size());
     out.bytes += 2 + text;
     ++out.count;
-    out.longest = std::max(out.longest, 2 + text);
     if (slash == std::string_view::npos || slash + 1 == target.size()) break;
     start = slash + 1;
   }
