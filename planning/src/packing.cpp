@@ -22,6 +22,7 @@ using packing_detail::Assignment;
 // Up to this many entries the exact search gets what the moves leave of the budget; beyond, it
 // rarely closes in a second and the moves make better use of the time.
 constexpr size_t ExactSearchItems = 60;
+constexpr int64_t MaxCapacity = int64_t{1} << 40;
 // Bins the moves may fail to empty in a row before the LP bound is computed, and before a small
 // instance goes to the exact search.
 constexpr int32_t MovesBeforeBound = 1;
@@ -31,8 +32,9 @@ constexpr int32_t MovesBeforeExact = 20;
 constexpr std::ptrdiff_t LpRowsWithinBudget = 400;
 
 void Validate(const PackRequest& request) {
-  // AssignDiscs compares against capacity + 1.
-  if (request.Capacity < 1 || request.Capacity == std::numeric_limits<int64_t>::max()) {
+  // Up to 2^40 (a terabyte even in bytes) the sums of a million sizes that fit stay far from
+  // overflow.
+  if (request.Capacity < 1 || request.Capacity > MaxCapacity) {
     throw std::invalid_argument("disc capacity out of range: " + std::to_string(request.Capacity));
   }
   if (std::any_of(request.Sizes.begin(), request.Sizes.end(), [](int64_t s) { return s < 0; })) {

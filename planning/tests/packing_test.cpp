@@ -387,6 +387,8 @@ TEST(PackingRequest, RejectsWhatCannotBePacked) {
     return Pack(request);
   };
   EXPECT_THROW(static_cast<void>(pack(sizes, 0, PackStrategy::LargestFirst, {})), std::invalid_argument);
+  EXPECT_THROW(static_cast<void>(pack(sizes, (int64_t{1} << 40) + 1, PackStrategy::Fewest, {})),
+               std::invalid_argument);
   EXPECT_THROW(static_cast<void>(pack(negative, 10, PackStrategy::Fewest, {})), std::invalid_argument);
   EXPECT_THROW(static_cast<void>(pack(sizes, 10, PackStrategy::InOrder, oneName)), std::invalid_argument);
   EXPECT_NO_THROW(static_cast<void>(pack(sizes, 10, PackStrategy::Fewest, {})));

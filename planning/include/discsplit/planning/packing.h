@@ -32,7 +32,7 @@ struct PackProgress {
 struct PackRequest {
   std::span<const int64_t> Sizes;       // one an entry, none negative
   std::span<const std::string> Names;   // one an entry; read by InOrder only
-  int64_t Capacity = 0;                 // of every disc, above 0
+  int64_t Capacity = 0;                 // of every disc, from 1 to 2^40
   PackStrategy Strategy = PackStrategy::LargestFirst;
   std::chrono::milliseconds Budget{1000};  // of Fewest's search
   std::stop_token Stop;                    // ends Fewest's search early; the best plan so far stays
@@ -46,8 +46,8 @@ struct PackPlan {
   bool Proven = false;        // DiscCount is the fewest any plan can have
 };
 
-// Throws std::invalid_argument on a capacity below 1, a negative size, or names missing for
-// InOrder.
+// Throws std::invalid_argument on a capacity out of range, a negative size, or names missing
+// for InOrder.
 [[nodiscard]] PackPlan Pack(const PackRequest& request);
 
 // What a plan says about itself, as data; PlanVerdictText makes the English line.
