@@ -69,6 +69,14 @@ TEST(CliUsageTest, BadUsageShowsTheProblemAndUsageOnStderr) {
       {{"plan", "d", "--script="}, "--script needs a file name"},
       {{"plan", "d", "--script", ""}, "--script needs a file name"},
       {{"plan", "d", "--script", "a", "--script=b"}, "--script given twice"},
+      {{"plan", "d", "--medium"}, "--medium needs a value"},
+      {{"plan", "d", "--capacity="}, "--capacity needs a value"},
+      {{"plan", "d", "--medium", "cd74", "--capacity", "700M"},
+       "one of --medium and --capacity, once"},
+      {{"plan", "d", "--pack", "best"}, "unknown packing 'best': largest-first, fewest or in-order"},
+      {{"plan", "d", "--mediums"}, "unknown option '--mediums'"},
+      {{"plan", "d", "--tsv", "--json"}, "one of --tsv and --json"},
+      {{"list", "d", "--json"}, "unknown option '--json'"},
   };
   for (const auto& c : cases) {
     const Result result = RunWith(c.args);
@@ -327,6 +335,31 @@ TEST(CliPlanTest, ReadableOutputEndsWithOneLineADisc) {
   EXPECT_EQ(lines[5 + rows], "2 discs — the fewest possible");
   EXPECT_EQ(lines[6 + rows], "Fits on no disc (stays where it is): 1 entry, 4589844 KB");
   EXPECT_EQ(lines[7 + rows], "  huge");
+}
+
+// A real medium counts in sectors of the disc's image; --json gives the same plan whole.
+TEST(CliPlanTest, AMediumPlansInSectorsAndJsonGivesTheWholePlan) {
+  ScratchTree tree;
+  tree.Folder("a");
+  tree.File("a/one", std::string(300000, 'a'));
+  tree.File("b", std::string(300000, 'b'));
+  tree.File("too \"big\"", std::string(900000, 'c'));
+  const Result text = RunWith({"plan", tree.Root(), "--capacity", "700K", "--pack=fewest"});
+  EXPECT_EQ(text.code, ExitDone);
+  const std::vector<std::string> lines = SplitLines(text.out);
+  ASSERT_GE(lines.size(), 4U);
+  EXPECT_NE(text.out.find("Disc  Entries  Sectors used  Sectors left    Fill\n"), std::string::npos);
+  EXPECT_NE(text.out.find("\n2 discs — the fewest possible\n"), std::string::npos) << text.out;
+  EXPECT_EQ(lines.back(), "  too \"big\"");
+
+  const Result json = RunWith({"plan", tree.Root(), "--medium", "cd74", "--json"});
+  EXPECT_EQ(json.code, ExitDone);
+  for (const char* part : {"\"medium\": \"cd74\"", "\"capacity\": 333000", "\"unit\": \"sector\"",
+                           "\"disc_count\": 1", "\"lower_bound\": 1", "\"proven\": true",
+                           "\"name\": \"too \\\"big\\\"\"", "\"on_no_disc\": []",
+                           "\"image_options\": \"-R -J -input-charset UTF-8\""}) {
+    EXPECT_NE(json.out.find(part), std::string::npos) << part << "\n" << json.out;
+  }
 }
 
 TEST(CliPlanTest, EmptyFolderStillOpensOneDisc) {
