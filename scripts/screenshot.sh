@@ -5,6 +5,7 @@
 #   docs/screenshot-listed.png  the listing after 选择目录
 #   docs/screenshot-error.png   the error box of a click on 盘号 before any computation
 #   docs/screenshot-progress.png  a survey of a larger folder in the middle of its walk
+#   docs/screenshot-summary.png   the plan panel of a taller window: DVD+R, fewest discs, split
 # DISCSPLIT_BUILD_DIR picks the build folder (default build/screenshot).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,6 +48,7 @@ cp "$work/shots/computed.png" docs/screenshot.png
 cp "$work/shots/listed.png" docs/screenshot-listed.png
 cp "$work/shots/error.png" docs/screenshot-error.png
 cp "$work/shots/progress.png" docs/screenshot-progress.png
+cp "$work/shots/summary.png" docs/screenshot-summary.png
 echo "Saved docs/screenshot.png, docs/screenshot-listed.png, docs/screenshot-error.png and" \
   "docs/screenshot-progress.png. The script the window saved:" >&2
 cat "$work/plan.sh"

@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <algorithm>
 #include <chrono>
 
 #include "discsplit/window/survey_run.h"
@@ -18,7 +20,8 @@ constexpr std::chrono::milliseconds PanelDelay{250};
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), surveyPanel_(nullptr) {
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent), surveyPanel_(nullptr), planPanel_(nullptr) {
   ui.setupUi(this);
   setFont(FormFont());
   setBackgroundRole(QPalette::Button);
@@ -41,12 +44,19 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), surveyPanel_(nullptr) {
 
   // Made after the stored form's controls, so it is none of theirs and paints above them.
   surveyPanel_ = new SurveyPanel(this);
+  planPanel_ = new PlanPanel(this);
+  planPanel_->hide();
   connect(surveyPanel_, &SurveyPanel::cancelRequested, this, [this] { actions_.CancelSurvey(); });
 
   connect(ui.Button1, &QPushButton::clicked, this,
           [this] { actions_.Dispatch([this] { Button1Click(); }); });
   connect(ui.Button2, &QPushButton::clicked, this, [this] {
-    if (!Surveying()) actions_.Dispatch([this] { Button2Click(); });
+    if (!Surveying()) {
+      actions_.Dispatch([this] {
+        planPanel_->ApplyChoices(actions_.Plan());
+        Button2Click();
+      });
+    }
   });
   // A sort during a survey would reorder the rows the survey is about to replace, and a click
   // can still be queued when the header stops taking them.
@@ -92,6 +102,19 @@ void TForm1::WaitForSurvey(SurveyJob& job) {
   run.Start();
   // Ends when the survey does; also when the program quits.
   waiting.exec();
+}
+
+void TForm1::PlanComputed(const DiscPlan& plan) { planPanel_->ShowPlan(plan); }
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The stored form keeps its place; what the window grows by below it holds the plan panel.
+  constexpr int FormHeight = 287;
+  constexpr int Margin = 8;
+  constexpr int LeastPanel = 60;
+  const int room = height() - FormHeight - Margin;
+  planPanel_->setVisible(room >= LeastPanel);
+  planPanel_->setGeometry(Margin, FormHeight, width() - 2 * Margin, std::max(room, 0));
 }
 
 void TForm1::SetActionsEnabled(bool enabled) {

@@ -14,6 +14,9 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QProgressBar>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QTimer>
 #include <QtTest>
 #include <deque>
@@ -660,6 +663,55 @@ class Form1Test : public QObject {
     QCOMPARE(Sorted(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)),
              (QStringList{"0001", "0002", "big.iso"}));
 #endif
+  }
+
+  // ---- the plan panel ----
+
+  // Hidden at the stored size, below the table once the window is taller; its defaults are the
+  // specified plan, and a medium chosen there plans discs whose images fit, split as asked.
+  void planPanel() {
+    QTemporaryDir dir;
+    MakeTree(dir.path(), BigTree());
+    Shown shown;
+    TForm1& form = shown.form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* panel = form.findChild<QWidget*>(QStringLiteral("PlanPanel"));
+    QVERIFY(panel != nullptr);
+    QVERIFY(!panel->isVisible());
+    form.resize(689, 520);
+    QVERIFY(panel->isVisible());
+    QVERIFY(panel->geometry().top() >= 287);
+    auto* medium = form.findChild<QComboBox*>(QStringLiteral("PlanMedium"));
+    auto* strategy = form.findChild<QComboBox*>(QStringLiteral("PlanStrategy"));
+    auto* split = form.findChild<QCheckBox*>(QStringLiteral("PlanSplit"));
+    QCOMPARE(medium->currentData().toString(), QStringLiteral("dvd"));
+    QCOMPARE(strategy->currentText(), QStringLiteral("大者优先"));
+    QVERIFY(!split->isChecked());
+
+    ChooseFolder(form, dir.path());
+    CancelNextSave();
+    QTest::mouseClick(Button(form, "Button2"), Qt::LeftButton);
+    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    const QMap<QString, QString> discs = BigTreeDiscs();
+    const QStringList names = ShownColumn(form, NameColumn);
+    for (qsizetype row = 0; row < names.size(); ++row) {
+      QCOMPARE(ShownColumn(form, DiscColumn)[row], discs.value(names[row]));
+    }
+    auto* verdict = form.findChild<QLabel*>(QStringLiteral("PlanVerdict"));
+    QCOMPARE(verdict->text(), QStringLiteral("共 2 张盘 — 已是最少"));
+    QCOMPARE(panel->findChildren<QProgressBar*>().size(), 2);
+    QVERIFY(form.findChild<QLabel*>(QStringLiteral("PlanTooBig"))->text().contains("big.iso"));
+
+    // A CD: "b dir" (2.5 GB) is split into its one file, which is as big; every other entry
+    // but the smallest is too big as well.
+    medium->setCurrentIndex(medium->findData(QStringLiteral("cd74")));
+    split->setChecked(true);
+    CancelNextSave();
+    QTest::mouseClick(Button(form, "Button2"), Qt::LeftButton);
+    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    QVERIFY(ShownColumn(form, NameColumn).contains(QStringLiteral("b dir/b.bin")));
+    QCOMPARE(verdict->text(), QStringLiteral("共 1 张盘 — 已是最少"));
+    QVERIFY(panel->findChildren<QProgressBar*>().front()->format().startsWith("第 1 盘：2 项"));
   }
 
   void cancelWritesNothing() {

@@ -13,6 +13,7 @@
 #include "discsplit/window/entry_table_model.h"
 #include "discsplit/window/form_actions.h"
 #include "discsplit/window/form_text.h"
+#include "discsplit/window/plan_panel.h"
 #include "discsplit/window/survey_panel.h"
 #include "discsplit/window/toolkit.h"
 #include "ui_form1.h"
@@ -62,6 +63,8 @@ class TForm1 final : public QWidget, private FormFace {
   void SurveyBegan() override;
   void SurveyEnded() override;
   void WaitForSurvey(SurveyJob& job) override;
+  void PlanComputed(const DiscPlan& plan) override;
+  void resizeEvent(QResizeEvent* event) override;
 
   void SetActionsEnabled(bool enabled);
 
@@ -69,6 +72,7 @@ class TForm1 final : public QWidget, private FormFace {
   Form1Actions actions_{*this};
   EntryTableModel model_{actions_.Table()};
   SurveyPanel* surveyPanel_;  // a child: the form owns it
+  PlanPanel* planPanel_;      // a child too; shown below the table once the window is taller
   QPointer<QWidget> focusBeforeSurvey_;  // the button that was clicked loses focus while it is off
   std::unique_ptr<EntryTableModel::RowsReset> rowsReset_;
 };
