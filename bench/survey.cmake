@@ -10,3 +10,10 @@ target_link_libraries(bench_survey
 # One survey with a chosen number of threads, for timing thread counts against each other.
 add_executable(bench_survey_folder ${CMAKE_CURRENT_LIST_DIR}/survey_folder.cpp)
 target_link_libraries(bench_survey_folder PRIVATE discsplit_survey discsplit_warnings)
+
+# The floor for a walk: plain walkers reading folders and looking files up, nothing more.
+if(NOT WIN32)
+  find_package(Threads REQUIRED)
+  add_executable(bench_plain_walk ${CMAKE_CURRENT_LIST_DIR}/plain_walk.cpp)
+  target_link_libraries(bench_plain_walk PRIVATE Threads::Threads discsplit_warnings)
+endif()

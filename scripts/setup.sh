@@ -16,6 +16,8 @@ packages=(
   xvfb xauth xdotool imagemagick fonts-wqy-microhei
   # the Windows cross build, its tests under Wine, the locales Wine takes its code pages from
   g++-mingw-w64-x86-64-posix googletest wine wine64 locales
+  # the Windows window under Wine: the Marlett glyphs of the frame Wine draws
+  fonts-wine
 )
 
 missing=()

@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# The Windows side: cross-builds every layer but the window with MinGW-w64, runs the core tests
-# under Wine, then the end-to-end check (tests/windows/end-to-end.sh) in a Western code page
-# (1252) and in Simplified Chinese (936). Wine runs in a prefix of its own under the build.
+# The Windows side: cross-builds every layer with MinGW-w64 (the window on the Win32 controls),
+# runs the tests under Wine, then the end-to-end check (tests/windows/end-to-end.sh) in a
+# Western code page (1252) and in Simplified Chinese (936), and the window's real start
+# (tests/windows/window-start.sh). Wine runs in a prefix of its own under the build, on a
+# virtual X display: the window tests need one, and every Wine program of a session must see
+# the same display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ -z "${DISCSPLIT_UNDER_XVFB:-}" ]; then
+  command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (scripts/setup.sh)" >&2; exit 1; }
+  DISCSPLIT_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
+fi
 jobs=$(nproc)
 build=build/windows
 
@@ -33,6 +40,16 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   timeout 120 wineserver -w
 fi
 
+# The window under Wine: Wine draws its frame itself, since Xvfb has no window manager, and its
+# caption buttons need the Marlett font (fonts-wine). Tahoma stays out of the prefix: Wine then
+# draws the form's font with a system font that has the Chinese characters (WenQuanYi Micro
+# Hei); Wine's Tahoma has none, and Wine does not link it to one that has.
+mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+cp -f /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+LC_ALL=en_US.UTF-8 timeout 120 wine reg add 'HKCU\Software\Wine\X11 Driver' \
+  /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1 </dev/null
+timeout 120 wineserver -w
+
 # One Wine session for the whole run, started with nowhere to write: its helper processes keep
 # the output handles of whatever started them.
 timeout 30 wineserver -p600 >/dev/null 2>&1 || true
@@ -43,7 +60,8 @@ LC_ALL=en_US.UTF-8 DISCSPLIT_EXPECT_ACP=1252 ctest --preset windows -j "$jobs"
 
 # The tests that depend on the code page, once more in 936.
 echo "=== windows tests under Wine, code page 936" >&2
-for tests in platform/tests/discsplit_platform_tests survey/tests/discsplit_survey_tests; do
+for tests in platform/tests/discsplit_platform_tests survey/tests/discsplit_survey_tests \
+  window/win32/tests/discsplit_win32_window_tests; do
   LC_ALL=zh_CN.UTF-8 DISCSPLIT_EXPECT_ACP=936 \
     tests/windows/wine-run.sh "$WINEPREFIX" "$build/$tests.exe" --gtest_brief=1
 done
@@ -51,3 +69,9 @@ done
 echo "=== windows end to end" >&2
 bash tests/windows/end-to-end.sh "$build" en_US.UTF-8 1252 437
 bash tests/windows/end-to-end.sh "$build" zh_CN.UTF-8 936 936
+
+echo "=== windows window start" >&2
+bash tests/windows/window-start.sh "$build" zh_CN.UTF-8 "$build/screenshot-windows.png"
+
+echo "=== windows zip" >&2
+bash tests/windows/package.sh "$build"

@@ -39,6 +39,7 @@ struct Options {
   std::optional<Medium> medium;
   PackStrategy strategy = PackStrategy::LargestFirst;
   bool splitOversize = false;
+  bool followLinks = false;
 };
 
 // The value of `--name VALUE` or `--name=VALUE` at args[i] (moving i past VALUE), or nothing
@@ -117,6 +118,8 @@ std::optional<std::string> ParseArgs(std::span<const std::string> args, Options&
         return "unknown packing '" + ShownName(*value) + "': largest-first, fewest or in-order";
       }
       options.strategy = *strategy;
+    } else if (arg == "--follow-links") {
+      options.followLinks = true;
     } else if (options.command == Command::Plan &&
                (arg == "--script" || arg.starts_with("--script="))) {
       if (options.scriptFile) return "--script given twice";
@@ -177,11 +180,11 @@ void WarnIncomplete(const std::string& dir, const SurveyReport& report, std::ost
   if (unnamed > 0) err << "  ... and " << unnamed << " more\n";
 }
 
-EntryTable SurveyFolder(const std::string& dir, std::ostream& err) {
+EntryTable SurveyFolder(const std::string& dir, bool followLinks, std::ostream& err) {
   CheckFolder(dir);
   EntryTable table;
   SurveyReport report;
-  ListFolderShowingProgress(dir, table, report, err);
+  ListFolderShowingProgress(dir, table, report, err, followLinks);
   if (!report.Complete()) WarnIncomplete(dir, report, err);
   return table;
 }
@@ -446,7 +449,7 @@ void SaveScript(const std::string& file, const std::vector<std::string>& lines) 
 }
 
 void RunList(const Options& options, std::ostream& out, std::ostream& err) {
-  const EntryTable table = SurveyFolder(options.dir, err);
+  const EntryTable table = SurveyFolder(options.dir, options.followLinks, err);
   OutputBuffer output(out);
   if (options.tsv) {
     WriteTsv(table, output);
@@ -461,7 +464,7 @@ void RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
   // system and another once ".." is taken by name, and the script must move what was measured.
   CheckFolder(options.dir);
   const std::string dir = ExpandFileName(options.dir);
-  EntryTable table = SurveyFolder(dir, err);
+  EntryTable table = SurveyFolder(dir, options.followLinks, err);
   // The window's 32-bit read of the sizes is its own: here an entry too big for any disc is
   // planned onto none instead of failing the whole plan.
   PlanOptions planOptions;
@@ -492,10 +495,11 @@ void RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
 
 std::string CliUsage() {
   std::string usage;
-  usage += "usage: " + std::string(ProgramName) + " list DIR [--tsv]\n";
+  usage += "usage: " + std::string(ProgramName) + " list DIR [--tsv] [--follow-links]\n";
   usage += "       " + std::string(ProgramName) +
            " plan DIR [--medium NAME | --capacity SIZE] [--pack STRATEGY]\n"
-           "                     [--split-oversize] [--script FILE] [--tsv | --json]\n";
+           "                     [--split-oversize] [--script FILE] [--tsv | --json]\n"
+           "                     [--follow-links]\n";
   usage += "       " + std::string(ProgramName) + " --help\n";
   usage +=
       "\n"
@@ -521,6 +525,8 @@ std::string CliUsage() {
       "                  and moves each entry into it; DIR itself is never changed\n"
       "  --tsv           one row a line: kind, name, KB, disc, tab-separated; in names \\ is\n"
       "                  written \\\\, tab \\t, newline \\n, other control bytes \\xHH\n"
+      "  --follow-links  measure what each symbolic link leads to and walk links to folders,\n"
+      "                  as a burner that follows links would; without it a link takes 0 KB\n"
       "\n"
       "Exit status: 0 done (warnings on stderr), 1 failed, 2 bad usage.\n";
   return usage;

@@ -104,17 +104,21 @@ std::optional<int> ProgressColumns(const std::ostream& err) {
 }
 
 void ListFolderShowingProgress(const std::string& dir, EntryTable& table, SurveyReport& report,
-                               std::ostream& err) {
+                               std::ostream& err, bool followLinks) {
   const std::optional<int> columns = ProgressColumns(err);
-  if (!columns) {
+  if (!columns && !followLinks) {
     ListFolder(dir, table, report);
     return;
   }
-  ProgressLine line(err, *columns);
+  std::optional<ProgressLine> line;
   SurveyOptions options;
-  options.progress = [&line](const SurveyProgress& progress) { line.Show(progress); };
+  options.followLinks = followLinks;
+  if (columns) {
+    line.emplace(err, *columns);
+    options.progress = [&line](const SurveyProgress& progress) { line->Show(progress); };
+  }
   std::optional<SurveyResult> result = SurveyFolder(dir, options);
-  line.Clear();
+  if (line) line->Clear();
   // Nothing can stop this survey, so there is always a result.
   table = std::move(result.value().table);
   report.Merge(result->report);

@@ -9,10 +9,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "discsplit/cli/cli.h"
@@ -34,9 +40,14 @@ struct Outcome {
 // The child's exit code when it could not give up the right to read every folder.
 constexpr int CannotRestrict = 125;
 
+// The exit code of a run that had not ended within its time and was killed.
+constexpr int DidNotEnd = -2;
+
 // Runs the program with `args`; with `withoutReadOverride` it runs without root's power to read
-// folders it has no permission for, as an ordinary user would.
-Outcome RunProgram(const std::vector<std::string>& args, bool withoutReadOverride = false) {
+// folders it has no permission for, as an ordinary user would. A run longer than `limit` (when
+// not zero) is killed and answers DidNotEnd.
+Outcome RunProgram(const std::vector<std::string>& args, bool withoutReadOverride = false,
+                   std::chrono::seconds limit = std::chrono::seconds(0)) {
   ScratchTree capture;
   const std::string outPath = capture.Path("out");
   const std::string errPath = capture.Path("err");
@@ -63,7 +74,24 @@ Outcome RunProgram(const std::vector<std::string>& args, bool withoutReadOverrid
   }
   Outcome outcome;
   int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child) return outcome;
+  if (child < 0) return outcome;
+  if (limit.count() > 0) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (ended == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      outcome.exitCode = DidNotEnd;
+      return outcome;
+    }
+    if (ended != child) return outcome;
+  } else if (::waitpid(child, &status, 0) != child) {
+    return outcome;
+  }
   outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   outcome.out = ReadAll(outPath);
   outcome.err = ReadAll(errPath);
@@ -177,6 +205,89 @@ TEST(CliProgramTest, ManyUnreadablePartsAreCountedAndTheFirstNamed) {
   EXPECT_EQ(warning.back(), "  ... and " + std::to_string(Closed - Named) + " more");
   for (size_t i = 1; i + 1 < warning.size(); ++i) {
     EXPECT_EQ(warning[i].rfind("  " + media.Path("shut"), 0), 0u) << warning[i];
+  }
+}
+
+// Rows of a --tsv listing by name: kind and KB.
+std::map<std::string, std::pair<std::string, std::string>> TsvRows(const std::string& out) {
+  std::map<std::string, std::pair<std::string, std::string>> rows;
+  for (const std::string& line : SplitLines(out)) {
+    const std::vector<std::string> fields = testing::SplitTabs(line);
+    if (fields.size() >= 3) rows[fields[1]] = {fields[0], fields[2]};
+  }
+  return rows;
+}
+
+TEST(CliProgramTest, ALinkIsAFileOfNoSizeUnlessLinksAreFollowed) {
+  ScratchTree media;
+  media.Folder("real");
+  media.File("real/clip", std::string(5000, 'x'));
+  media.File("notes", std::string(3000, 'x'));
+  ASSERT_EQ(::symlink("real", media.Path("to-folder").c_str()), 0);
+  ASSERT_EQ(::symlink("notes", media.Path("to-file").c_str()), 0);
+  ASSERT_EQ(::symlink("real/..", media.Path("real/up").c_str()), 0);
+  struct Case {
+    std::vector<std::string> options;
+    std::map<std::string, std::pair<std::string, std::string>> rows;
+  };
+  const Case cases[] = {
+      {{}, {{"real", {"目录", "6"}}, {"notes", {"文件", "4"}}, {"to-folder", {"文件", "0"}},
+            {"to-file", {"文件", "0"}}}},
+      {{"--follow-links"},
+       {{"real", {"目录", "6"}}, {"notes", {"文件", "4"}}, {"to-folder", {"目录", "6"}},
+        {"to-file", {"文件", "4"}}}},
+  };
+  for (const Case& c : cases) {
+    for (const char* command : {"list", "plan"}) {
+      std::vector<std::string> args = {command, media.Root(), "--tsv"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      SCOPED_TRACE(command + (c.options.empty() ? std::string() : " " + c.options.front()));
+      const Outcome outcome = RunProgram(args);
+      EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+      EXPECT_EQ(TsvRows(outcome.out), c.rows);
+    }
+  }
+}
+
+TEST(CliProgramTest, LinksThatDoubleAtEveryLevelAreFollowedInTimeAndCounted) {
+  // f0 to f30, each with two links to the next, the last with a file of 5 bytes: followed,
+  // 2^30 roads lead to that file.
+  constexpr int Levels = 30;
+  ScratchTree media;
+  for (int i = 0; i < Levels; ++i) {
+    media.Folder("f" + std::to_string(i));
+    for (const char* name : {"/x", "/y"}) {
+      const std::string next = "../f" + std::to_string(i + 1);
+      ASSERT_EQ(::symlink(next.c_str(), media.Path("f" + std::to_string(i) + name).c_str()), 0);
+    }
+  }
+  media.Folder("f" + std::to_string(Levels));
+  media.File("f" + std::to_string(Levels) + "/five", "12345");
+  const Outcome followed =
+      RunProgram({"list", media.Root(), "--tsv", "--follow-links"}, false, std::chrono::seconds(120));
+  ASSERT_NE(followed.exitCode, DidNotEnd) << "the walk did not end";
+  EXPECT_EQ(followed.exitCode, 0) << followed.err;
+  const auto rows = TsvRows(followed.out);
+  EXPECT_EQ(rows.at("f0").second, std::to_string(int64_t{2} << Levels));
+  EXPECT_EQ(rows.at("f29").second, "4");
+
+  const Outcome asLinks = RunProgram({"list", media.Root(), "--tsv"}, false, std::chrono::seconds(120));
+  EXPECT_EQ(asLinks.exitCode, 0) << asLinks.err;
+  EXPECT_EQ(TsvRows(asLinks.out).at("f0").second, "0");
+}
+
+TEST(CliProgramTest, ListingTheProcessFileSystemEnds) {
+  struct stat st {};
+  if (::stat("/proc/self", &st) != 0) GTEST_SKIP() << "no /proc here";
+  for (const char* folder : {"/proc/self", "/proc/self/task"}) {
+    SCOPED_TRACE(folder);
+    const Outcome outcome = RunProgram({"list", folder, "--tsv"}, false, std::chrono::seconds(120));
+    ASSERT_NE(outcome.exitCode, DidNotEnd) << "the listing did not end";
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    // Through its links /proc/self reaches the whole system; as links they take nothing.
+    if (std::string(folder) == "/proc/self") {
+      EXPECT_EQ(TsvRows(outcome.out).at("root"), std::make_pair(std::string("文件"), std::string("0")));
+    }
   }
 }
 

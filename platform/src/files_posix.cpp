@@ -170,6 +170,7 @@ bool FolderSearch::Next(DirEntry& entry) {
     entry.isLink = false;
     entry.size = 0;
     entry.lookupError = 0;
+    entry.mtime = 0;
 
     const unsigned char type = record->d_type;
     if (type == DT_DIR) {
@@ -178,33 +179,63 @@ bool FolderSearch::Next(DirEntry& entry) {
     }
     if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) return true;  // take no room
 
-    const int fd = folder.fd;
+    // The link itself, never what it leads to: a disc records a link as a link.
     struct stat st {};
-    if (type != DT_LNK) {
-      if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
-        // A file that went away since it was listed measures 0, like one never there.
-        if (errno != ENOENT) entry.lookupError = errno;
-        return true;
-      }
-      if (!S_ISLNK(st.st_mode)) {
-        entry.isDirectory = S_ISDIR(st.st_mode);
-        entry.size = SizeOf(st);
-        return true;
-      }
-    }
-
-    entry.isLink = true;
-    if (::fstatat(fd, name, &st, AT_NO_AUTOMOUNT) == 0) {
-      entry.isDirectory = S_ISDIR(st.st_mode);
-      entry.size = entry.isDirectory ? 0 : SizeOf(st);
+    if (::fstatat(folder.fd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+      // A file that went away since it was listed measures 0, like one never there.
+      if (errno != ENOENT) entry.lookupError = errno;
+      entry.isLink = type == DT_LNK;
       return true;
     }
-    // A link that leads nowhere (or round in a circle of links) is an entry of size 0; one whose
-    // target could not be looked up for another reason is not silently 0.
-    const int error = errno;
-    if (error != ENOENT && error != ENOTDIR && error != ELOOP) entry.lookupError = error;
+    entry.mtime = static_cast<int64_t>(st.st_mtim.tv_sec);
+    if (S_ISLNK(st.st_mode)) {
+      entry.isLink = true;
+      return true;
+    }
+    entry.isDirectory = S_ISDIR(st.st_mode);
+    entry.size = SizeOf(st);
     return true;
   }
+}
+
+void FolderSearch::FollowLink(DirEntry& entry) const {
+  if (!entry.isLink || handle_ == nullptr) return;
+  struct stat st {};
+  entry.isDirectory = false;
+  entry.size = 0;
+  entry.lookupError = 0;
+  if (::fstatat(AsFolder(handle_)->fd, entry.name.c_str(), &st, AT_NO_AUTOMOUNT) == 0) {
+    entry.isDirectory = S_ISDIR(st.st_mode);
+    entry.size = entry.isDirectory ? 0 : SizeOf(st);
+    return;
+  }
+  // A link that leads nowhere (or round in a circle of links) is an entry of size 0; one whose
+  // target could not be looked up for another reason is not silently 0.
+  const int error = errno;
+  if (error != ENOENT && error != ENOTDIR && error != ELOOP) entry.lookupError = error;
+}
+
+FailureKind KindOfFailure(int code) {
+  switch (code) {
+    case 0:
+      return FailureKind::None;
+    case ENOENT:
+      return FailureKind::Gone;
+    case ENOTDIR:
+      return FailureKind::NotAFolder;
+    case EACCES:
+    case EPERM:
+      return FailureKind::Denied;
+    default:
+      return FailureKind::Other;
+  }
+}
+
+int TooManyLinksError() { return ELOOP; }
+
+bool IsListedAsLink(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& path) {

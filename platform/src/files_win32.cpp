@@ -169,6 +169,14 @@ int OpenSearch(SearchState& state, FileId& id) {
   return 0;
 }
 
+// FILETIME counts 100 ns steps from 1601-01-01.
+int64_t UnixSeconds(const FILETIME& time) {
+  constexpr int64_t StepsPerSecond = 10'000'000;
+  constexpr int64_t EpochSteps = 116'444'736'000'000'000;
+  const auto steps = static_cast<int64_t>((uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+  return (steps - EpochSteps) / StepsPerSecond;
+}
+
 bool IsDotOrDotDot(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
@@ -285,6 +293,7 @@ bool FolderSearch::Next(DirEntry& entry) {
                                    : static_cast<int64_t>((uint64_t{record.nFileSizeHigh} << 32) |
                                                           record.nFileSizeLow);
     entry.lookupError = 0;
+    entry.mtime = UnixSeconds(record.ftLastWriteTime);
     if (entry.isDirectory) {
       state->lastName = entry.name;
       state->lastWideName.assign(wideName);
@@ -292,6 +301,29 @@ bool FolderSearch::Next(DirEntry& entry) {
     return true;
   }
 }
+
+// The search already reports a link to a folder as a folder, and any other link as it is.
+void FolderSearch::FollowLink(DirEntry&) const {}
+
+FailureKind KindOfFailure(int code) {
+  switch (code) {
+    case 0:
+      return FailureKind::None;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return FailureKind::Gone;
+    case ERROR_DIRECTORY:
+      return FailureKind::NotAFolder;
+    case ERROR_ACCESS_DENIED:
+      return FailureKind::Denied;
+    default:
+      return FailureKind::Other;
+  }
+}
+
+int TooManyLinksError() { return ERROR_CANT_RESOLVE_FILENAME; }
+
+bool IsListedAsLink(const std::string&) { return false; }
 
 bool DirectoryExists(const std::string& path) {
   const Attributes attributes = TargetAttributes(path);

@@ -65,27 +65,35 @@ TEST(FolderSearch, ListsEveryEntryWithItsKindAndSize) {
   tree.Link("self-loop", "self-loop");
   ASSERT_EQ(::mkfifo(tree.Path("pipe").c_str(), 0644), 0);
 
+  // A time of our own, so the listing cannot pass by reading the clock.
+  const timespec times[2] = {{1'000'000'000, 0}, {1'234'567'890, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path("plain").c_str(), times, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path("to-file").c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+
   FolderSearch search(tree.Root());
   ASSERT_TRUE(search.IsOpen());
   const auto entries = ListAll(search);
 
+  // A link is listed as a link, a file of no size; followed, it is what it leads to.
   struct Expected {
     const char* name;
     bool isDirectory;
     bool isLink;
     int64_t size;
+    bool followedIsDirectory;
+    int64_t followedSize;
   };
   const Expected expected[] = {
-      {"plain", false, false, 2049},
-      {".hidden", false, false, 5},
-      {"empty", false, false, 0},
-      {"sparse", false, false, (int64_t{5} << 30) + 1},
-      {"sub", true, false, 0},
-      {"to-file", false, true, 2049},
-      {"to-folder", true, true, 0},
-      {"dangling", false, true, 0},
-      {"self-loop", false, true, 0},
-      {"pipe", false, false, 0},
+      {"plain", false, false, 2049, false, 2049},
+      {".hidden", false, false, 5, false, 5},
+      {"empty", false, false, 0, false, 0},
+      {"sparse", false, false, (int64_t{5} << 30) + 1, false, (int64_t{5} << 30) + 1},
+      {"sub", true, false, 0, true, 0},
+      {"to-file", false, true, 0, false, 2049},
+      {"to-folder", false, true, 0, true, 0},
+      {"dangling", false, true, 0, false, 0},
+      {"self-loop", false, true, 0, false, 0},
+      {"pipe", false, false, 0, false, 0},
   };
   ASSERT_EQ(entries.size(), std::size(expected));
   for (const Expected& e : expected) {
@@ -96,7 +104,17 @@ TEST(FolderSearch, ListsEveryEntryWithItsKindAndSize) {
     EXPECT_EQ(found->second.isLink, e.isLink);
     EXPECT_EQ(found->second.size, e.size);
     EXPECT_EQ(found->second.lookupError, 0);
+    DirEntry followed = found->second;
+    search.FollowLink(followed);
+    EXPECT_EQ(followed.isDirectory, e.followedIsDirectory);
+    EXPECT_EQ(followed.size, e.followedSize);
+    EXPECT_EQ(followed.lookupError, 0);
   }
+  EXPECT_EQ(entries.at("plain").mtime, 1'234'567'890);
+  EXPECT_EQ(entries.at("to-file").mtime, 1'234'567'890);  // the link's own time
+  EXPECT_EQ(entries.at("sub").mtime, 0);                  // listed by type alone
+  EXPECT_TRUE(IsListedAsLink(tree.Path("to-folder")));
+  EXPECT_FALSE(IsListedAsLink(tree.Path("sub")));
 }
 
 TEST(FolderSearch, EmptyFolderListsNothing) {
@@ -156,21 +174,26 @@ TEST(FolderSearch, ChildThroughLinkIsTheLinkedFolder) {
 TEST(FolderSearch, FailuresCarryTheSystemsReason) {
   TempTree tree;
   tree.File("file", 1);
+  tree.Folder("locked");
+  tree.Mode("locked", 0);
   struct Case {
     std::string path;
     int error;
+    FailureKind kind;
   };
   const Case cases[] = {
-      {tree.Path("missing"), ENOENT},
-      {tree.Path("file"), ENOTDIR},
-      {tree.Path("missing/deeper"), ENOENT},
-      {"", ENOENT},
+      {tree.Path("missing"), ENOENT, FailureKind::Gone},
+      {tree.Path("file"), ENOTDIR, FailureKind::NotAFolder},
+      {tree.Path("missing/deeper"), ENOENT, FailureKind::Gone},
+      {"", ENOENT, FailureKind::Gone},
+      {std::string(5000, 'x'), ENAMETOOLONG, FailureKind::Other},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     FolderSearch search(c.path);
     EXPECT_FALSE(search.IsOpen());
     EXPECT_EQ(search.Error(), c.error);
+    EXPECT_EQ(search.Failure(), c.kind);
     DirEntry entry;
     EXPECT_FALSE(search.Next(entry));
     // A child of a search that never opened fails too, without touching the system.
@@ -181,6 +204,12 @@ TEST(FolderSearch, FailuresCarryTheSystemsReason) {
   FolderSearch root(tree.Root());
   EXPECT_EQ(FolderSearch(root, "missing").Error(), ENOENT);
   EXPECT_EQ(FolderSearch(root, "file").Error(), ENOTDIR);
+  EXPECT_EQ(root.Failure(), FailureKind::None);
+  // Root reads every folder; a user without rights is told no.
+  EXPECT_EQ(discsplit::testing::RunUnprivileged([&] {
+              return std::to_string(static_cast<int>(FolderSearch(tree.Path("locked")).Failure()));
+            }),
+            std::to_string(static_cast<int>(FailureKind::Denied)));
 }
 
 TEST(FolderSearch, DestructorClosesTheFolder) {

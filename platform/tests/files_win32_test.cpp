@@ -114,6 +114,22 @@ TEST(FolderSearch, ListsEveryEntryWithItsKindAndSize) {
     EXPECT_EQ(found->second.lookupError, 0);
     EXPECT_EQ(found->second.nameError, 0);
   }
+
+  // Seconds since 1970 from the record's last write: a time of our own, set on the file.
+  {
+    const std::wstring path = Wide(tree.Path("plain"));
+    const HANDLE file = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    // 1234567890 seconds after 1970, in 100 ns steps after 1601.
+    const uint64_t steps = (uint64_t{1'234'567'890} + 11'644'473'600u) * 10'000'000u;
+    const FILETIME written{static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
+    const bool set = ::SetFileTime(file, nullptr, nullptr, &written) != 0;
+    ::CloseHandle(file);
+    ASSERT_TRUE(set);
+    FolderSearch again(tree.Root());
+    EXPECT_EQ(ListAll(again).at("plain").mtime, 1'234'567'890);
+  }
 }
 
 TEST(FolderSearch, EmptyFolderListsNothing) {
@@ -163,19 +179,21 @@ TEST(FolderSearch, FailuresCarryTheSystemsReason) {
   struct Case {
     std::string path;
     int error;
+    FailureKind kind;  // what the survey acts on, alike on every system
   };
   const std::vector<Case> cases = {
-      {tree.Path("missing"), ERROR_FILE_NOT_FOUND},
-      {tree.Path("missing/deeper"), ERROR_PATH_NOT_FOUND},
-      {tree.Path("file"), ERROR_DIRECTORY},
-      {tree.Path("fil*"), ERROR_INVALID_NAME},
-      {"", ERROR_PATH_NOT_FOUND},
+      {tree.Path("missing"), ERROR_FILE_NOT_FOUND, FailureKind::Gone},
+      {tree.Path("missing/deeper"), ERROR_PATH_NOT_FOUND, FailureKind::Gone},
+      {tree.Path("file"), ERROR_DIRECTORY, FailureKind::NotAFolder},
+      {tree.Path("fil*"), ERROR_INVALID_NAME, FailureKind::Other},
+      {"", ERROR_PATH_NOT_FOUND, FailureKind::Gone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     FolderSearch search(c.path);
     EXPECT_FALSE(search.IsOpen());
     EXPECT_EQ(search.Error(), c.error);
+    EXPECT_EQ(search.Failure(), c.kind);
     DirEntry entry;
     EXPECT_FALSE(search.Next(entry));
     // A child of a search that failed fails the same way.

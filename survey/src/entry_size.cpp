@@ -1,88 +1,35 @@
 #include "discsplit/survey/entry_size.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
-#include "walk_control.h"
+#include "walk.h"
 
 namespace discsplit {
 namespace {
-
-using detail::WalkControl;
-
-// What one walker has counted. A walk shared by several threads keeps one of these per thread
-// and adds them up at the end, so counting needs no lock.
-struct WalkTotals {
-  int64_t blocks = 0;
-};
-
-// The folders from the walk's start down to the folder being read. A link is only refused when
-// it leads into one of these: a folder reached twice by different roads counts twice, so a size
-// never depends on the order the walk took.
-using Ancestry = std::vector<FileId>;
-
-bool LeadsBack(const FileId& id, const Ancestry& ancestry) {
-  return std::find(ancestry.begin(), ancestry.end(), id) != ancestry.end();
-}
 
 void Record(SurveyReport* report, std::string path, int error) {
   if (report != nullptr) report->Add(std::move(path), error);
 }
 
-void CountFile(const FolderSearch& folder, const DirEntry& entry, int32_t blockSize,
-               WalkTotals& totals, SurveyReport* report, WalkControl* control) {
-  if (control != nullptr) control->SawFile(entry.size);
-  if (entry.lookupError != 0) {
-    Record(report, JoinPath(folder.Path(), entry.name), entry.lookupError);
-    return;
-  }
-  totals.blocks += BlocksFor(entry.size, blockSize);
-}
-
-// The subfolder `name` of `parent`, or null when there is nothing to walk. A folder that went
-// away (or became a file) since it was listed is simply not there; any other failure is kept.
-std::unique_ptr<FolderSearch> OpenSubfolder(const FolderSearch& parent, const std::string& name,
-                                            SurveyReport* report) {
-  auto child = std::make_unique<FolderSearch>(parent, name);
-  if (child->IsOpen()) return child;
-  if (child->Error() != ENOENT && child->Error() != ENOTDIR) {
-    Record(report, child->Path(), child->Error());
-  }
-  return nullptr;
-}
-
-// Depth-first through `root` and everything beneath it, with an explicit stack so a deep tree
-// cannot overflow the call stack. Only the folders on the current road are open.
-// `ancestry` holds the folders above `root` that count as being walked.
-// Every entry passes through this loop once, so `control` is asked here whether to go on.
-void WalkTree(std::unique_ptr<FolderSearch> root, Ancestry ancestry, int32_t blockSize,
-              WalkTotals& totals, SurveyReport* report, WalkControl* control) {
-  std::vector<std::unique_ptr<FolderSearch>> open;
-  ancestry.push_back(root->Id());
-  open.push_back(std::move(root));
-  DirEntry entry;
-  while (!open.empty()) {
-    if (control != nullptr && !control->Tick()) return;
-    FolderSearch& folder = *open.back();
-    if (!folder.Next(entry)) {
-      if (folder.Error() != 0) Record(report, folder.Path(), folder.Error());
-      open.pop_back();
-      ancestry.pop_back();
-      continue;
-    }
-    if (!entry.isDirectory) {
-      CountFile(folder, entry, blockSize, totals, report, control);
-      continue;
-    }
-    std::unique_ptr<FolderSearch> child = OpenSubfolder(folder, entry.name, report);
-    if (child == nullptr || LeadsBack(child->Id(), ancestry)) continue;
-    ancestry.push_back(child->Id());
-    open.push_back(std::move(child));
-  }
+// Walks `top` and everything beneath it (`entry`: only its subfolder of that name) on this
+// thread, with the rules every survey uses.
+int64_t WalkBeneath(std::shared_ptr<FolderSearch> top, const std::vector<FileId>& above,
+                    const std::string* entry, int32_t blockSize, SurveyReport* report,
+                    bool followLinks) {
+  detail::WalkRules rules;
+  rules.blockSize = blockSize;
+  rules.followLinks = followLinks;
+  detail::Walk walk(std::move(rules));
+  walk.Start(std::move(top), above);
+  const size_t slot = entry != nullptr ? walk.AddEntry(*entry, 0) : walk.AddTop();
+  // Nothing can stop this walk.
+  static_cast<void>(walk.Run(nullptr));
+  if (report != nullptr) report->Merge(walk.TakeReport());
+  return walk.Blocks(slot);
 }
 
 // The folder that holds `path` by name: for "a/link" that is "a", wherever the link leads.
@@ -119,44 +66,38 @@ int64_t BlocksFor(int64_t bytes, int32_t blockSize) {
   return bytes / blockSize + (bytes % blockSize != 0 ? 1 : 0);
 }
 
-int64_t GetEntrySize(const std::string& path, int32_t blockSize, SurveyReport* report) {
+int64_t GetEntrySize(const std::string& path, int32_t blockSize, SurveyReport* report,
+                     bool followLinks) {
+  if (blockSize <= 0) throw std::invalid_argument("Block size must be positive");
+  // A link is measured as the link the listing shows, not as what it leads to.
+  if (!followLinks && IsListedAsLink(path)) return 0;
   if (DirectoryExists(path)) {
-    auto root = std::make_unique<FolderSearch>(path);
+    auto root = std::make_shared<FolderSearch>(path);
     if (!root->IsOpen()) {
       Record(report, path, root->Error());
       return 0;
     }
-    Ancestry ancestry;
-    if (const std::optional<FileId> parent = ContainingFolderId(path)) {
-      if (*parent == root->Id()) return 0;  // the path is a link to the folder holding it
-      ancestry.push_back(*parent);
-    }
-    WalkTotals totals;
-    WalkTree(std::move(root), std::move(ancestry), blockSize, totals, report, nullptr);
-    return totals.blocks;
+    std::vector<FileId> above;
+    if (const std::optional<FileId> parent = ContainingFolderId(path)) above.push_back(*parent);
+    return WalkBeneath(std::move(root), above, nullptr, blockSize, report, followLinks);
   }
   if (FileExists(path)) return BlocksFor(GetSingleFileSize(path), blockSize);
   return 0;
 }
 
 int64_t GetListedEntrySize(const FolderSearch& folder, const DirEntry& entry, int32_t blockSize,
-                           SurveyReport* report) {
-  return detail::MeasureListedEntry(folder, entry, blockSize, report, nullptr);
-}
-
-int64_t detail::MeasureListedEntry(const FolderSearch& folder, const DirEntry& entry,
-                                   int32_t blockSize, SurveyReport* report, WalkControl* control) {
-  WalkTotals totals;
-  if (!entry.isDirectory) {
-    CountFile(folder, entry, blockSize, totals, report, control);
-    return totals.blocks;
+                           SurveyReport* report, bool followLinks) {
+  DirEntry looked = entry;
+  if (followLinks && looked.isLink) folder.FollowLink(looked);
+  if (!looked.isDirectory) {
+    int64_t blocks = 0;
+    detail::CountListedFile(folder, looked, blockSize, blocks, report);
+    return blocks;
   }
-  std::unique_ptr<FolderSearch> root = OpenSubfolder(folder, entry.name, report);
-  if (root == nullptr) return 0;
-  Ancestry ancestry{folder.Id()};
-  if (LeadsBack(root->Id(), ancestry)) return 0;
-  WalkTree(std::move(root), std::move(ancestry), blockSize, totals, report, control);
-  return totals.blocks;
+  // The caller keeps `folder` open throughout: the walk only borrows it.
+  std::shared_ptr<FolderSearch> borrowed(std::shared_ptr<FolderSearch>(),
+                                         const_cast<FolderSearch*>(&folder));
+  return WalkBeneath(std::move(borrowed), {}, &looked.name, blockSize, report, followLinks);
 }
 
 int64_t GetSingleFileSize(const std::string& path) {

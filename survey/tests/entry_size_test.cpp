@@ -59,6 +59,7 @@ struct SizeCase {
   std::function<void(const TempTree&)> build;
   const char* measured;  // relative to the tree's root
   int64_t blocks;
+  int64_t followed = -1;  // with links followed, where that differs
 };
 
 void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
@@ -69,24 +70,39 @@ TEST_P(EntrySize, MeasuresWholeTree) {
   const SizeCase& c = GetParam();
   TempTree tree;
   c.build(tree);
-  SurveyReport report;
   const std::string path = tree.Path(c.measured);
-  EXPECT_EQ(GetEntrySize(path, BlockSize, &report), c.blocks);
-  EXPECT_TRUE(report.Complete()) << report.problems.front().path;
+  for (const bool follow : {false, true}) {
+    SCOPED_TRACE(follow ? "links followed" : "links as links");
+    const int64_t expected = follow && c.followed >= 0 ? c.followed : c.blocks;
+    SurveyReport report;
+    EXPECT_EQ(GetEntrySize(path, BlockSize, &report, follow), expected);
+    EXPECT_TRUE(report.Complete()) << report.problems.front().path;
 
-  // Measured from its folder's listing, the entry takes the same room.
-  const size_t slash = path.rfind('/');
-  FolderSearch folder(path.substr(0, slash));
-  DirEntry entry;
-  bool listed = false;
-  while (folder.Next(entry)) {
-    if (entry.name != path.substr(slash + 1)) continue;
-    listed = true;
-    EXPECT_EQ(GetListedEntrySize(folder, entry, BlockSize, &report), c.blocks);
+    // Measured from its folder's listing, the entry takes the same room.
+    const size_t slash = path.rfind('/');
+    FolderSearch folder(path.substr(0, slash));
+    DirEntry entry;
+    bool listed = false;
+    while (folder.Next(entry)) {
+      if (entry.name != path.substr(slash + 1)) continue;
+      listed = true;
+      EXPECT_EQ(GetListedEntrySize(folder, entry, BlockSize, &report, follow), expected);
+    }
+    struct stat st {};
+    EXPECT_EQ(listed, ::lstat(path.c_str(), &st) == 0);
+    EXPECT_TRUE(report.Complete());
   }
-  struct stat st {};
-  EXPECT_EQ(listed, ::lstat(path.c_str(), &st) == 0);
-  EXPECT_TRUE(report.Complete());
+}
+
+// Folders f0 to f<levels>, each holding two links to the next; the last holds a file of 5
+// bytes. Followed, the file is reached by 2^levels roads.
+void DoublingLadder(const TempTree& t, int levels) {
+  for (int i = 0; i < levels; ++i) {
+    const std::string next = "../f" + std::to_string(i + 1);
+    t.Link("f" + std::to_string(i) + "/x", next);
+    t.Link("f" + std::to_string(i) + "/y", next);
+  }
+  t.File("f" + std::to_string(levels) + "/five", 5);
 }
 
 const SizeCase kSizeCases[] = {
@@ -128,39 +144,39 @@ const SizeCase kSizeCases[] = {
     {"a missing path", [](const TempTree& t) { t.Folder("d"); }, "missing", 0},
     {"a link that leads nowhere", [](const TempTree& t) { t.Link("dangling", "missing"); },
      "dangling", 0},
-    {"a link to a file takes the file's room",
+    {"a link to a file takes no room, followed the file's",
      [](const TempTree& t) {
        t.File("target", 4097);
        t.Link("link", "target");
      },
-     "link", 3},
+     "link", 0, 3},
     {"a link to a file inside a folder",
      [](const TempTree& t) {
        t.File("target", 4097);
        t.Link("d/link", "../target");
        t.Link("d/dangling", "../missing");
      },
-     "d", 3},
-    {"a link to a folder elsewhere is walked",
+     "d", 0, 3},
+    {"a link to a folder elsewhere is walked only when followed",
      [](const TempTree& t) {
        t.File("elsewhere/x", 3000);
        t.File("d/own", 1);
        t.Link("d/ext", "../elsewhere");
      },
-     "d", 3},
-    {"a link to a folder at the top is walked",
+     "d", 1, 3},
+    {"a link to a folder at the top is walked only when followed",
      [](const TempTree& t) {
        t.File("elsewhere/x", 3000);
        t.Link("ext", "elsewhere");
      },
-     "ext", 2},
+     "ext", 0, 2},
     {"a folder reached by two roads counts twice",
      [](const TempTree& t) {
        t.File("elsewhere/x", 3000);
        t.Link("d/one", "../elsewhere");
        t.Link("d/two", "../elsewhere");
      },
-     "d", 4},
+     "d", 0, 4},
     {"a link back to the folder itself ends",
      [](const TempTree& t) {
        t.File("d/own", 1);
@@ -195,7 +211,23 @@ const SizeCase kSizeCases[] = {
        t.Link("a/to-b", "../b");
        t.Link("b/to-a", "../a");
      },
-     "a", 3},
+     "a", 1, 3},
+    {"links round in circles count every road that does not lead back once",
+     [](const TempTree& t) {
+       // Four folders, each linking to the other three: 16 roads from one of them.
+       const char* names[] = {"a", "b", "c", "d"};
+       for (const char* from : names) {
+         t.File(std::string(from) + "/x", 1);
+         for (const char* to : names) {
+           if (from != to) t.Link(std::string(from) + "/to-" + to, std::string("../") + to);
+         }
+       }
+     },
+     "a", 1, 16},
+    {"links that double at every level take time by the folders, not the roads",
+     [](const TempTree& t) { DoublingLadder(t, 26); }, "f0", 0, int64_t{1} << 26},
+    {"roads past any count stop at the largest count",
+     [](const TempTree& t) { DoublingLadder(t, 70); }, "f0", 0, MaxBlocks},
     {"a circle of links is a link to nothing",
      [](const TempTree& t) {
        t.File("d/own", 1);

@@ -92,7 +92,9 @@ TEST(FolderListing, SizesAreTwiceTheBlocksOfEachEntrysPath) {
     names.insert(name);
     const std::string path = JoinPath(tree.Root(), name);
     EXPECT_EQ(table.Cell(i, SizeColumn), IntToStr(2 * GetEntrySize(path, BlockSize)));
-    EXPECT_EQ(table.Cell(i, KindColumn), DirectoryExists(path) ? "目录" : "文件");
+    // A link carries no directory attribute, wherever it leads.
+    EXPECT_EQ(table.Cell(i, KindColumn),
+              DirectoryExists(path) && !IsListedAsLink(path) ? "目录" : "文件");
     EXPECT_EQ(table.Cell(i, DiscColumn), "    ");
   }
   EXPECT_EQ(names, (std::set<std::string>{".hidden", "big", "empty", "deep", "hollow", "link-to-folder",
@@ -103,10 +105,10 @@ TEST(FolderListing, SizesAreTwiceTheBlocksOfEachEntrysPath) {
   std::map<std::string, std::string> sizes;
   for (int i = 0; i < table.Count(); ++i) sizes[table.Cell(i, NameColumn)] = table.Cell(i, SizeColumn);
   EXPECT_EQ(sizes["big"], "5242882");
-  EXPECT_EQ(sizes["link-to-file"], "5242882");
+  EXPECT_EQ(sizes["link-to-file"], "0");  // the script moves the link, not what it leads to
   EXPECT_EQ(sizes[".hidden"], "4");
   EXPECT_EQ(sizes["deep"], "12");
-  EXPECT_EQ(sizes["link-to-folder"], "12");
+  EXPECT_EQ(sizes["link-to-folder"], "0");
   EXPECT_EQ(sizes["hollow"], "0");
   EXPECT_EQ(sizes["dangling"], "0");
   EXPECT_EQ(sizes["with space"], "6");

@@ -11,7 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <limits>
+#include <map>
+#include <mutex>
 #include <future>
 #include <random>
 #include <set>
@@ -51,9 +55,10 @@ std::multiset<std::pair<std::string, int>> Problems(const SurveyReport& report) 
   return problems;
 }
 
-SurveyResult Survey(const std::string& dir, int threads) {
+SurveyResult Survey(const std::string& dir, int threads, bool followLinks = false) {
   SurveyOptions options;
   options.threads = threads;
+  options.followLinks = followLinks;
   std::optional<SurveyResult> result = SurveyFolder(dir, options);
   if (!result) throw std::logic_error("a survey nobody stopped gave no result");
   return std::move(*result);
@@ -145,6 +150,24 @@ const TreeCase kTrees[] = {
        t.Link("p", "q");
        t.Link("q", "p");
      }},
+    {"links that double at every level", [](const TempTree& t) {
+       for (int i = 0; i < 22; ++i) {
+         const std::string next = "../f" + std::to_string(i + 1);
+         t.Link("f" + std::to_string(i) + "/x", next);
+         t.Link("f" + std::to_string(i) + "/y", next);
+         t.File("f" + std::to_string(i) + "/own", 1);
+       }
+       t.File("f22/five", 5);
+     }},
+    {"a tangle of links between folders", [](const TempTree& t) {
+       const char* names[] = {"a", "b", "c", "d", "e"};
+       for (const char* from : names) {
+         t.File(std::string(from) + "/x", 2049);
+         for (const char* to : names) {
+           if (from != to) t.Link(std::string(from) + "/to-" + to, std::string("../") + to);
+         }
+       }
+     }},
     {"odd names", [](const TempTree& t) {
        t.File("with space/100%", 1);
        t.File("it's \"quoted\"/\xff\xfe", 3000);
@@ -183,21 +206,26 @@ class SameOnAnyThreads : public ::testing::TestWithParam<TreeCase> {};
 TEST_P(SameOnAnyThreads, TablesAndReportsMatchTheOneThreadWalk) {
   TempTree tree;
   GetParam().build(tree);
-  const SurveyResult single = Survey(tree.Root(), 1);
-  EXPECT_TRUE(single.report.Complete());
+  for (const bool follow : {false, true}) {
+    SCOPED_TRACE(follow ? "links followed" : "links as links");
+    const SurveyResult single = Survey(tree.Root(), 1, follow);
+    EXPECT_TRUE(single.report.Complete());
 
-  // Each size is also what measuring the entry's own path gives.
-  for (int i = 0; i < single.table.Count(); ++i) {
-    const std::string path = JoinPath(tree.Root(), single.table.Cell(i, NameColumn));
-    EXPECT_EQ(single.table.Cell(i, SizeColumn), IntToStr(2 * GetEntrySize(path, BlockSize)))
-        << path;
+    // Each size is also what measuring the entry's own path gives.
+    for (int i = 0; i < single.table.Count(); ++i) {
+      const std::string path = JoinPath(tree.Root(), single.table.Cell(i, NameColumn));
+      EXPECT_EQ(single.table.Cell(i, SizeColumn),
+                IntToStr(2 * GetEntrySize(path, BlockSize, nullptr, follow)))
+          << path;
+    }
+    for (const int threads : {2, 3, 8, 64}) {
+      SCOPED_TRACE(threads);
+      const SurveyResult parallel = Survey(tree.Root(), threads, follow);
+      EXPECT_EQ(Rows(parallel.table), Rows(single.table));
+      EXPECT_EQ(parallel.report.unreadable, single.report.unreadable);
+    }
   }
-  for (const int threads : {2, 3, 8, 64}) {
-    SCOPED_TRACE(threads);
-    const SurveyResult parallel = Survey(tree.Root(), threads);
-    EXPECT_EQ(Rows(parallel.table), Rows(single.table));
-    EXPECT_EQ(parallel.report.unreadable, single.report.unreadable);
-  }
+  const SurveyResult single = Survey(tree.Root(), 1);
   EntryTable listed;
   SurveyReport report;
   ListFolder(tree.Root(), listed, report);
@@ -294,7 +322,7 @@ TEST(SurveyFolder, ATreeDeeperThanTheDescriptorLimitIsWalkedWhole) {
   const std::string text = RunUnprivileged(
       [&] {
         std::string out;
-        for (const int threads : {2, 4}) {
+        for (const int threads : {1, 2, 4}) {
           const SurveyResult result = Survey(tree.Root(), threads);
           for (int i = 0; i < result.table.Count(); ++i) {
             if (result.table.Cell(i, NameColumn) == "comb") out += result.table.Cell(i, SizeColumn);
@@ -305,7 +333,7 @@ TEST(SurveyFolder, ATreeDeeperThanTheDescriptorLimitIsWalkedWhole) {
       },
       Limit);
   const std::string each = std::to_string(2 * (1 + Sides) * Depth) + " 0\n";
-  EXPECT_EQ(text, each + each);
+  EXPECT_EQ(text, each + each + each);
 }
 
 TEST(SurveyFolder, AFolderThatCannotBeOpenedIsReported) {
@@ -364,9 +392,9 @@ TEST(SurveyFolder, ProgressComesOnTheCallingThreadAndAddsUp) {
     }
   }
   tree.File("loose", 4096);
-  tree.Link("link", "loose");
+  tree.Link("link", "loose");  // a file of 0 bytes
   files += 2;
-  bytes += 2 * 4096;
+  bytes += 4096;
   constexpr int64_t Entries = 5 + 2;
 
   for (const int threads : {1, 2, 4}) {
@@ -515,6 +543,128 @@ TEST(SurveyReport, MergeAddsCountsAndKeepsTheFirstFewNamed) {
   empty.Merge(SurveyReport());
   EXPECT_TRUE(empty.Complete());
   EXPECT_TRUE(empty.problems.empty());
+}
+
+// What a visitor saw of one folder: its entry and each child as "name kind size".
+struct Seen {
+  int32_t entryIndex = -1;
+  std::set<std::string> children;
+  int visits = 0;
+  bool operator==(const Seen&) const = default;
+};
+
+std::map<std::string, Seen> Visits(const std::string& dir, int threads, bool followLinks,
+                                   int64_t* fileTime = nullptr) {
+  std::mutex mutex;
+  std::map<std::string, Seen> seen;
+  SurveyOptions options;
+  options.threads = threads;
+  options.followLinks = followLinks;
+  options.visitFolder = [&](const FolderVisit& visit) {
+    std::set<std::string> children;
+    for (const DirEntry& child : visit.children) {
+      children.insert(child.name + (child.isDirectory ? " d " : " f ") + std::to_string(child.size));
+      if (fileTime != nullptr && child.name == "timed") *fileTime = child.mtime;
+    }
+    const std::lock_guard lock(mutex);
+    Seen& folder = seen[std::string(visit.relativePath)];
+    folder.entryIndex = visit.entryIndex;
+    folder.children = std::move(children);
+    ++folder.visits;
+  };
+  if (!SurveyFolder(dir, options)) throw std::logic_error("a survey nobody stopped gave no result");
+  return seen;
+}
+
+TEST(SurveyFolder, TheVisitorSeesEveryFolderOnceWithWhatIsInside) {
+  TempTree tree;
+  tree.File("loose", 10);
+  tree.File("photos/2019/a.jpg", 3000);
+  tree.File("photos/2019/b.jpg", 0);
+  tree.Folder("photos/2020");
+  tree.File("photos/timed", 1);
+  tree.Folder("empty");
+  tree.File("music/x/y/z.mp3", 5);
+  tree.Link("music/to-photos", "../photos");
+  tree.Link("music/x/y/to-2019", "../../../photos/2019");
+  const timespec times[2] = {{1'000'000'000, 0}, {1'500'000'000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path("photos/timed").c_str(), times, 0), 0);
+
+  // The row each top-level folder has, as the survey lists them.
+  std::map<std::string, int32_t> rows;
+  const SurveyResult listed = Survey(tree.Root(), 1);
+  for (int i = 0; i < listed.table.Count(); ++i) rows[listed.table.Cell(i, NameColumn)] = i;
+
+  const std::map<std::string, Seen> asLinks = {
+      {"photos", {rows["photos"], {"2019 d 0", "2020 d 0", "timed f 1"}, 1}},
+      {"photos/2019", {rows["photos"], {"a.jpg f 3000", "b.jpg f 0"}, 1}},
+      {"photos/2020", {rows["photos"], {}, 1}},
+      {"empty", {rows["empty"], {}, 1}},
+      {"music", {rows["music"], {"to-photos f 0", "x d 0"}, 1}},
+      {"music/x", {rows["music"], {"y d 0"}, 1}},
+      {"music/x/y", {rows["music"], {"to-2019 f 0", "z.mp3 f 5"}, 1}},
+  };
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    int64_t fileTime = 0;
+    EXPECT_EQ(Visits(tree.Root(), threads, false, &fileTime), asLinks);
+    EXPECT_EQ(fileTime, 1'500'000'000);
+
+    // Followed, the links are folders, and a folder two roads lead to is still read once.
+    const std::map<std::string, Seen> followed = Visits(tree.Root(), threads, true);
+    ASSERT_EQ(followed.size(), asLinks.size());
+    EXPECT_EQ(followed.at("music").children, (std::set<std::string>{"to-photos d 0", "x d 0"}));
+    EXPECT_EQ(followed.at("music/x/y").children,
+              (std::set<std::string>{"to-2019 d 0", "z.mp3 f 5"}));
+    for (const auto& [path, folder] : followed) EXPECT_EQ(folder.visits, 1) << path;
+  }
+}
+
+// Files of the largest size a file system allows add up past any count: each sum stops at its
+// largest value, and the entry is too big for any disc rather than negative.
+TEST(SurveyFolder, SizesPastAnyCountStopAtTheLargest) {
+  // Memory-backed file systems take a file of the largest size at no cost; a disk's file
+  // system would need hundreds of thousands of files.
+  std::string base = "/dev/shm/discsplit-sums-XXXXXX";
+  if (::mkdtemp(base.data()) == nullptr) GTEST_SKIP() << "no /dev/shm here";
+  const auto removeAll = [&] { std::filesystem::remove_all(base); };
+  struct Cleanup {
+    std::function<void()> run;
+    ~Cleanup() { run(); }
+  } cleanup{removeAll};
+  constexpr int64_t Largest = std::numeric_limits<int64_t>::max();
+  const auto sparse = [&](const std::string& relative) {
+    const int fd = ::open((base + "/" + relative).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const bool made = fd >= 0 && ::ftruncate(fd, Largest) == 0;
+    if (fd >= 0) ::close(fd);
+    return made;
+  };
+  if (!sparse("top")) GTEST_SKIP() << "files of 2^63 - 1 bytes are refused in /dev/shm";
+  ASSERT_TRUE(sparse("top2"));
+  ASSERT_EQ(::mkdir((base + "/d").c_str(), 0755), 0);
+  // 2^52 blocks each: 1025 of them pass 2^62 blocks, whose KB would pass 2^63.
+  for (int i = 0; i < 1025; ++i) ASSERT_TRUE(sparse("d/f" + std::to_string(i)));
+
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    SurveyProgress last;
+    SurveyOptions options;
+    options.threads = threads;
+    options.progress = [&](const SurveyProgress& progress) { last = progress; };
+    const std::optional<SurveyResult> result = SurveyFolder(base, options);
+    ASSERT_TRUE(result.has_value());
+    std::map<std::string, std::string> sizes;
+    for (int i = 0; i < result->table.Count(); ++i) {
+      sizes[result->table.Cell(i, NameColumn)] = result->table.Cell(i, SizeColumn);
+    }
+    EXPECT_EQ(sizes.at("top"), IntToStr(2 * BlocksFor(Largest, BlockSize)));
+    EXPECT_EQ(sizes.at("d"), IntToStr(2 * MaxBlocks));
+    EXPECT_GT(StrToInt64(sizes.at("d")), 1000 * int64_t{4589843});
+    EXPECT_TRUE(last.finished);
+    EXPECT_EQ(last.files, 1027);
+    EXPECT_EQ(last.bytes, Largest);
+    EXPECT_EQ(GetEntrySize(base + "/d", BlockSize), MaxBlocks);
+  }
 }
 
 }  // namespace

@@ -79,8 +79,6 @@ void TForm1::RowsChanging() { rowsReset_ = std::make_unique<EntryTableModel::Row
 
 void TForm1::RowsChanged() { rowsReset_.reset(); }
 
-void TForm1::DiscCellsChanged() { model_.DiscCellsChanged(); }
-
 void TForm1::SurveyBegan() {
   focusBeforeSurvey_ = focusWidget();
   SetActionsEnabled(false);

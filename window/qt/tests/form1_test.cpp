@@ -22,6 +22,11 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#ifndef _WIN32
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "discsplit/planning/move_script.h"
 #include "discsplit/platform/files.h"
@@ -31,6 +36,30 @@
 using namespace discsplit;
 
 namespace {
+
+#ifndef _WIN32
+// Root reads every folder whatever its mode. While this lives, the threads this thread starts
+// cannot either, as an ordinary user could not (the capabilities belong to each thread).
+class NoReadOverride {
+ public:
+  NoReadOverride() {
+    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    active_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~NoReadOverride() {
+    if (active_) ::syscall(SYS_capset, &header_, saved_);
+  }
+  NoReadOverride(const NoReadOverride&) = delete;
+  NoReadOverride& operator=(const NoReadOverride&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+  bool active_ = false;
+};
+#endif
 
 // One entry of a fixture tree: "name=bytes" makes a (sparse) file, "name/" a folder; names may
 // hold folders ("sub/three.bin=3000").
@@ -465,25 +494,28 @@ class Form1Test : public QObject {
   // What could not be read is told once, after the listing, and the rows stay.
   void unreadableEntriesAreTold() {
 #ifdef _WIN32
-    QSKIP("needs symbolic links");
+    QSKIP("needs folder permissions");
 #else
     QTemporaryDir dir;
     MakeTree(dir.path(), {"fine.bin=4096"});
-    // Following these links fails with "file name too long", for any user.
-    const QStringList loops = {"link1", "link2", "link3"};
-    for (const QString& loop : loops) {
-      QVERIFY(QFile::link(QString(300, QLatin1Char('n')), dir.filePath(loop)));
+    const QStringList locked = {"locked1", "locked2", "locked3"};
+    for (const QString& name : locked) {
+      QVERIFY(QDir(dir.path()).mkdir(name));
+      QVERIFY(QFile::setPermissions(dir.filePath(name), QFileDevice::Permissions()));
     }
     Shown shown;
-    ChooseFolder(shown.form, dir.path());
+    {
+      const NoReadOverride asAUser;
+      ChooseFolder(shown.form, dir.path());
+    }
     QCOMPARE(ShownRows(shown.form).size(), 4);
     QCOMPARE(notices_.size(), 1);
     const QString notice = notices_.front();
     QVERIFY2(notice.contains(QStringLiteral("有 3 项无法读取")), qPrintable(notice));
     int named = 0;
-    for (const QString& loop : loops) named += notice.contains(dir.filePath(loop)) ? 1 : 0;
+    for (const QString& name : locked) named += notice.contains(dir.filePath(name)) ? 1 : 0;
     QVERIFY2(named == 2, qPrintable(notice));
-    QVERIFY(notice.contains(FromSystemText(SystemErrorMessage(ENAMETOOLONG))));
+    QVERIFY(notice.contains(FromSystemText(SystemErrorMessage(EACCES))));
     QVERIFY(errors_.isEmpty());
 #endif
   }

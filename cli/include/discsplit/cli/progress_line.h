@@ -39,8 +39,9 @@ class ProgressLine {
 // is a terminal; nothing otherwise, and then no progress is shown.
 [[nodiscard]] std::optional<int> ProgressColumns(const std::ostream& err);
 
-// ListFolder, with its progress on `err` while it runs when ProgressColumns(err) has a width.
+// ListFolder, with its progress on `err` while it runs when ProgressColumns(err) has a width;
+// `followLinks` as SurveyOptions has it.
 void ListFolderShowingProgress(const std::string& dir, EntryTable& table, SurveyReport& report,
-                               std::ostream& err);
+                               std::ostream& err, bool followLinks = false);
 
 }  // namespace discsplit

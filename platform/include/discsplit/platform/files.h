@@ -23,12 +23,34 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
+// What kind of failure a system error code stands for, in terms the survey can act on alike on
+// every system; the code itself is kept for the message.
+enum class FailureKind { None, Gone, NotAFolder, Denied, Other };
+[[nodiscard]] FailureKind KindOfFailure(int code);
+
+// Whether the folder search itself reports a link to a folder as a folder. On Windows it does
+// (directory links and junctions carry the directory attribute), so such links are always
+// walked there; on POSIX a symbolic link is listed as a link and only FollowLink looks through.
+#ifdef _WIN32
+inline constexpr bool SearchFollowsLinks = true;
+#else
+inline constexpr bool SearchFollowsLinks = false;
+#endif
+
+// The system's code for "too many links on the way", for a walk that gives up following them.
+[[nodiscard]] int TooManyLinksError();
+
 struct DirEntry {
   std::string name;
-  bool isDirectory = false;  // a link to a folder counts as a folder
+  // On POSIX a symbolic link is neither a folder nor sized (0 bytes) until FollowLink looked
+  // through it; on Windows a link to a folder carries the directory attribute.
+  bool isDirectory = false;
   bool isLink = false;
   int64_t size = 0;          // bytes; 0 for folders and for a link that leads nowhere
   int lookupError = 0;       // listed but not looked up: the system's error code, else 0
+  // Last change of the contents, seconds since 1970-01-01 UTC, from the same record as the size.
+  // 0 for a folder on POSIX, where the listing's type spares the lookup.
+  int64_t mtime = 0;
   // The name has no exact form in the system's text (the ANSI code page): `name` is only for
   // showing, never a path. The system's error code, else 0. A child folder of that name still
   // opens right after it was listed.
@@ -52,11 +74,16 @@ class FolderSearch {
   [[nodiscard]] bool IsOpen() const { return error_ == 0; }
   // Why the folder could not be opened or read on: the system's error code, else 0.
   [[nodiscard]] int Error() const { return error_; }
+  [[nodiscard]] FailureKind Failure() const { return KindOfFailure(error_); }
   [[nodiscard]] const std::string& Path() const { return path_; }
   [[nodiscard]] FileId Id() const { return id_; }
 
   // The next entry, reusing `entry`'s storage; false at the end or on a read error (Error()).
   [[nodiscard]] bool Next(DirEntry& entry);
+  // Looks through `entry`, a link this search listed, to what it leads to: kind and size become
+  // the target's (a link that leads nowhere or round in a circle is a file of 0 bytes). Changes
+  // nothing where the search already reports links by their targets (SearchFollowsLinks).
+  void FollowLink(DirEntry& entry) const;
 
  private:
   std::string path_;
@@ -66,6 +93,8 @@ class FolderSearch {
 };
 
 [[nodiscard]] bool DirectoryExists(const std::string& path);  // follows links
+// Whether `path` itself is a link the folder search lists as a link (never on Windows).
+[[nodiscard]] bool IsListedAsLink(const std::string& path);
 [[nodiscard]] bool FileExists(const std::string& path);       // exists and is not a folder
 // Absolute form of `path` against the current directory, "." and ".." resolved by name.
 [[nodiscard]] std::string ExpandFileName(const std::string& path);

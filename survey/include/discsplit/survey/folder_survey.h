@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 #include "discsplit/survey/entry_size.h"
 #include "discsplit/survey/entry_table.h"
@@ -19,17 +21,37 @@ struct SurveyProgress {
   int64_t entriesDone = 0;   // top-level entries measured to the end
   int64_t entriesTotal = 0;  // top-level entries listed so far (all of them once walking starts)
   int64_t files = 0;         // everything but folders seen so far, at any depth
-  int64_t bytes = 0;         // their sizes added up
+  int64_t bytes = 0;         // their sizes added up (stops at the largest int64_t)
   std::string entry;         // a top-level entry being measured; empty when none is
   bool finished = false;     // the final report: the figures of the whole folder
 };
 
+// One folder a walk has read, with everything directly inside it.
+struct FolderVisit {
+  int32_t entryIndex = 0;              // top-level entry, index in listing order (row before any sort)
+  std::string_view relativePath;       // from the chosen folder, '/'-joined, e.g. "Photos/2019"
+  std::span<const DirEntry> children;  // everything directly inside, as listed and looked up
+};
+
 struct SurveyOptions {
   // Threads walking the folders; 0 picks DefaultSurveyThreads(). 1 walks on the calling thread
-  // alone, one entry after another in listing order, depth first with every folder on the way
-  // down open: a tree deeper than the descriptor limit is reported unreadable below it there.
-  // Several threads keep the open folders within the limit and measure such a tree whole.
+  // alone. Any number keeps the open folders within the descriptor limit and measures a tree
+  // of any depth whole, with the same figures.
   int threads = 0;
+  // Look through symbolic links as a burner that follows them would: a link measures what it
+  // leads to, a link to a folder is walked, except into a folder on its own road down. A folder
+  // reached by several roads counts on each, but is read once: its size is worked out once
+  // for every road that cannot lead back into it, so even links that double at every level
+  // take time in proportion to the folders and links. Without it (the default) a link is a
+  // file of 0 bytes and nothing behind it is read. On Windows the search lists a link to a
+  // folder as a folder, and such links are always walked.
+  bool followLinks = false;
+  // When set, called for every folder the walk reads, each top-level folder included, once,
+  // after its listing. Called on the walker threads, several at once when there are several:
+  // it must be safe to call concurrently; the visit's views live only for the call. Not called
+  // for the chosen folder itself. A throw ends the survey and passes through SurveyFolder.
+  // With followLinks a folder reached by several roads is visited once, by its first road.
+  std::function<void(const FolderVisit&)> visitFolder;
   // Called on the thread that called SurveyFolder, never twice at once: about every `interval`
   // while the survey runs and once more with the final figures when it is complete (not after
   // it was stopped). It may ask `stop` to stop; a throw ends the survey and passes through.
@@ -44,7 +66,8 @@ struct SurveyResult {
   SurveyReport report;  // what could not be read
 };
 
-// Walkers for this machine: more than its cores, since a walker often waits for the disk.
+// Walkers for this machine: at least 8 and more than its cores, since a walker mostly waits for
+// the disk while the cache is cold.
 [[nodiscard]] int DefaultSurveyThreads();
 
 // Lists `dir` and measures each of its entries as ListFolder does, the same figures on any

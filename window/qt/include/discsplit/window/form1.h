@@ -59,7 +59,6 @@ class TForm1 final : public QWidget, private FormFace {
   void ShowMessage(const std::string& message) override;
   void RowsChanging() override;
   void RowsChanged() override;
-  void DiscCellsChanged() override;
   void SurveyBegan() override;
   void SurveyEnded() override;
   void WaitForSurvey(SurveyJob& job) override;

@@ -34,12 +34,10 @@ class FormFace {
   // A notice that is not a failure.
   virtual void ShowMessage(const std::string& message) = 0;
 
-  // The table's rows are about to change in number or order, and have changed (also when the
-  // change failed part-way).
+  // The table's rows are about to change (in number, order or cells), and have changed, also
+  // when the change failed part-way.
   virtual void RowsChanging() = 0;
   virtual void RowsChanged() = 0;
-  // Every disc cell may have been rewritten.
-  virtual void DiscCellsChanged() = 0;
 
   // A survey begins: the other actions wait, the progress panel is on its way. SurveyEnded
   // undoes it whichever way the survey ended.

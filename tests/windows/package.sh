@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The Windows zip: cpack makes discsplit-<version>-win64.zip in the build folder; unpacked
+# elsewhere, it holds both programs and the README, and the command line runs under Wine from
+# there, with nothing else beside it.
+#
+#   package.sh BUILD_DIR      (WINEPREFIX and the like come from scripts/test-windows.sh)
+set -euo pipefail
+build=$(cd "$1" && pwd)
+fail() { echo "FAIL [package]: $*" >&2; exit 1; }
+
+(cd "$build" && cpack -G ZIP >/dev/null) || fail "cpack could not make the zip"
+zip=$(ls "$build"/discsplit-*-win64.zip 2>/dev/null | head -n 1)
+[ -n "$zip" ] || fail "no discsplit-*-win64.zip in $build"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+(cd "$work" && cmake -E tar xf "$zip") || fail "$zip does not unpack"
+folder="$work/$(basename "$zip" .zip)"
+for file in discsplit.exe discsplit-cli.exe README.md; do
+  [ -f "$folder/$file" ] || fail "$file is not in $(basename "$zip")"
+done
+listed=$(ls "$folder" | sort | tr '\n' ' ')
+[ "$listed" = "README.md discsplit-cli.exe discsplit.exe " ] || fail "unexpected files: $listed"
+
+mkdir -p "$work/sample/one"
+head -c 5000 /dev/urandom >"$work/sample/one/a.bin"
+head -c 100 /dev/urandom >"$work/sample/b.txt"
+out=$(cd "$folder" && LC_ALL=en_US.UTF-8 timeout 120 wine ./discsplit-cli.exe list "$(winepath -w "$work/sample")" --tsv 2>&1 </dev/null | tr -d '\r') ||
+  fail "discsplit-cli.exe from the zip failed: $out"
+# Names and sizes in KB; the kinds are in the code page's own text.
+got=$(printf '%s\n' "$out" | cut -f2,3 | sort | tr '\t\n' ':;')
+[ "$got" = "b.txt:2;one:6;" ] || fail "the listing from the zip was: $out"
+echo "package: $(basename "$zip") holds $listed; its discsplit-cli.exe lists a folder" >&2
