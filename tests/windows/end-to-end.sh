@@ -156,7 +156,7 @@ for path in "$media"/* "$media"/.dotfile; do
   [ "${kind_of[$name]}" = "$want" ] || fail "'$name' has kind cell '${kind_of[$name]}'"
 done
 [ "$unrepresentable" -gt 0 ] || fail "the tree has no name outside CP$acp"
-grep -aq "^warning: $unrepresentable part" "$work/plan.err" ||
+grep -aq "^discsplit-cli: warning: $unrepresentable part" "$work/plan.err" ||
   fail "the $unrepresentable name(s) outside CP$acp were not reported: $(cat "$work/plan.err")"
 [ "${disc_of[too big.iso]}" = 0 ] || fail "too big.iso got disc ${disc_of[too big.iso]}"
 
