@@ -120,7 +120,8 @@ before=$(snapshot "$media" keep)
 
 # --- plan through a drive letter ------------------------------------------------------------
 set +e
-(cd "$work/elsewhere" && wine_run "$cli" plan 'D:\Media' --script 'D:\plan.bat' --tsv) \
+# The warning is checked in English, whatever language the code page's locale brings.
+(cd "$work/elsewhere" && export DISCSPLIT_LANG=en && wine_run "$cli" plan 'D:\Media' --script 'D:\plan.bat' --tsv) \
   >"$work/plan.tsv" 2>"$work/plan.err"
 status=$?
 set -e
