@@ -95,6 +95,8 @@ h2{font-size:16px;margin:26px 0 10px}
 .meta{color:var(--muted);margin:0 0 18px}
 .card{background:var(--card);border:1px solid var(--line);border-radius:10px;box-shadow:0 1px 2px rgba(16,24,40,.05)}
 table{border-collapse:collapse;width:100%}
+table.files{table-layout:fixed}
+col.size{width:110px}col.time{width:180px}col.sha{width:210px}
 th,td{text-align:left;padding:6px 12px;border-bottom:1px solid var(--line);vertical-align:top}
 th{font-weight:600;color:var(--muted);font-size:12px;text-transform:uppercase;letter-spacing:.03em;background:#fafbfc}
 tr:last-child td{border-bottom:0}
@@ -124,9 +126,14 @@ footer{margin-top:28px;color:var(--muted);font-size:12px}
 )";
 
 void AppendFileRows(std::string& out, const std::vector<const CatalogEntry*>& entries,
-                    bool checksums) {
-  out += "<table><thead><tr><th>Path on the disc</th><th class=\"num\">Size</th>"
-         "<th>Modified (UTC)</th>";
+                    bool checksums, bool onDisc) {
+  // Fixed columns: every disc's table lines up, and a long table is laid out without
+  // measuring every row first.
+  out += "<table class=\"files\"><colgroup><col><col class=\"size\"><col class=\"time\">";
+  if (checksums) out += "<col class=\"sha\">";
+  out += "</colgroup><thead><tr><th>";
+  out += onDisc ? "Path on the disc" : "Path";
+  out += "</th><th class=\"num\">Size</th><th>Modified (UTC)</th>";
   if (checksums) out += "<th>SHA-256</th>";
   out += "</tr></thead><tbody>\n";
   for (const CatalogEntry* entry : entries) {
@@ -233,7 +240,7 @@ std::string CatalogHtml(const Catalog& catalog) {
     if (entries.empty()) {
       out += "<div class=\"empty\">Nothing.</div>\n";
     } else {
-      AppendFileRows(out, entries, catalog.checksums);
+      AppendFileRows(out, entries, catalog.checksums, disc != nullptr);
     }
     out += "</details></section>\n";
   };
