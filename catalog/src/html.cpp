@@ -102,10 +102,12 @@ th{font-weight:600;color:var(--muted);font-size:12px;text-transform:uppercase;le
 tr:last-child td{border-bottom:0}
 td.num,th.num{text-align:right;white-space:nowrap;font-variant-numeric:tabular-nums}
 td.path{font-family:ui-monospace,"DejaVu Sans Mono",Consolas,"WenQuanYi Micro Hei",monospace;font-size:13px;word-break:break-all}
-td.path .dir{color:var(--muted)}
-td.folder{color:var(--muted)}
-td.time{white-space:nowrap;color:var(--muted);font-variant-numeric:tabular-nums}
-td.sha{font-family:ui-monospace,"DejaVu Sans Mono",Consolas,monospace;font-size:12px;color:var(--muted);white-space:nowrap}
+table.files td:nth-child(1){font-family:ui-monospace,"DejaVu Sans Mono",Consolas,"WenQuanYi Micro Hei",monospace;font-size:13px;word-break:break-all}
+table.files td i{font-style:normal;color:var(--muted)}
+table.files tr.f td:nth-child(1){color:var(--muted)}
+table.files td:nth-child(2){text-align:right;white-space:nowrap;font-variant-numeric:tabular-nums}
+table.files td:nth-child(3){white-space:nowrap;color:var(--muted);font-variant-numeric:tabular-nums}
+table.files td:nth-child(4){font-family:ui-monospace,"DejaVu Sans Mono",Consolas,monospace;font-size:12px;color:var(--muted);white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
 .bar{display:inline-block;width:160px;height:10px;border-radius:5px;background:#e9edf3;overflow:hidden;vertical-align:middle}
 .bar.none{background:repeating-linear-gradient(45deg,#eef0f3 0 4px,#f7f8fa 4px 8px)}
 .bar>span{display:block;height:100%;border-radius:5px}
@@ -136,37 +138,31 @@ void AppendFileRows(std::string& out, const std::vector<const CatalogEntry*>& en
   out += "</th><th class=\"num\">Size</th><th>Modified (UTC)</th>";
   if (checksums) out += "<th>SHA-256</th>";
   out += "</tr></thead><tbody>\n";
+  // Rows as short as HTML allows (the cells' end tags left out, styles by column), since an
+  // index of a hundred thousand files is mostly rows.
   for (const CatalogEntry* entry : entries) {
-    out += "<tr><td class=\"path";
-    if (entry->isFolder) out += " folder";
-    out += "\">";
+    out += entry->isFolder ? "<tr class=f><td>" : "<tr><td>";
     const size_t slash = entry->path.rfind('/');
     if (slash != std::string::npos) {
-      out += "<span class=\"dir\">";
+      out += "<i>";
       AppendHtml(out, std::string_view(entry->path).substr(0, slash + 1));
-      out += "</span>";
+      out += "</i>";
     }
     AppendHtml(out, slash == std::string::npos ? std::string_view(entry->path)
                                                : std::string_view(entry->path).substr(slash + 1));
     if (entry->isFolder) out += "/";
-    out += "</td><td class=\"num\">";
+    out += "<td>";
     if (!entry->isFolder) out += Bytes(entry->size);
-    out += "</td><td class=\"time\">";
+    out += "<td>";
     std::string time = IsoTime(entry->mtime);
     time[10] = ' ';
     time.pop_back();
     out += time;
-    out += "</td>";
     if (checksums) {
-      out += "<td class=\"sha\"";
-      if (!entry->sha256.empty()) {
-        out += " title=\"" + entry->sha256 + "\">" + entry->sha256.substr(0, 16) + "\u2026";
-      } else {
-        out += ">";
-      }
-      out += "</td>";
+      out += "<td>";  // whole, to copy; cut short on screen
+      out += entry->sha256;
     }
-    out += "</tr>\n";
+    out += "\n";
   }
   out += "</tbody></table>\n";
 }
