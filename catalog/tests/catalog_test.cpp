@@ -25,6 +25,17 @@ using testing::TempTree;
 constexpr std::string_view AbcSha = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
 constexpr std::string_view EmptySha = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 
+// Names that break quoting and escaping: on Windows a name can hold neither '"' nor '\' nor a tab.
+#ifdef _WIN32
+const std::string Quoted = "Photos/2020/'quoted' & name.png";
+const std::string Escaped = "Docs/semi;colon=equal";
+const std::string QuotedHtml = "&#39;quoted&#39; &amp; name.png";
+#else
+const std::string Quoted = "Photos/2020/\"quoted\" 'name'.png";
+const std::string Escaped = "Docs/tab\tand\\back";
+const std::string QuotedHtml = "&quot;quoted&quot; &#39;name&#39;.png";
+#endif
+
 std::string LongName() { return std::string(196, 'n') + ".txt"; }  // 200 bytes
 
 std::string DeepPath() {
@@ -44,10 +55,10 @@ std::vector<SourceFile> SourceFiles() {
   std::vector<SourceFile> files = {
       {"Photos/2019/a b.jpg", "abc", 1},
       {"Photos/2019/100%.jpg", "one hundred", 1},
-      {"Photos/2020/\"quoted\" 'name'.png", "quotes", 2},
+      {Quoted, "quotes", 2},
       {"Photos/loose in photos.txt", "left", 0},
       {"Docs/report.TXT", "the report", 2},
-      {"Docs/tab\tand\\back", "escapes", 2},
+      {Escaped, "escapes", 2},
       {"Long/" + LongName(), "long", 1},
       {DeepPath(), "deep", 3},
       {"Loose.txt", "", 0},
@@ -263,9 +274,9 @@ TEST(CatalogFormats, WrittenAndReadBackTheSame) {
   // One line an entry, names escaped as the listing escapes them.
   EXPECT_EQ(std::count(tsv.begin(), tsv.end(), '\n'),
             static_cast<std::ptrdiff_t>(catalog.entries.size()) + 1);
-  EXPECT_NE(tsv.find("\n2\tDocs/tab\\tand\\\\back\t7\t"), std::string::npos);
   EXPECT_NE(tsv.find("\n2\tDocs/\t0\t"), std::string::npos);
 #ifndef _WIN32
+  EXPECT_NE(tsv.find("\n2\tDocs/tab\\tand\\\\back\t7\t"), std::string::npos);
   EXPECT_NE(tsv.find("\n2\tDocs/bad\xff\xfe name.txt\t"), std::string::npos);
   EXPECT_NE(json.find("\"Docs/bad\\udcff\\udcfe name.txt\""), std::string::npos);
   EXPECT_NE(json.find("\"Docs/中文文件.txt\""), std::string::npos);
@@ -345,12 +356,12 @@ TEST(CatalogFormats, TheIndexShowsEveryDiscAndNameSafely) {
   for (const char* id : {"id=\"disc-0001\"", "id=\"disc-0002\"", "id=\"disc-0003\"", "id=\"disc-none\""}) {
     EXPECT_NE(html.find(id), std::string::npos) << id;
   }
-  EXPECT_NE(html.find("&quot;quoted&quot; &#39;name&#39;.png"), std::string::npos);
-  EXPECT_NE(html.find("tab\\tand\\\\back"), std::string::npos);
+  EXPECT_NE(html.find(QuotedHtml), std::string::npos);
   EXPECT_NE(html.find("Too big for any disc"), std::string::npos);
   EXPECT_NE(html.find("width:95.8%"), std::string::npos);  // disc 2's fill bar
 #ifndef _WIN32
   EXPECT_NE(html.find("中文文件.txt"), std::string::npos);
+  EXPECT_NE(html.find("tab\\tand\\\\back"), std::string::npos);
   EXPECT_NE(html.find("bad\\xFF\\xFE name.txt"), std::string::npos);  // still valid UTF-8
 #endif
 }
@@ -369,10 +380,10 @@ TEST(FindInCatalog, MatchesPathsAndNames) {
       {"report.t", {"2:Docs/report.TXT"}},  // no wildcard: a part of the path
       {"REPORT.txt", {"2:Docs/report.TXT"}},
       {"photos/*", {"0:Photos/loose in photos.txt", "1:Photos/2019/100%.jpg",
-                    "1:Photos/2019/a b.jpg", "2:Photos/2020/\"quoted\" 'name'.png"}},
+                    "1:Photos/2019/a b.jpg", "2:" + Quoted}},
       {"Photos/20?9/*", {"1:Photos/2019/100%.jpg", "1:Photos/2019/a b.jpg"}},
       {"[0-9]*", {"1:Photos/2019/100%.jpg"}},
-      {"[!a-z0-9]*", {"2:Photos/2020/\"quoted\" 'name'.png"
+      {"[!a-z0-9]*", {"2:" + Quoted
 #ifndef _WIN32
                       , "2:Docs/中文文件.txt"
 #endif
@@ -382,7 +393,7 @@ TEST(FindInCatalog, MatchesPathsAndNames) {
 #endif
       {"*bottom*", {"3:" + DeepPath()}},
       {"100%", {"1:Photos/2019/100%.jpg"}},
-      {"Docs", {"2:Docs/report.TXT", "2:Docs/tab\tand\\back"
+      {"Docs", {"2:Docs/report.TXT", "2:" + Escaped
 #ifndef _WIN32
                 , "2:Docs/bad\xff\xfe name.txt", "2:Docs/link to report", "2:Docs/中文文件.txt"
 #endif
@@ -390,7 +401,7 @@ TEST(FindInCatalog, MatchesPathsAndNames) {
       {"[unclosed", {}},
       {"nothing like it", {}},
       {"Photos", {"0:Photos/loose in photos.txt", "1:Photos/2019/100%.jpg",
-                  "1:Photos/2019/a b.jpg", "2:Photos/2020/\"quoted\" 'name'.png"}},
+                  "1:Photos/2019/a b.jpg", "2:" + Quoted}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> found;
@@ -455,12 +466,12 @@ TEST_F(VerifyTest, EachDifferenceIsNamed) {
        [](const TempTree& disc) { disc.Write("Docs/report.TXT", "the rePort"); },
        {Kind::Contents, "Docs/report.TXT", 10, 10, {}}},
       {"a file missing",
-       [](const TempTree& disc) { std::remove(disc.Path("Photos/2020/\"quoted\" 'name'.png").c_str()); },
-       {Kind::Missing, "Photos/2020/\"quoted\" 'name'.png", 6, 0, {}}},
+       [](const TempTree& disc) { std::remove(disc.Path(Quoted).c_str()); },
+       {Kind::Missing, Quoted, 6, 0, {}}},
       {"a file more", [](const TempTree& disc) { disc.Write("Docs/new one", "12345"); },
        {Kind::Extra, "Docs/new one", 0, 5, {}}},
-      {"a size changed", [](const TempTree& disc) { disc.Write("Docs/tab\tand\\back", "escapes!"); },
-       {Kind::Size, "Docs/tab\tand\\back", 7, 8, {}}},
+      {"a size changed", [](const TempTree& disc) { disc.Write(Escaped, "escapes!"); },
+       {Kind::Size, Escaped, 7, 8, {}}},
   };
   for (const Case& c : cases) {
     MakeDisc();  // a fresh copy each time
