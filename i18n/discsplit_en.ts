@@ -392,4 +392,59 @@ free room, the lower bound and whether it is reached</translation>
         <translation>%1 discs — at least %2 are needed</translation>
     </message>
 </context>
+<context>
+    <name>PlanPanel</name>
+    <message>
+        <source>DVD 4589843 KB（默认）</source>
+        <translation>DVD 4589843 KB (default)</translation>
+    </message>
+    <message>
+        <source>第 %1 盘：%2 项，已用 %3，剩余 %4</source>
+        <translation>Disc %1: %2 entries, %3 used, %4 free</translation>
+    </message>
+    <message>
+        <source>大者优先</source>
+        <translation>Largest first</translation>
+    </message>
+    <message>
+        <source>盘数最少</source>
+        <translation>Fewest discs</translation>
+    </message>
+    <message>
+        <source>按名称顺序</source>
+        <translation>In name order</translation>
+    </message>
+    <message>
+        <source>拆分放不下的目录</source>
+        <translation>Split folders too big for a disc</translation>
+    </message>
+    <message>
+        <source>光盘：</source>
+        <translation>Disc:</translation>
+    </message>
+    <message>
+        <source>分配：</source>
+        <translation>Packing:</translation>
+    </message>
+    <message>
+        <source>尚未计算</source>
+        <translation>Not computed yet</translation>
+    </message>
+    <message>
+        <source>放不进任何一张光盘的项目（%1 个，留在原处）：</source>
+        <translation>Fits on no disc (%1, stays where it is): </translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>正在寻找更少的盘数……</source>
+        <translation>Looking for fewer discs...</translation>
+    </message>
+    <message>
+        <source>够了，用目前最好的</source>
+        <translation>Enough: use the best so far</translation>
+    </message>
+</context>
 </TS>
