@@ -157,7 +157,11 @@ TEST_F(DiscPlanImage, PresetsWithSparseFiles) {
       {"dvd+r", {2000, 2000, 2000, 480, 400}},
       {"dvd-r", {4483, 4480}},  // each within a few MiB of the disc's own room
       {"dvd+r-dl", {4200, 3900, 4096 + 10}},  // a file over 4 GiB: that disc at level three
+      {"dvd-r-dl", {4070, 4000, 100}},
       {"bd25", {12000, 11000, 11000}},
+      {"bd50", {23800, 23000, 900}},
+      {"bd100", {47600, 46000, 1500}},
+      {"bd128", {61000, 60000, 1000}},
   };
   for (const PresetCase& c : cases) {
     SCOPED_TRACE(c.medium);
