@@ -130,6 +130,10 @@ and moves each entry into it; DIR itself is never changed</translation>
         <translation>one folder at a time, not %1</translation>
     </message>
     <message>
+        <source>需要 %1，这里有 %2 个参数</source>
+        <translation>%1 needed, not %2 operands</translation>
+    </message>
+    <message>
         <source>目录 %1 不存在</source>
         <translation>Folder %1 does not exist</translation>
     </message>

@@ -46,7 +46,8 @@ std::string Header(Column column) { return SystemText(ColumnHeader(column)); }
 
 // Every command's settings; each command reads the ones its options set.
 struct Options {
-  std::string dir;
+  std::string dir;                    // the first operand
+  std::vector<std::string> operands;  // all of them, in order
   std::optional<std::string> scriptFile;
   bool tsv = false;
   bool json = false;
@@ -70,6 +71,7 @@ struct OptionSpec {
 
 struct CommandSpec {
   std::string_view name;
+  std::string_view operands;  // "DIR", "CATALOG PATTERN": each word one operand
   std::string_view help;
   std::span<const OptionSpec> options;
   void (*run)(const Options& options, std::ostream& out, std::ostream& err);
@@ -190,11 +192,11 @@ constexpr std::array PlanCommandOptions{MediumOption, CapacityOption,      PackO
 
 // %1 in a command's help is the disc's capacity.
 constexpr std::array Commands{
-    CommandSpec{"list",
+    CommandSpec{"list", "DIR",
                 "列出 DIR 中直接包含的各项及其在光盘上占用的空间\n"
                 "（每个文件按整块 2048 字节计，单位 KB）",
                 ListCommandOptions, RunList},
-    CommandSpec{"plan",
+    CommandSpec{"plan", "DIR",
                 "把 DIR 中直接包含的各项整个分到容量 %1 KB 的光盘上，大的优先，\n"
                 "然后每张光盘一行：项数、已用 KB、剩余 KB",
                 PlanCommandOptions, RunPlan},
@@ -212,6 +214,10 @@ const OptionSpec* FindOption(const CommandSpec& command, std::string_view name) 
     if (option.name == name) return &option;
   }
   return nullptr;
+}
+
+size_t OperandCount(const CommandSpec& command) {
+  return static_cast<size_t>(std::count(command.operands.begin(), command.operands.end(), ' ')) + 1;
 }
 
 // What is wrong with the words after the command's name, or nothing when `options` now holds
@@ -245,11 +251,17 @@ Problem ParseOptions(const CommandSpec& command, std::span<const std::string> ar
     if (Problem problem = option->store(options, value)) return problem;
   }
   if (options.tsv && options.json) return Text("%1 和 %2 只能给出一个", {"--tsv", "--json"});
-  if (folders.empty()) return Text("没有给出目录");
-  if (folders.size() > 1) {
-    return Text("一次只处理一个目录，这里有 %1 个", {std::to_string(folders.size())});
+  const size_t wanted = OperandCount(command);
+  if (wanted == 1) {
+    if (folders.empty()) return Text("没有给出目录");
+    if (folders.size() > 1) {
+      return Text("一次只处理一个目录，这里有 %1 个", {std::to_string(folders.size())});
+    }
+  } else if (folders.size() != wanted) {
+    return Text("需要 %1，这里有 %2 个参数", {command.operands, std::to_string(folders.size())});
   }
-  options.dir = std::move(folders.front());
+  options.dir = folders.front();
+  options.operands = std::move(folders);
   return std::nullopt;
 }
 
@@ -277,7 +289,8 @@ std::string Indented(std::string_view text, size_t column) {
 }
 
 std::string Synopsis(const CommandSpec& command) {
-  std::string line = std::string(ProgramName) + " " + std::string(command.name) + " DIR";
+  std::string line =
+      std::string(ProgramName) + " " + std::string(command.name) + " " + std::string(command.operands);
   for (const OptionSpec& option : command.options) {
     line += " [" + std::string(option.name);
     if (!option.value.empty()) line += " " + std::string(option.value);
