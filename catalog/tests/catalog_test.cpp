@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -240,6 +241,25 @@ TEST(BuildCatalog, AStoppedBuildHandsOutNothing) {
     EXPECT_FALSE(BuildCatalog(tree.Root(), Roots(), options));
   }
 }
+
+#ifndef _WIN32
+TEST(BuildCatalog, AFileThatCannotBeReadIsListedWithoutAChecksumAndNamed) {
+  TempTree tree;
+  MakeSource(tree);
+  tree.Mode("Docs/report.TXT", 0000);
+  const std::string seen = testing::RunUnprivileged([&] {
+    const std::optional<CatalogBuild> build = BuildCatalog(tree.Root(), Roots(), Options(true));
+    if (!build) return std::string("stopped");
+    std::string text;
+    for (const std::string& message : build->unhashed) text += message + "\n";
+    const CatalogEntry* entry = FindEntry(build->catalog, "Docs/report.TXT", 2);
+    text += entry == nullptr ? "not listed" : "listed, sha256 '" + entry->sha256 + "'";
+    return text;
+  });
+  EXPECT_EQ(seen, "Cannot read file \"" + tree.Path("Docs/report.TXT") + "\". " +
+                      SystemErrorMessage(EACCES) + "\nlisted, sha256 ''");
+}
+#endif
 
 TEST(BuildCatalog, AFolderThatCannotBeOpenedIsAnError) {
   TempTree tree;
