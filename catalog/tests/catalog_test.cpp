@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "discsplit/catalog/catalog.h"
+#include "discsplit/catalog/plan_catalog.h"
 #include "discsplit/catalog/verify.h"
 #include "discsplit/platform/file_contents.h"
 #include "discsplit/platform/files.h"
@@ -547,6 +548,25 @@ TEST_F(VerifyTest, AFileThatCannotBeReadIsNamed) {
   ASSERT_EQ(result->problems.size(), 1u);
   EXPECT_EQ(result->problems[0].kind, VerifyProblem::Kind::Unreadable);
   EXPECT_EQ(result->problems[0].detail, "Cannot read \"Docs/report.TXT\".");
+}
+
+}  // namespace
+}  // namespace discsplit
+
+namespace discsplit {
+namespace {
+
+TEST(DiscNumberFromName, DiscFoldersAndImagesSayTheirDisc) {
+  const struct {
+    const char* path;
+    std::optional<int32_t> disc;
+  } cases[] = {
+      {"/media/x/0003", 3},        {"/media/x/0003/", 3},      {"Photos-0012.iso", 12},
+      {"/out/PHOTOS_0001.ISO", 1}, {"D:\\\\split\\\\0002", 2},  {"12345", 12345},
+      {"0000", std::nullopt},      {"disc3", std::nullopt},    {"003", std::nullopt},
+      {"Photos2019", std::nullopt}, {"a-12.iso", std::nullopt}, {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DiscNumberFromName(c.path), c.disc) << c.path;
 }
 
 }  // namespace

@@ -762,8 +762,6 @@ int RunCatalog(const Options& options, std::ostream& out, std::ostream& err) {
   CatalogOptions catalogOptions;
   catalogOptions.checksums = options.checksums;
   catalogOptions.followLinks = options.followLinks;
-  catalogOptions.discs = CatalogDiscsOf(planned.plan);
-  catalogOptions.tooBig = planned.plan.tooBig;
   std::optional<ProgressLine> line;
   if (const std::optional<int> columns = ProgressColumns(err)) line.emplace(err, *columns);
   if (line) {
@@ -777,7 +775,7 @@ int RunCatalog(const Options& options, std::ostream& out, std::ostream& err) {
     };
   }
   std::optional<CatalogBuild> build =
-      BuildCatalog(options.dir, CatalogRootsOf(planned.table), catalogOptions);
+      CatalogOfPlan(options.dir, planned.table, planned.plan, catalogOptions);
   if (line) line->Clear();
   if (!build) throw std::runtime_error(Text("已取消"));
   if (!build->report.Complete()) WarnIncomplete(options.dir, build->report, err);
@@ -785,7 +783,7 @@ int RunCatalog(const Options& options, std::ostream& out, std::ostream& err) {
     err << ProgramName << ": " << SystemText(unhashed) << '\n';
   }
   const Catalog& catalog = build->catalog;
-  WriteFileReplacing(*options.out, CatalogText(catalog, CatalogFormatFor(*options.out)), false);
+  SaveCatalog(catalog, *options.out);
   int64_t files = 0;
   for (const CatalogEntry& entry : catalog.entries) files += entry.isFolder ? 0 : 1;
   OutputBuffer output(out);
@@ -821,26 +819,6 @@ int RunFind(const Options& options, std::ostream& out, std::ostream&) {
   return matches.empty() ? ExitFailed : ExitDone;
 }
 
-// The disc a folder or an image holds, from its name: "0003", "Photos-0003.iso".
-std::optional<int32_t> DiscFromName(const std::string& path) {
-  std::string name = path;
-  while (name.size() > 1 && (name.back() == '/' || name.back() == '\\')) name.pop_back();
-  name = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
-  if (name.size() > 4 && (name.ends_with(".iso") || name.ends_with(".ISO"))) {
-    name.resize(name.size() - 4);
-  }
-  size_t digits = 0;
-  while (digits < name.size() && name[name.size() - 1 - digits] >= '0' &&
-         name[name.size() - 1 - digits] <= '9') {
-    ++digits;
-  }
-  if (digits < 4) return std::nullopt;
-  const size_t start = name.size() - digits;
-  if (start > 0 && name[start - 1] != '-' && name[start - 1] != '_') return std::nullopt;
-  const std::optional<int32_t> disc = PlainNumber(name.substr(start));
-  return disc && *disc > 0 ? disc : std::nullopt;
-}
-
 std::string ProblemText(const VerifyProblem& problem) {
   std::string path;
   AppendShownEscaped(path, problem.path);
@@ -872,7 +850,7 @@ std::unique_ptr<DiscReader> OpenDiscReader(const std::string& path) {
 int RunVerify(const Options& options, std::ostream& out, std::ostream& err) {
   const Catalog catalog = ReadCatalog(options.operands[0]);
   const std::string& discPath = options.operands[1];
-  const std::optional<int32_t> disc = options.disc ? options.disc : DiscFromName(discPath);
+  const std::optional<int32_t> disc = options.disc ? options.disc : DiscNumberFromName(discPath);
   if (!disc) {
     throw std::runtime_error(
         Text("从 %1 看不出是第几张盘；请用 %2 给出", {Quoted(discPath), "--disc N"}));
