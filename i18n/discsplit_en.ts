@@ -232,58 +232,12 @@ and moves each entry into it; DIR itself is never changed</translation>
         <translation>Path on the disc</translation>
     </message>
     <message>
-        <source>缺少：%1</source>
-        <translation>missing: %1</translation>
-    </message>
-    <message>
-        <source>多出：%1</source>
-        <translation>extra: %1</translation>
-    </message>
-    <message>
-        <source>大小不同：%1（应为 %2 字节，实为 %3 字节）</source>
-        <translation>size differs: %1 (%2 bytes expected, %3 found)</translation>
-    </message>
-    <message>
-        <source>内容不同：%1</source>
-        <translation>contents differ: %1</translation>
-    </message>
-    <message>
-        <source>无法读取：%1（%2）</source>
-        <translation>unreadable: %1 (%2)</translation>
-    </message>
-    <message>
-        <source>此版本不能读取映像文件 %1；请挂载后给出其目录</source>
-        <translation>This build cannot read the image file %1; mount it and give its folder</translation>
-    </message>
-    <message>
-        <source>%1 不存在</source>
-        <translation>%1 does not exist</translation>
-    </message>
-    <message>
         <source>从 %1 看不出是第几张盘；请用 %2 给出</source>
         <translation>Which disc %1 holds cannot be told from its name; give it with %2</translation>
     </message>
     <message>
         <source>校验：%1/%2 个文件，%3/%4</source>
         <translation>verifying: %1/%2 files, %3/%4</translation>
-    </message>
-    <message>
-        <source>大小和内容</source>
-        <translation>sizes and contents</translation>
-    </message>
-    <message>
-        <source>第 %1 张盘与目录清单相符：%2 个文件，比较了%3</source>
-        <translation>Disc %1 matches the catalogue: %2 files, %3 compared</translation>
-    </message>
-    <message>
-        <source>第 %1 张盘与目录清单不符：%2 处问题（共 %3 个文件，比较了%4）</source>
-        <comment>one</comment>
-        <translation>Disc %1 does not match the catalogue: %2 problem (of %3 files, %4 compared)</translation>
-    </message>
-    <message>
-        <source>第 %1 张盘与目录清单不符：%2 处问题（共 %3 个文件，比较了%4）</source>
-        <comment>many</comment>
-        <translation>Disc %1 does not match the catalogue: %2 problems (of %3 files, %4 compared)</translation>
     </message>
     <message>
         <source>写到 FILE：扩展名 .tsv 为每个文件一行的表，.json 为整个目录清单，
@@ -519,6 +473,98 @@ free room, the lower bound and whether it is reached</translation>
 <context>
     <name>PlanPanel</name>
     <message>
+        <source>%1 个文件无法读取，没有校验和。</source>
+        <translation>%1 files could not be read and have no checksum.</translation>
+    </message>
+    <message>
+        <source>HTML 索引 (*.html);;TSV 表 (*.tsv);;JSON (*.json)</source>
+        <translation>HTML index (*.html);;TSV table (*.tsv);;JSON (*.json)</translation>
+    </message>
+    <message>
+        <source>保存目录清单</source>
+        <translation>Save the catalogue</translation>
+    </message>
+    <message>
+        <source>保存目录清单…</source>
+        <translation>Save catalogue...</translation>
+    </message>
+    <message>
+        <source>光盘或目录…</source>
+        <translation>Disc or folder...</translation>
+    </message>
+    <message>
+        <source>光盘映像 (*.iso)</source>
+        <translation>Disc images (*.iso)</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>映像文件…</source>
+        <translation>Image file...</translation>
+    </message>
+    <message>
+        <source>校验光盘</source>
+        <translation>Check a disc</translation>
+    </message>
+    <message>
+        <source>校验光盘…</source>
+        <translation>Check a disc...</translation>
+    </message>
+    <message>
+        <source>正在校验：%1 / %2 个文件</source>
+        <translation>Checking: %1 / %2 files</translation>
+    </message>
+    <message>
+        <source>正在计算校验和：%1 / %2 个文件，%3 / %4</source>
+        <translation>Computing checksums: %1 / %2 files, %3 / %4</translation>
+    </message>
+    <message>
+        <source>正在读取目录：%1 个文件，%2</source>
+        <translation>Reading the folder: %1 files, %2</translation>
+    </message>
+    <message>
+        <source>目录清单</source>
+        <translation>Catalogue</translation>
+    </message>
+    <message>
+        <source>目录清单 (*.tsv *.json)</source>
+        <translation>Catalogues (*.tsv *.json)</translation>
+    </message>
+    <message>
+        <source>目录清单已保存到 %1。</source>
+        <translation>Catalogue saved to %1.</translation>
+    </message>
+    <message>
+        <source>要校验的是光盘映像文件，还是挂载的光盘或目录？</source>
+        <translation>Check an image file, or a mounted disc or a folder?</translation>
+    </message>
+    <message>
+        <source>请先选择目录并点“计算优化”，再按规划操作。</source>
+        <translation>Choose a folder and compute a plan first.</translation>
+    </message>
+    <message>
+        <source>这是第几张盘？</source>
+        <translation>Which disc is it?</translation>
+    </message>
+    <message>
+        <source>选择光盘或目录</source>
+        <translation>Choose the disc or folder</translation>
+    </message>
+    <message>
+        <source>选择光盘映像</source>
+        <translation>Choose the disc image</translation>
+    </message>
+    <message>
+        <source>选择目录清单</source>
+        <translation>Choose the catalogue</translation>
+    </message>
+    <message>
+        <source>附带校验和（SHA-256）</source>
+        <translation>With checksums (SHA-256)</translation>
+    </message>
+    <message>
         <source>DVD 4589843 KB（默认）</source>
         <translation>DVD 4589843 KB (default)</translation>
     </message>
@@ -569,6 +615,59 @@ free room, the lower bound and whether it is reached</translation>
     <message>
         <source>够了，用目前最好的</source>
         <translation>Enough: use the best so far</translation>
+    </message>
+</context>
+<context>
+    <name>Verify</name>
+    <message>
+        <source>缺少：%1</source>
+        <translation>missing: %1</translation>
+    </message>
+    <message>
+        <source>多出：%1</source>
+        <translation>extra: %1</translation>
+    </message>
+    <message>
+        <source>大小不同：%1（应为 %2 字节，实为 %3 字节）</source>
+        <translation>size differs: %1 (%2 bytes expected, %3 found)</translation>
+    </message>
+    <message>
+        <source>内容不同：%1</source>
+        <translation>contents differ: %1</translation>
+    </message>
+    <message>
+        <source>无法读取：%1（%2）</source>
+        <translation>unreadable: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>大小和内容</source>
+        <translation>sizes and contents</translation>
+    </message>
+    <message>
+        <source>第 %1 张盘与目录清单相符：%2 个文件，比较了%3</source>
+        <translation>Disc %1 matches the catalogue: %2 files, %3 compared</translation>
+    </message>
+    <message>
+        <source>第 %1 张盘与目录清单不符：%2 处问题（共 %3 个文件，比较了%4）</source>
+        <comment>one</comment>
+        <translation>Disc %1 does not match the catalogue: %2 problem (of %3 files, %4 compared)</translation>
+    </message>
+    <message>
+        <source>第 %1 张盘与目录清单不符：%2 处问题（共 %3 个文件，比较了%4）</source>
+        <comment>many</comment>
+        <translation>Disc %1 does not match the catalogue: %2 problems (of %3 files, %4 compared)</translation>
+    </message>
+    <message>
+        <source>%1 不存在</source>
+        <translation>%1 does not exist</translation>
+    </message>
+    <message>
+        <source>此版本不能读取映像文件 %1；请挂载后给出其目录</source>
+        <translation>This build cannot read the image file %1; mount it and give its folder</translation>
+    </message>
+    <message>
+        <source>大小</source>
+        <translation>sizes</translation>
     </message>
 </context>
 </TS>

@@ -819,33 +819,8 @@ int RunFind(const Options& options, std::ostream& out, std::ostream&) {
   return matches.empty() ? ExitFailed : ExitDone;
 }
 
-std::string ProblemText(const VerifyProblem& problem) {
-  std::string path;
-  AppendShownEscaped(path, problem.path);
-  switch (problem.kind) {
-    case VerifyProblem::Kind::Missing: return Text("缺少：%1", {path});
-    case VerifyProblem::Kind::Extra: return Text("多出：%1", {path});
-    case VerifyProblem::Kind::Size:
-      return Text("大小不同：%1（应为 %2 字节，实为 %3 字节）",
-                  {path, std::to_string(problem.expectedSize), std::to_string(problem.foundSize)});
-    case VerifyProblem::Kind::Contents: return Text("内容不同：%1", {path});
-    case VerifyProblem::Kind::Unreadable:
-      return Text("无法读取：%1（%2）", {path, SystemText(problem.detail)});
-  }
-  return path;
-}
-
-// Images are read where the imaging layer is built; elsewhere an image is refused.
-std::unique_ptr<DiscReader> OpenImageReader(const std::string& path) {
-  throw std::runtime_error(Text("此版本不能读取映像文件 %1；请挂载后给出其目录", {Quoted(path)}));
-}
-
-// A mounted disc or a folder, or an image file.
-std::unique_ptr<DiscReader> OpenDiscReader(const std::string& path) {
-  if (DirectoryExists(path)) return std::make_unique<FolderDiscReader>(path);
-  if (!FileExists(path)) throw std::runtime_error(Text("%1 不存在", {Quoted(path)}));
-  return OpenImageReader(path);
-}
+// Images are read where the imaging layer is built.
+ImageReaderOpener ImageReaders() { return nullptr; }
 
 int RunVerify(const Options& options, std::ostream& out, std::ostream& err) {
   const Catalog catalog = ReadCatalog(options.operands[0]);
@@ -855,7 +830,7 @@ int RunVerify(const Options& options, std::ostream& out, std::ostream& err) {
     throw std::runtime_error(
         Text("从 %1 看不出是第几张盘；请用 %2 给出", {Quoted(discPath), "--disc N"}));
   }
-  std::unique_ptr<DiscReader> reader = OpenDiscReader(discPath);
+  std::unique_ptr<DiscReader> reader = OpenDiscReader(discPath, ImageReaders());
   VerifyOptions verifyOptions;
   std::optional<ProgressLine> line;
   if (const std::optional<int> columns = ProgressColumns(err)) line.emplace(err, *columns);
@@ -870,21 +845,10 @@ int RunVerify(const Options& options, std::ostream& out, std::ostream& err) {
   if (line) line->Clear();
   if (!result) throw std::runtime_error(Text("已取消"));
   OutputBuffer output(out);
-  for (const VerifyProblem& problem : result->problems) {
-    output.Line() += ProblemText(problem);
+  for (const std::string& reported : VerifyReport(*result)) {
+    output.Line() += SystemText(reported);
     output.EndLine();
   }
-  const std::string what = result->checksums ? Text("大小和内容") : Text("大小");
-  if (result->Matches()) {
-    output.Line() += Text("第 %1 张盘与目录清单相符：%2 个文件，比较了%3",
-                          {std::to_string(*disc), std::to_string(result->files), what});
-  } else {
-    output.Line() += TextFor("第 %1 张盘与目录清单不符：%2 处问题（共 %3 个文件，比较了%4）",
-                             result->problems.size() == 1 ? "one" : "many",
-                             {std::to_string(*disc), std::to_string(result->problems.size()),
-                           std::to_string(result->files), what});
-  }
-  output.EndLine();
   output.Finish();
   return result->Matches() ? ExitDone : ExitFailed;
 }

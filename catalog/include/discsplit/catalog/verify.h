@@ -72,4 +72,16 @@ struct VerifyResult {
                                                      DiscReader& reader,
                                                      const VerifyOptions& options);
 
+// What a check found, a line a problem and a last line of the verdict, in the chosen language
+// (UTF-8; names escaped as the listing shows them).
+[[nodiscard]] std::vector<std::string> VerifyReport(const VerifyResult& result);
+
+// Opens an image file with `openImage`.
+using ImageReaderOpener = std::function<std::unique_ptr<DiscReader>(const std::string& path)>;
+
+// A reader of a mounted disc or a folder, or of an image file through `openImage` (none: this
+// build reads no images, and says so). Throws std::runtime_error when `path` is neither.
+[[nodiscard]] std::unique_ptr<DiscReader> OpenDiscReader(const std::string& path,
+                                                         const ImageReaderOpener& openImage);
+
 }  // namespace discsplit
