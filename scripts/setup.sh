@@ -15,6 +15,8 @@ run_packages=(
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev fonts-wqy-microhei
   # the icon's PNG sizes, drawn from its SVG at build time
   librsvg2-bin
+  # disc images made in-process
+  libisofs-dev
 )
 # the Debian package: dpkg-shlibdeps finds its dependencies
 package_packages=(dpkg-dev fakeroot file)
