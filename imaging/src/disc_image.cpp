@@ -8,12 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "image_texts.h"
@@ -27,6 +28,8 @@ using namespace imaging_detail;
 constexpr size_t Block = 2048;
 // Read from libisofs' ring buffer in pieces this large; progress about every eight of them.
 constexpr size_t Chunk = 1 << 20;
+// libisofs' ring buffer: room for many chunks, so that its writer never waits on ours.
+constexpr int RingBlocks = 8192;
 constexpr int64_t ProgressEvery = 8 * int64_t{Chunk};
 // xorriso -as mkisofs pads every image with 300 KiB.
 constexpr uint32_t PaddingBlocks = 150;
@@ -210,6 +213,7 @@ std::unique_ptr<IsoWriteOpts, OptsDeleter> XorrisoLikeOptions(IsoLevel level) {
   iso_write_opts_set_always_gmt(o, 1);
   iso_write_opts_set_dir_rec_mtime(o, 1);
   iso_write_opts_set_tail_blocks(o, PaddingBlocks);
+  iso_write_opts_set_fifo_size(o, RingBlocks);
   return opts;
 }
 
@@ -284,6 +288,12 @@ bool WriteDiscImage(const DiscImageSpec& spec, const std::string& isoPath,
   while (written < planned) {
     if (options.stop.stop_requested()) return false;
     const int want = static_cast<int>(std::min<int64_t>(Chunk, planned - written));
+    // libisofs wakes a waiting reader for every 2048-byte block it adds, which costs more than
+    // the copying: wait for a whole chunk instead.
+    size_t ring = 0, room = 0;
+    while (iso_ring_buffer_get_status(source.get(), &ring, &room) == 1 &&
+           ring - room < static_cast<size_t>(want) && !options.stop.stop_requested())
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
     const int got = source->read_xt(source.get(), buffer.data(), want);
     if (got < 0 || (got == 0 && written < planned)) {
       const std::string problem = TakeLibisofsProblem();
