@@ -175,6 +175,86 @@ TEST_F(DiscImage, ImagesAreNoLargerThanXorrisosAndTheAccounting) {
   }
 }
 
+
+// A failed image throws the text to show and leaves nothing in the target folder. Cases that
+// need a reader without privileges (root reads and writes everything) run in a child process
+// as nobody.
+struct FailureCase {
+  const char* label;
+  bool unprivileged;
+  // Makes the sources below `tree` and answers the spec and the target folder's setup.
+  std::function<DiscImageSpec(const TempTree& tree, const std::string& out)> make;
+  std::function<std::string(const TempTree& tree, const std::string& out)> text;
+};
+
+const FailureCase FailureCases[] = {
+    {"a source that is not there", false,
+     [](const TempTree& tree, const std::string&) {
+       return DiscImageSpec{"F", IsoLevel::One, {{"gone", tree.Path("gone")}}};
+     },
+     [](const TempTree& tree, const std::string&) { return "无法读取“" + tree.Path("gone") + "”，未生成映像。"; }},
+    {"an unreadable file deep in a grafted folder", true,
+     [](const TempTree& tree, const std::string&) {
+       tree.Write("Album/ok.txt", "fine");
+       tree.Write("Album/inner/secret 100%.txt", "hidden");
+       tree.Mode("Album/inner/secret 100%.txt", 0);
+       return DiscImageSpec{"F", IsoLevel::One, {{"Album", tree.Path("Album")}}};
+     },
+     [](const TempTree& tree, const std::string&) {
+       return "无法读取“" + tree.Path("Album/inner/secret 100%.txt") + "”，未生成映像。";
+     }},
+    {"an unreadable folder in a grafted folder", true,
+     [](const TempTree& tree, const std::string&) {
+       tree.Write("Album/locked/inside.txt", "x");
+       tree.Mode("Album/locked", 0);
+       return DiscImageSpec{"F", IsoLevel::One, {{"Album", tree.Path("Album")}}};
+     },
+     [](const TempTree& tree, const std::string&) { return "无法读取“" + tree.Path("Album/locked") + "”，未生成映像。"; }},
+    {"a target folder that cannot be written", true,
+     [](const TempTree& tree, const std::string& out) {
+       tree.Write("Album/ok.txt", "fine");
+       ::chmod(out.c_str(), 0555);
+       return DiscImageSpec{"F", IsoLevel::One, {{"Album", tree.Path("Album")}}};
+     },
+     [](const TempTree&, const std::string& out) { return "无法写入“" + out + "/disc.iso”：Permission denied"; }},
+    {"two grafts at one place on the disc", false,
+     [](const TempTree& tree, const std::string&) {
+       tree.Write("a/x", "1");
+       tree.Write("b/x", "2");
+       return DiscImageSpec{"F", IsoLevel::One, {{"Same/x", tree.Path("a/x")}, {"Same/x", tree.Path("b/x")}}};
+     },
+     [](const TempTree&, const std::string&) { return std::string("光盘上的“Same/x”出现了两次。"); }},
+    {"an empty name in a disc path", false,
+     [](const TempTree& tree, const std::string&) {
+       tree.Write("a/x", "1");
+       return DiscImageSpec{"F", IsoLevel::One, {{"Photos//x", tree.Path("a/x")}}};
+     },
+     [](const TempTree&, const std::string&) { return std::string("光盘上的路径“Photos//x”无效。"); }},
+};
+
+TEST(DiscImageFailure, ThrowsTheTextAndLeavesNothing) {
+  for (const FailureCase& c : FailureCases) {
+    TempTree tree;
+    TempTree out;
+    ::chmod(tree.Root().c_str(), 0755);
+    ::chmod(out.Root().c_str(), 0777);
+    const DiscImageSpec spec = c.make(tree, out.Root());
+    const std::string iso = out.Root() + "/disc.iso";
+    const auto attempt = [&]() -> std::string {
+      try {
+        (void)WriteDiscImage(spec, iso);
+        return "no error";
+      } catch (const ImageError& e) {
+        return e.what();
+      }
+    };
+    const std::string text = c.unprivileged ? testing::RunUnprivileged(attempt) : attempt();
+    EXPECT_EQ(text, c.text(tree, out.Root())) << c.label;
+    ::chmod(out.Root().c_str(), 0755);
+    EXPECT_TRUE(fs::is_empty(out.Root())) << c.label;
+  }
+}
+
 TEST_F(AwkwardImage, ReadsBackWithTheSourcesNamesSizesAndBytes) {
   std::vector<ImageProgress> reports;
   ImageWriteOptions options;
