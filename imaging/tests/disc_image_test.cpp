@@ -255,7 +255,32 @@ TEST(DiscImageFailure, ThrowsTheTextAndLeavesNothing) {
   }
 }
 
-TEST_F(AwkwardImage, ReadsBackWithTheSourcesNamesSizesAndBytes) {
+// A disc the accounting fills to its last sectors still fits its medium as a real image.
+TEST_F(DiscImage, AFullDiscFitsItsMedium) {
+  for (const Medium& medium : {MediumByName("cd74"), CustomMedium("300M")}) {
+    TempTree tree;
+    for (int i = 0; i < 300; ++i)
+      tree.SparseFile("files/a file with a longer name " + std::to_string(i) + ".dat",
+                      static_cast<std::uintmax_t>(1000 + i * 4099));
+    tree.SparseFile("filler.bin", 0);
+    SectorCount counted = DiscImageSectors(testing::CollectDisc(tree.Root()));
+    int64_t filler = (medium.Sectors() - counted) * SectorBytes;
+    for (;; filler -= SectorBytes) {
+      fs::resize_file(tree.Path("filler.bin"), static_cast<std::uintmax_t>(filler));
+      counted = DiscImageSectors(testing::CollectDisc(tree.Root()));
+      if (counted <= medium.Sectors()) break;
+    }
+    ASSERT_GE(counted, medium.Sectors() - 2) << medium.name;
+    ASSERT_TRUE(WriteDiscImage({"FULL_0001", IsoLevel::One, RootGrafts(tree.Root())}, Iso())) << medium.name;
+    const int64_t real = testing::ImageSectors(Iso());
+    std::cout << "[ sectors  ] full " << medium.name << ": image " << real << ", accounting "
+              << counted << ", medium " << medium.Sectors() << "\n";
+    EXPECT_LE(real, counted) << medium.name;
+    EXPECT_LE(real, medium.Sectors()) << medium.name;
+  }
+}
+
+TEST_F(AwkwardImage, ReadsBackInIsoDiscReaderAndXorrisoAsTheSourcesAre) {
   std::vector<ImageProgress> reports;
   ImageWriteOptions options;
   options.progress = [&](const ImageProgress& progress) { reports.push_back(progress); };
@@ -276,11 +301,8 @@ TEST_F(AwkwardImage, ReadsBackWithTheSourcesNamesSizesAndBytes) {
 
   IsoDiscReader reader(Iso());
   testing::ExpectReaderMatches(reader, ExpectedFiles(spec_.grafts));
-}
 
-TEST_F(AwkwardImage, XorrisoReadsTheSameTree) {
   if (!HaveXorriso()) GTEST_SKIP() << "xorriso is not installed (scripts/setup.sh installs it)";
-  ASSERT_TRUE(WriteDiscImage(spec_, Iso()));
   // Everything but the 4 GiB file, extracted by xorriso, compared with the sources.
   const std::string extracted = out_ + "/extracted";
   const testing::CommandResult extract =
