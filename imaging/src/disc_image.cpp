@@ -104,6 +104,7 @@ class PartialImage {
 struct SourceCheck {
   int64_t holeBytes = 0;
   std::string unreadable;
+  std::stop_token stop;  // a large tree takes a while to list
 
   void Add(const std::string& path, const struct stat& st) {
     if (!unreadable.empty()) return;
@@ -122,6 +123,7 @@ struct SourceCheck {
 // Called by libisofs for each file it is about to add from a folder.
 int CheckAddedSource(IsoImage* image, IsoFileSource* source) {
   auto* check = static_cast<SourceCheck*>(iso_image_get_attached_data(image));
+  if (check->stop.stop_requested()) return static_cast<int>(ISO_CANCELED);
   std::unique_ptr<char, decltype(&std::free)> path(iso_file_source_get_path(source), std::free);
   struct stat st {};
   if (path == nullptr || iso_file_source_lstat(source, &st) < 0) return static_cast<int>(ISO_FILE_ERROR);
@@ -172,6 +174,7 @@ void AddGraft(IsoImage* image, const Graft& graft, SourceCheck& check) {
   if (result >= 0 && S_ISDIR(st.st_mode))
     result = iso_tree_add_dir_rec(image, reinterpret_cast<IsoDir*>(node), graft.sourcePath.c_str());
   if (!check.unreadable.empty()) throw ImageError(texts::SourceUnreadable(check.unreadable));
+  if (check.stop.stop_requested()) return;
   if (result < 0) {
     const std::string problem = TakeLibisofsProblem();
     throw ImageError(texts::ImageFailed(graft.discPath, problem.empty() ? LibisofsText(result) : problem));
@@ -189,7 +192,10 @@ std::unique_ptr<IsoImage, ImageDeleter> BuildTree(const DiscImageSpec& spec, Sou
   iso_tree_set_ignore_special(image.get(), 0);
   iso_image_attach_data(image.get(), &check, nullptr);
   iso_tree_set_report_callback(image.get(), CheckAddedSource);
-  for (const Graft& graft : spec.grafts) AddGraft(image.get(), graft, check);
+  for (const Graft& graft : spec.grafts) {
+    if (check.stop.stop_requested()) break;
+    AddGraft(image.get(), graft, check);
+  }
   iso_tree_set_report_callback(image.get(), nullptr);
   return image;
 }
@@ -253,7 +259,9 @@ bool WriteDiscImage(const DiscImageSpec& spec, const std::string& isoPath,
   EnsureLibisofs();
   (void)TakeLibisofsProblem();  // a previous image's leftovers are not this one's
   SourceCheck check;
+  check.stop = options.stop;
   auto image = BuildTree(spec, check);
+  if (options.stop.stop_requested()) return false;
   auto opts = XorrisoLikeOptions(spec.level);
 
   burn_source* raw = nullptr;

@@ -345,6 +345,12 @@ TEST_F(AwkwardImage, AStoppedImageLeavesNothing) {
   EXPECT_FALSE(WriteDiscImage(spec_, Iso(), options));
   EXPECT_EQ(calls, 2);
   EXPECT_TRUE(OutputNames().empty());
+
+  // Stopped while the tree is still being listed.
+  std::stop_source early;
+  early.request_stop();
+  EXPECT_FALSE(WriteDiscImage(spec_, Iso(), {nullptr, early.get_token()}));
+  EXPECT_TRUE(OutputNames().empty());
 }
 
 }  // namespace

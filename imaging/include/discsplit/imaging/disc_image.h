@@ -58,7 +58,8 @@ class ImageError : public std::runtime_error {
 //
 // Returns false when `options.stop` stopped it, and true when the image is complete. Throws
 // ImageError when it fails: a graft that cannot be read, a target that cannot be written, too
-// little room. Stopped or failed, nothing is left behind.
+// little room. Stopped or failed, nothing is left behind. One image at a time in a process:
+// libisofs reports its problems through one queue for the whole process.
 [[nodiscard]] bool WriteDiscImage(const DiscImageSpec& spec, const std::string& isoPath,
                                   const ImageWriteOptions& options = {});
 
