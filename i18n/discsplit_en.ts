@@ -401,6 +401,53 @@ free room, the lower bound and whether it is reached</translation>
     </message>
 </context>
 <context>
+    <name>DiscImage</name>
+    <message>
+        <source>无法启动映像库 libisofs：%1</source>
+        <translation>The image library libisofs could not start: %1</translation>
+    </message>
+    <message>
+        <source>光盘上的路径“%1”无效。</source>
+        <translation>“%1” is not a valid path on the disc.</translation>
+    </message>
+    <message>
+        <source>光盘上的“%1”出现了两次。</source>
+        <translation>“%1” is on the disc twice.</translation>
+    </message>
+    <message>
+        <source>无法读取“%1”，未生成映像。</source>
+        <translation>“%1” could not be read; no image was made.</translation>
+    </message>
+    <message>
+        <source>“%1”所在的磁盘空间不足：映像需要 %2 MB，只剩 %3 MB。</source>
+        <translation>Not enough room for the image in “%1”: it needs %2 MB, %3 MB are free.</translation>
+    </message>
+    <message>
+        <source>无法写入“%1”：%2</source>
+        <translation>“%1” could not be written: %2</translation>
+    </message>
+    <message>
+        <source>生成映像“%1”失败：%2</source>
+        <translation>The image “%1” could not be made: %2</translation>
+    </message>
+    <message>
+        <source>无法读取光盘映像“%1”：%2</source>
+        <translation>The disc image “%1” could not be read: %2</translation>
+    </message>
+    <message>
+        <source>映像中没有文件“%1”。</source>
+        <translation>The image holds no file “%1”.</translation>
+    </message>
+    <message>
+        <source>无法读取映像中的文件“%1”。</source>
+        <translation>The file “%1” in the image could not be read.</translation>
+    </message>
+    <message>
+        <source>“%1”的名字中有换行符，路径列表写不下，未生成列表。</source>
+        <translation>“%1” has a line break in its name, which a path list cannot hold; no list was written.</translation>
+    </message>
+</context>
+<context>
     <name>Medium</name>
     <message>
         <source>%1 不是有效的容量：%2</source>

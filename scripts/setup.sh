@@ -17,6 +17,8 @@ run_packages=(
   librsvg2-bin
   # the catalogue's checksums (SHA-256 from libcrypto)
   libssl-dev
+  # disc images made in-process
+  libisofs-dev
 )
 # the Debian package: dpkg-shlibdeps finds its dependencies
 package_packages=(dpkg-dev fakeroot file)
