@@ -198,6 +198,44 @@ and moves each entry into it; DIR itself is never changed</translation>
         <translation>Script saved to %1</translation>
     </message>
     <message>
+        <source>映像写到已有的目录 OUTDIR（不能在 DIR 之内）：名称-0001.iso、名称-0002.iso……</source>
+        <translation>write the images into the existing folder OUTDIR (not inside DIR): NAME-0001.iso, ...</translation>
+    </message>
+    <message>
+        <source>不做映像，而是每张盘写一个路径清单 0001.list……（xorriso -path-list、
+growisofs 可读）和用 xorriso 制作或刻录各盘的脚本 make-discs.sh</source>
+        <translation>instead of images, a path list a disc, 0001.list ... (as xorriso -path-list and
+growisofs read them), and make-discs.sh, which images or burns each disc with xorriso</translation>
+    </message>
+    <message>
+        <source>按规划（选项同 plan）为每张盘制作 ISO 9660 + Rock Ridge + Joliet 映像，
+直接读取原处的文件，不移动任何东西</source>
+        <translation>an ISO 9660 + Rock Ridge + Joliet image of each disc of a plan (options as plan),
+read from the files where they are; nothing is moved</translation>
+    </message>
+    <message>
+        <source>已写出 %1 张盘的路径清单和脚本 %2</source>
+        <comment>one</comment>
+        <translation>Path lists of %1 disc and the script %2 written</translation>
+    </message>
+    <message>
+        <source>已写出 %1 张盘的路径清单和脚本 %2</source>
+        <comment>many</comment>
+        <translation>Path lists of %1 discs and the script %2 written</translation>
+    </message>
+    <message>
+        <source>映像 %1/%2：%3/%4</source>
+        <translation>image %1/%2: %3/%4</translation>
+    </message>
+    <message>
+        <source>警告：%1 比光盘 %2 大；请用 --medium 为真实光盘规划</source>
+        <translation>warning: %1 is larger than the medium %2; plan for a real disc with --medium</translation>
+    </message>
+    <message>
+        <source>此版本不能制作映像；请用 Linux 版</source>
+        <translation>This build makes no images; use the Linux one</translation>
+    </message>
+    <message>
         <source>%1 需要一个从 1 起的盘号</source>
         <translation>%1 needs a disc number from 1</translation>
     </message>
@@ -402,6 +440,18 @@ free room, the lower bound and whether it is reached</translation>
 </context>
 <context>
     <name>DiscImage</name>
+    <message>
+        <source>“%1”在所选目录之内；映像会被当成其中的项目。请选别处的目录。</source>
+        <translation>“%1” is inside the chosen folder, where the images would be taken for its entries. Choose a folder elsewhere.</translation>
+    </message>
+    <message>
+        <source>“%1”已经存在；为免覆盖，没有生成映像。</source>
+        <translation>“%1” exists already; no image was made, so that nothing is overwritten.</translation>
+    </message>
+    <message>
+        <source>“%1”不是目录。</source>
+        <translation>“%1” is not a folder.</translation>
+    </message>
     <message>
         <source>无法启动映像库 libisofs：%1</source>
         <translation>The image library libisofs could not start: %1</translation>

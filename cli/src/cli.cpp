@@ -1,6 +1,7 @@
 #include "discsplit/cli/cli.h"
 
 #include <algorithm>
+#include <csignal>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,10 @@
 #include "discsplit/catalog/plan_catalog.h"
 #include "discsplit/catalog/verify.h"
 #include "discsplit/cli/progress_line.h"
+#ifdef DISCSPLIT_IMAGING
+#include "discsplit/imaging/iso_disc_reader.h"
+#include "discsplit/imaging/plan_images.h"
+#endif
 #include "discsplit/cli/text_out.h"
 #include "discsplit/planning/disc_assignment.h"
 #include "discsplit/planning/disc_plan.h"
@@ -103,6 +108,7 @@ int RunPlan(const Options& options, std::ostream& out, std::ostream& err);
 int RunCatalog(const Options& options, std::ostream& out, std::ostream& err);
 int RunFind(const Options& options, std::ostream& out, std::ostream& err);
 int RunVerify(const Options& options, std::ostream& out, std::ostream& err);
+int RunImages(const Options& options, std::ostream& out, std::ostream& err);
 
 Problem StoreTsv(Options& options, const std::string&) {
   options.tsv = true;
@@ -221,6 +227,20 @@ Problem StoreDisc(Options& options, const std::string& value) {
   return std::nullopt;
 }
 
+Problem StorePathLists(Options& options, const std::string&) {
+  options.pathLists = true;
+  return std::nullopt;
+}
+
+constexpr OptionSpec ImagesOutOption{
+    "--out", "OUTDIR",
+    "映像写到已有的目录 OUTDIR（不能在 DIR 之内）：名称-0001.iso、名称-0002.iso……",
+    StoreOut};
+constexpr OptionSpec PathListsOption{
+    "--path-lists", "",
+    "不做映像，而是每张盘写一个路径清单 0001.list……（xorriso -path-list、\n"
+    "growisofs 可读）和用 xorriso 制作或刻录各盘的脚本 make-discs.sh",
+    StorePathLists};
 constexpr OptionSpec CatalogOutOption{
     "--out", "FILE",
     "写到 FILE：扩展名 .tsv 为每个文件一行的表，.json 为整个目录清单，\n"
@@ -250,6 +270,9 @@ constexpr std::array CatalogCommandOptions{CatalogOutOption, ChecksumsOption, Me
                                            CapacityOption,   PackOption,      SplitOversizeOption,
                                            FollowLinksOption};
 constexpr std::array<OptionSpec, 0> FindCommandOptions{};
+constexpr std::array ImagesCommandOptions{ImagesOutOption,     PathListsOption, MediumOption,
+                                          CapacityOption,      PackOption,
+                                          SplitOversizeOption};
 constexpr std::array VerifyCommandOptions{DiscOption};
 
 // %1 in a command's help is the disc's capacity.
@@ -266,6 +289,10 @@ constexpr std::array Commands{
                 "按规划（选项同 plan）写出目录清单：DIR 下每个文件和目录、\n"
                 "所在盘号、盘上路径、大小和修改时间；不移动任何东西",
                 CatalogCommandOptions, RunCatalog},
+    CommandSpec{"images", "DIR", "--out",
+                "按规划（选项同 plan）为每张盘制作 ISO 9660 + Rock Ridge + Joliet 映像，\n"
+                "直接读取原处的文件，不移动任何东西",
+                ImagesCommandOptions, RunImages},
     CommandSpec{"find", "CATALOG PATTERN", "",
                 "在目录清单中查找文件，列出所在盘号和盘上路径；\n"
                 "PATTERN 可用 * ? [...]，不含 / 时只比较文件名；一个也没找到时退出状态为 1",
@@ -819,8 +846,86 @@ int RunFind(const Options& options, std::ostream& out, std::ostream&) {
   return matches.empty() ? ExitFailed : ExitDone;
 }
 
+#ifdef DISCSPLIT_IMAGING
+// While it lives, an interrupt (Ctrl-C) is noted rather than ending the process at once.
+class InterruptStops {
+ public:
+  InterruptStops() : before_(std::signal(SIGINT, Note)) { interrupted_ = 0; }
+  ~InterruptStops() { std::signal(SIGINT, before_); }
+  InterruptStops(const InterruptStops&) = delete;
+  InterruptStops& operator=(const InterruptStops&) = delete;
+  [[nodiscard]] static bool Interrupted() { return interrupted_ != 0; }
+
+ private:
+  static void Note(int) { interrupted_ = 1; }
+  static inline volatile std::sig_atomic_t interrupted_ = 0;
+  void (*before_)(int);
+};
+#endif
+
 // Images are read where the imaging layer is built.
-ImageReaderOpener ImageReaders() { return nullptr; }
+ImageReaderOpener ImageReaders() {
+#ifdef DISCSPLIT_IMAGING
+  return [](const std::string& path) -> std::unique_ptr<DiscReader> {
+    return std::make_unique<IsoDiscReader>(path);
+  };
+#else
+  return nullptr;
+#endif
+}
+
+int RunImages(const Options& options, std::ostream& out, std::ostream& err) {
+#ifdef DISCSPLIT_IMAGING
+  const Planned planned = PlanFolder(options, err);
+  const std::vector<PlannedImage> images = PlannedImages(options.dir, planned.table, planned.plan);
+  OutputBuffer output(out);
+  if (options.pathLists) {
+    const std::string script = WritePlannedPathLists(images, *options.out);
+    output.Line() += TextFor("已写出 %1 张盘的路径清单和脚本 %2",
+                             images.size() == 1 ? "one" : "many",
+                             {std::to_string(images.size()), ShownName(script)});
+    output.EndLine();
+    output.Finish();
+    return ExitDone;
+  }
+  ImagesOptions imagesOptions;
+  // Ctrl-C ends the image being written cleanly: no half-written file stays behind.
+  const InterruptStops interrupt;
+  std::stop_source stop;
+  imagesOptions.stop = stop.get_token();
+  std::optional<ProgressLine> line;
+  if (const std::optional<int> columns = ProgressColumns(err)) line.emplace(err, *columns);
+  imagesOptions.progress = [&](const ImagesProgress& progress) {
+    if (InterruptStops::Interrupted()) stop.request_stop();
+    if (line) {
+      line->ShowText(Text("映像 %1/%2：%3/%4",
+                          {std::to_string(progress.disc), std::to_string(progress.discCount),
+                           PlainSize(progress.image.bytesWritten),
+                           PlainSize(progress.image.bytesPlanned)}));
+    }
+  };
+  const ImagesMade made =
+      WritePlannedImages(images, options.dir, *options.out, planned.plan, imagesOptions);
+  if (line) line->Clear();
+  if (made.stopped) throw std::runtime_error(Text("已取消"));
+  for (const std::string& file : made.files) {
+    output.Line() += ShownName(file) + "  " + PlainSize(FindFileSize(file).value_or(0));
+    output.EndLine();
+  }
+  output.Finish();
+  for (const std::string& file : made.overMedium) {
+    err << ProgramName << ": "
+        << Text("警告：%1 比光盘 %2 大；请用 --medium 为真实光盘规划", {ShownName(file), planned.plan.medium.name})
+        << '\n';
+  }
+  return ExitDone;
+#else
+  (void)options;
+  (void)out;
+  (void)err;
+  throw std::runtime_error(Text("此版本不能制作映像；请用 Linux 版"));
+#endif
+}
 
 int RunVerify(const Options& options, std::ostream& out, std::ostream& err) {
   const Catalog catalog = ReadCatalog(options.operands[0]);

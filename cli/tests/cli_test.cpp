@@ -714,3 +714,62 @@ TEST(CliCatalogTest, MistakesAreToldAndNothingIsWritten) {
 
 }  // namespace
 }  // namespace discsplit
+
+namespace discsplit {
+namespace {
+
+// images makes one image a disc that verify finds whole; path lists make the same discs through
+// xorriso; neither writes into the folder it plans, nor over an image already there.
+TEST(CliImagesTest, ImagesAndPathListsHoldEveryDiscAndVerifyReadsThem) {
+  TempTree tree;
+  MakeCatalogTree(tree);
+  tree.Write("it's 名字.txt", "name");
+  TempTree out;
+  const std::string catalogue = out.Path("plan.tsv");
+  ASSERT_EQ(RunWith({"catalog", tree.Root(), "--capacity", "600K", "--checksums", "--out", catalogue}).code,
+            ExitDone);
+  std::filesystem::create_directories(out.Path("images"));
+  const Result made = RunWith({"images", tree.Root(), "--capacity", "600K", "--out", out.Path("images")});
+  ASSERT_EQ(made.code, ExitDone) << made.err;
+  const std::string name = std::filesystem::path(tree.Root()).filename().string();
+  for (const char* disc : {"0001", "0002"}) {
+    const std::string image = out.Path("images/" + name + "-" + disc + ".iso");
+    ASSERT_TRUE(std::filesystem::exists(image)) << image;
+    EXPECT_LE(std::filesystem::file_size(image), 600000u) << image;
+    const Result checked = RunWith({"verify", catalogue, image});
+    EXPECT_EQ(checked.code, ExitDone) << checked.out << checked.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(out.Path("images/" + name + "-0003.iso")));
+
+  const struct {
+    std::string outDir;
+    const char* message;
+  } refusals[] = {
+      {out.Path("images"), "exists already"},
+      {tree.Path("a"), "inside the chosen folder"},
+  };
+  for (const auto& refusal : refusals) {
+    try {
+      (void)RunWith({"images", tree.Root(), "--capacity", "600K", "--out", refusal.outDir});
+      ADD_FAILURE() << refusal.message << ": no failure";
+    } catch (const std::runtime_error& failure) {
+      EXPECT_NE(std::string(failure.what()).find(refusal.message), std::string::npos) << failure.what();
+    }
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.Path("a")),
+                          std::filesystem::directory_iterator()),
+            2);  // one.txt and deep, no image
+
+  std::filesystem::create_directories(out.Path("lists"));
+  const Result listed = RunWith({"images", tree.Root(), "--capacity", "600K", "--path-lists",
+                                 "--out", out.Path("lists")});
+  ASSERT_EQ(listed.code, ExitDone) << listed.err;
+  ASSERT_EQ(std::system(("cd '" + out.Path("lists") + "' && sh make-discs.sh >/dev/null 2>&1").c_str()), 0);
+  for (const char* disc : {"0001", "0002"}) {
+    const Result checked = RunWith({"verify", catalogue, out.Path("lists/" + name + "-" + disc + ".iso")});
+    EXPECT_EQ(checked.code, ExitDone) << checked.out << checked.err;
+  }
+}
+
+}  // namespace
+}  // namespace discsplit

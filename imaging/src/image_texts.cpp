@@ -47,4 +47,14 @@ std::string NewlineInPath(const std::string& path) {
   return Arg(Tr(Context, "“%1”的名字中有换行符，路径列表写不下，未生成列表。"), {path});
 }
 
+std::string InsideChosenFolder(const std::string& outDir) {
+  return Arg(Tr(Context, "“%1”在所选目录之内；映像会被当成其中的项目。请选别处的目录。"), {outDir});
+}
+std::string ImageNameTaken(const std::string& path) {
+  return Arg(Tr(Context, "“%1”已经存在；为免覆盖，没有生成映像。"), {path});
+}
+std::string NotAFolder(const std::string& path) {
+  return Arg(Tr(Context, "“%1”不是目录。"), {path});
+}
+
 }  // namespace discsplit::imaging_detail::texts

@@ -17,5 +17,8 @@ namespace discsplit::imaging_detail::texts {
 [[nodiscard]] std::string NotOnImage(const std::string& path);
 [[nodiscard]] std::string UnreadableOnImage(const std::string& path);
 [[nodiscard]] std::string NewlineInPath(const std::string& path);
+[[nodiscard]] std::string InsideChosenFolder(const std::string& outDir);
+[[nodiscard]] std::string ImageNameTaken(const std::string& path);
+[[nodiscard]] std::string NotAFolder(const std::string& path);
 
 }  // namespace discsplit::imaging_detail::texts

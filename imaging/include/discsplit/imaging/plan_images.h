@@ -1,0 +1,65 @@
+#pragma once
+// A computed plan made into disc images, or into path lists for the user's own burning tool,
+// the same way for both front ends. Nothing in the chosen folder moves.
+
+#include <cstdint>
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "discsplit/imaging/disc_image.h"
+#include "discsplit/planning/disc_plan.h"
+#include "discsplit/survey/entry_table.h"
+
+namespace discsplit {
+
+// One disc a plan's images are made of: its grafts (each row of the table on that disc, at its
+// own path below the disc's root), its volume id ("PHOTOS_0001") and its file's name
+// ("Photos-0001.iso").
+struct PlannedImage {
+  int32_t disc = 0;
+  std::string fileName;
+  DiscImageSpec spec;
+};
+
+// The images of `plan`, disc 1 first; `chosenDir` is the folder the plan was made of.
+[[nodiscard]] std::vector<PlannedImage> PlannedImages(const std::string& chosenDir,
+                                                      const EntryTable& table,
+                                                      const DiscPlan& plan);
+
+struct ImagesProgress {
+  int32_t disc = 0;        // being written
+  int32_t discCount = 0;   // in all
+  ImageProgress image;     // of that disc
+  int64_t bytesDone = 0;   // of every image, the ones before included
+  int64_t bytesPlanned = 0;  // of the images written so far and of this one
+};
+
+struct ImagesOptions {
+  std::function<void(const ImagesProgress&)> progress;  // on the calling thread
+  std::stop_token stop;
+};
+
+struct ImagesMade {
+  std::vector<std::string> files;        // each image written, in disc order
+  std::vector<std::string> overMedium;   // images larger than the plan's medium (the default
+                                         // plan counts KB, not the image)
+  bool stopped = false;                  // the images before the stop stay; none is half-made
+};
+
+// Writes each disc's image into `outDir` (which must exist). Refuses before writing anything a
+// folder inside the chosen one (the next survey would take the images for entries) and an
+// image name already taken. Throws ImageError with the text to show.
+[[nodiscard]] ImagesMade WritePlannedImages(const std::vector<PlannedImage>& images,
+                                            const std::string& chosenDir,
+                                            const std::string& outDir, const DiscPlan& plan,
+                                            const ImagesOptions& options = {});
+
+// Writes "0001.list" … one a disc, and "make-discs.sh", the script that images (or, given
+// "burn", burns) each disc from its list with xorriso, into `outDir`. Answers the script's path.
+// Throws ImageError as WritePathList does.
+std::string WritePlannedPathLists(const std::vector<PlannedImage>& images,
+                                  const std::string& outDir);
+
+}  // namespace discsplit

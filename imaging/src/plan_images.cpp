@@ -1,0 +1,130 @@
+#include "discsplit/imaging/plan_images.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "discsplit/imaging/path_list.h"
+#include "discsplit/platform/convert.h"
+#include "discsplit/platform/files.h"
+#include "image_texts.h"
+
+namespace discsplit {
+namespace {
+
+namespace texts = imaging_detail::texts;
+namespace fs = std::filesystem;
+
+std::string BaseName(const std::string& folder) {
+  const size_t slash = folder.find_last_of('/');
+  std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
+  return name.empty() ? std::string("disc") : name;
+}
+
+// ISO 9660 volume ids are d-characters (A–Z, 0–9, _) and at most 32 of them.
+std::string VolumeId(const std::string& folderName, const std::string& discFolder) {
+  std::string id;
+  for (const char c : folderName) {
+    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    const bool plain = (upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9');
+    id += plain ? upper : '_';
+  }
+  id.resize(std::min(id.size(), 32 - 1 - discFolder.size()));
+  return id + "_" + discFolder;
+}
+
+// Whether `inner` is `outer` or below it, both as the system resolves them.
+bool IsWithin(const std::string& inner, const std::string& outer) {
+  std::error_code error;
+  const fs::path a = fs::weakly_canonical(inner, error);
+  if (error) return false;
+  const fs::path b = fs::weakly_canonical(outer, error);
+  if (error) return false;
+  auto ia = a.begin();
+  for (auto ib = b.begin(); ib != b.end(); ++ib, ++ia) {
+    if (ib->empty()) continue;  // a trailing separator
+    if (ia == a.end() || *ia != *ib) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<PlannedImage> PlannedImages(const std::string& chosenDir, const EntryTable& table,
+                                        const DiscPlan& plan) {
+  const std::string folder = ResolveFolderPath(chosenDir);
+  const std::string name = BaseName(folder);
+  std::vector<PlannedImage> images(static_cast<size_t>(std::max(plan.discCount, 0)));
+  for (size_t d = 0; d < images.size(); ++d) {
+    PlannedImage& image = images[d];
+    image.disc = static_cast<int32_t>(d + 1);
+    const std::string discFolder = DiscFolderName(image.disc);
+    image.fileName = name + "-" + discFolder + ".iso";
+    image.spec.volumeId = VolumeId(name, discFolder);
+    image.spec.level = d < plan.discs.size() ? plan.discs[d].level : IsoLevel::One;
+  }
+  for (int row = 0; row < table.Count(); ++row) {
+    const int32_t disc = StrToInt(table.Cell(row, DiscColumn));
+    if (disc < 1 || disc > plan.discCount) continue;
+    const std::string& entry = table.Cell(row, NameColumn);
+    DiscImageSpec& spec = images[static_cast<size_t>(disc - 1)].spec;
+    spec.grafts.push_back({entry, JoinPath(folder, entry)});
+    // The default plan knows sizes, not files: an entry of 4 GiB or more may hold a file that
+    // only level three can record.
+    if (!plan.inSectors && StrToInt64(table.Cell(row, SizeColumn)) >= IsoLevel1FileLimit / 1024) {
+      spec.level = IsoLevel::Three;
+    }
+  }
+  return images;
+}
+
+ImagesMade WritePlannedImages(const std::vector<PlannedImage>& images, const std::string& chosenDir,
+                              const std::string& outDir, const DiscPlan& plan,
+                              const ImagesOptions& options) {
+  if (!DirectoryExists(outDir)) throw ImageError(texts::NotAFolder(outDir));
+  if (IsWithin(outDir, chosenDir)) throw ImageError(texts::InsideChosenFolder(outDir));
+  for (const PlannedImage& image : images) {
+    const std::string path = JoinPath(outDir, image.fileName);
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(path, error))) throw ImageError(texts::ImageNameTaken(path));
+  }
+  ImagesMade made;
+  int64_t bytesBefore = 0;
+  for (const PlannedImage& image : images) {
+    const std::string path = JoinPath(outDir, image.fileName);
+    ImageWriteOptions write;
+    write.stop = options.stop;
+    if (options.progress) {
+      write.progress = [&](const ImageProgress& progress) {
+        options.progress({image.disc, static_cast<int32_t>(images.size()), progress,
+                          bytesBefore + progress.bytesWritten,
+                          bytesBefore + progress.bytesPlanned});
+      };
+    }
+    if (!WriteDiscImage(image.spec, path, write)) {
+      made.stopped = true;
+      return made;
+    }
+    made.files.push_back(path);
+    const int64_t bytes = FindFileSize(path).value_or(0);
+    bytesBefore += bytes;
+    if (bytes > plan.medium.capacityBytes) made.overMedium.push_back(path);
+  }
+  return made;
+}
+
+std::string WritePlannedPathLists(const std::vector<PlannedImage>& images,
+                                  const std::string& outDir) {
+  if (!DirectoryExists(outDir)) throw ImageError(texts::NotAFolder(outDir));
+  std::vector<PathListDisc> discs;
+  for (const PlannedImage& image : images) {
+    const std::string list = DiscFolderName(image.disc) + ".list";
+    WritePathList(image.spec, JoinPath(outDir, list));
+    discs.push_back({list, image.fileName, image.spec.volumeId, image.spec.level});
+  }
+  const std::string script = JoinPath(outDir, "make-discs.sh");
+  WriteFileReplacing(script, PathListScript(discs), true);
+  return script;
+}
+
+}  // namespace discsplit
