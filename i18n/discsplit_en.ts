@@ -570,6 +570,46 @@ free room, the lower bound and whether it is reached</translation>
 <context>
     <name>PlanPanel</name>
     <message>
+        <source>制作光盘映像…</source>
+        <translation>Make disc images...</translation>
+    </message>
+    <message>
+        <source>写路径清单…</source>
+        <translation>Write path lists...</translation>
+    </message>
+    <message>
+        <source>映像保存到哪个目录？</source>
+        <translation>Folder for the images</translation>
+    </message>
+    <message>
+        <source>制作光盘映像</source>
+        <translation>Disc images</translation>
+    </message>
+    <message>
+        <source>第 %1 / %2 张盘：%3 / %4</source>
+        <translation>Disc %1 / %2: %3 / %4</translation>
+    </message>
+    <message>
+        <source>已制作 %1 个映像，保存在 %2。</source>
+        <translation>%1 images made in %2.</translation>
+    </message>
+    <message>
+        <source>已取消：其余的映像没有制作。</source>
+        <translation>Cancelled: the other images were not made.</translation>
+    </message>
+    <message>
+        <source>%1 比所选光盘大；请在“光盘”中选真实的光盘再计算。</source>
+        <translation>%1 is larger than the chosen medium; choose a real disc under “Disc:” and compute again.</translation>
+    </message>
+    <message>
+        <source>路径清单保存到哪个目录？</source>
+        <translation>Folder for the path lists</translation>
+    </message>
+    <message>
+        <source>已写出 %1 张盘的路径清单；用 %2 制作或刻录。</source>
+        <translation>Path lists of %1 discs written; make or burn them with %2.</translation>
+    </message>
+    <message>
         <source>%1 个文件无法读取，没有校验和。</source>
         <translation>%1 files could not be read and have no checksum.</translation>
     </message>

@@ -21,6 +21,10 @@
 #include "discsplit/platform/files.h"
 #include "discsplit/platform/language.h"
 #include "discsplit/window/form1.h"
+#ifdef DISCSPLIT_IMAGING
+#include "discsplit/imaging/iso_disc_reader.h"
+#include "discsplit/imaging/plan_images.h"
+#endif
 #include "discsplit/window/toolkit.h"
 
 namespace discsplit {
@@ -60,9 +64,76 @@ QString Size(int64_t bytes) {
 
 }  // namespace
 
+#ifdef DISCSPLIT_IMAGING
+
+ImageReaderOpener TForm1::ImageReaders() {
+  return [](const std::string& path) -> std::unique_ptr<DiscReader> {
+    return std::make_unique<IsoDiscReader>(path);
+  };
+}
+
+void TForm1::AddImageActions(QHBoxLayout& row) {
+  auto* images = new QPushButton(T("制作光盘映像…"), planPanel_);
+  images->setObjectName(QStringLiteral("MakeImages"));
+  auto* lists = new QPushButton(T("写路径清单…"), planPanel_);
+  lists->setObjectName(QStringLiteral("WritePathLists"));
+  row.addWidget(images);
+  row.addWidget(lists);
+  connect(images, &QPushButton::clicked, this,
+          [this] { actions_.Dispatch([this] { MakeImagesClick(); }); });
+  connect(lists, &QPushButton::clicked, this,
+          [this] { actions_.Dispatch([this] { PathListsClick(); }); });
+}
+
+void TForm1::MakeImagesClick() {
+  const DiscPlan& plan = PlanForActions();
+  const std::vector<PlannedImage> images = PlannedImages(ChosenDir, Table(), plan);
+  const std::optional<std::string> outDir =
+      ChoosePath("folder for images", T("映像保存到哪个目录？"), QString(), false, true);
+  if (!outDir) return;
+  WorkProgress progress(this, T("制作光盘映像"));
+  ImagesOptions options;
+  options.stop = progress.Token();
+  options.progress = [&](const ImagesProgress& report) {
+    progress.Show(T("第 %1 / %2 张盘：%3 / %4")
+                      .arg(report.disc)
+                      .arg(report.discCount)
+                      .arg(Size(report.image.bytesWritten), Size(report.image.bytesPlanned)),
+                  (report.disc - 1) * 1000 +
+                      (report.image.bytesPlanned > 0
+                           ? report.image.bytesWritten * 1000 / report.image.bytesPlanned
+                           : 0),
+                  static_cast<int64_t>(report.discCount) * 1000);
+  };
+  const ImagesMade made = WritePlannedImages(images, ChosenDir, *outDir, plan, options);
+  std::string notice = Arg(Tr("PlanPanel", "已制作 %1 个映像，保存在 %2。"),
+                           {std::to_string(made.files.size()), *outDir});
+  if (made.stopped) notice += "\n" + Tr("PlanPanel", "已取消：其余的映像没有制作。");
+  for (const std::string& file : made.overMedium) {
+    notice += "\n" + Arg(Tr("PlanPanel", "%1 比所选光盘大；请在“光盘”中选真实的光盘再计算。"), {file});
+  }
+  ShowMessage(SystemText(notice));
+}
+
+void TForm1::PathListsClick() {
+  const DiscPlan& plan = PlanForActions();
+  const std::vector<PlannedImage> images = PlannedImages(ChosenDir, Table(), plan);
+  const std::optional<std::string> outDir =
+      ChoosePath("folder for path lists", T("路径清单保存到哪个目录？"), QString(), false, true);
+  if (!outDir) return;
+  const std::string script = WritePlannedPathLists(images, *outDir);
+  ShowMessage(SystemText(Arg(Tr("PlanPanel", "已写出 %1 张盘的路径清单；用 %2 制作或刻录。"),
+                             {std::to_string(images.size()), script})));
+}
+
+#else
+
 ImageReaderOpener TForm1::ImageReaders() { return nullptr; }
 
+// Images need libisofs, which this build lacks.
 void TForm1::AddImageActions(QHBoxLayout&) {}
+
+#endif
 
 std::optional<std::string> TForm1::ChoosePath(const std::string& purpose, const QString& title,
                                               const QString& filter, bool save, bool folder) {

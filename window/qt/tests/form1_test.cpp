@@ -775,6 +775,48 @@ class Form1Test : public QObject {
                            "内容不同：b dir/b.bin\n第 2 张盘与目录清单不符：1 处问题（共 1 个文件，比较了大小和内容）")});
   }
 
+  // The images of a plan land in the folder chosen, one a disc, and check out against the
+  // plan's catalogue; the path lists come with their script.
+  void imagesAndPathLists() {
+    QTemporaryDir dir;
+    MakeTree(dir.path(), {"a.txt=5000", "d/b.bin=70000", "名字.txt=10"});
+    Shown shown;
+    TForm1& form = shown.form;
+    form.resize(689, 520);
+    auto* images = form.findChild<QPushButton*>(QStringLiteral("MakeImages"));
+    auto* lists = form.findChild<QPushButton*>(QStringLiteral("WritePathLists"));
+    QVERIFY(images != nullptr && lists != nullptr);
+    ChooseFolder(form, dir.path());
+    CancelNextSave();
+    QTest::mouseClick(Button(form, "Button2"), Qt::LeftButton);
+    QTemporaryDir out;
+    std::deque<std::string> answers = {ToSystemPath(out.filePath(QStringLiteral("plan.tsv"))),
+                                       ToSystemPath(out.path())};
+    Seams().choosePath = [&](const std::string&) -> std::optional<std::string> {
+      if (answers.empty()) return std::nullopt;
+      std::string answer = answers.front();
+      answers.pop_front();
+      return answer;
+    };
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("SaveCatalog")), Qt::LeftButton);
+    QTest::mouseClick(images, Qt::LeftButton);
+    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    const QString image = out.filePath(QDir(dir.path()).dirName() + QStringLiteral("-0001.iso"));
+    QVERIFY2(QFile::exists(image), qPrintable(image));
+    QCOMPARE(notices_.last(), QStringLiteral("已制作 1 个映像，保存在 %1。").arg(out.path()));
+
+    answers = {ToSystemPath(out.filePath(QStringLiteral("plan.tsv"))), ToSystemPath(image)};
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("VerifyDisc")), Qt::LeftButton);
+    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    QCOMPARE(notices_.last(), QStringLiteral("第 1 张盘与目录清单相符：3 个文件，比较了大小"));
+
+    answers = {ToSystemPath(out.path())};
+    QTest::mouseClick(lists, Qt::LeftButton);
+    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    QVERIFY(QFile::exists(out.filePath(QStringLiteral("0001.list"))));
+    QVERIFY(QFile::exists(out.filePath(QStringLiteral("make-discs.sh"))));
+  }
+
   // ---- computing ----
 
   // Sizes in KB: clip 2, 100% 4, c 976564, b 2441408, a 2929688, big 4589844 (too big for any

@@ -80,6 +80,8 @@ class TForm1 final : public QWidget, private FormFace {
   void AddImageActions(QHBoxLayout& row);
   void SaveCatalogClick();
   void VerifyDiscClick();
+  void MakeImagesClick();
+  void PathListsClick();
   [[nodiscard]] const DiscPlan& PlanForActions();
   [[nodiscard]] std::optional<std::string> ChoosePath(const std::string& purpose,
                                                       const QString& title, const QString& filter,
