@@ -49,7 +49,7 @@ bool SearchClock::Expired() {
 }
 
 void SearchClock::Improved(int32_t discs) {
-  discs_ = discs;
+  discs_ = std::min(discs_, fixed_ + discs);
   Report();
 }
 
