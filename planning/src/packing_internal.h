@@ -57,6 +57,7 @@ class SearchClock {
   int32_t discs_;
   int32_t lowerBound_;
   int32_t fixed_ = 0;
+  uint32_t asked_ = 0;
   bool expired_ = false;
 };
 

@@ -200,10 +200,11 @@ class ColumnGeneration {
     std::vector<double> column(m_);
     for (int iteration = 0; iteration < MaxIterations; ++iteration) {
       if (stop.stop_requested() || std::chrono::steady_clock::now() >= deadline) break;
-      Duals(y);
+      // Each pivot updates the duals in O(m); recomputed now and then, drift stays small.
+      if (iteration % RecomputeDualsEvery == 0) Duals(y);
       double entryCost = 0.0;
       if (PriceCheap(y, column, entryCost)) {
-        if (!Pivot(column, entryCost)) break;
+        if (!Pivot(column, entryCost, y)) break;
         continue;
       }
       for (size_t r = 0; r < m_; ++r) positive[r] = std::max(y[r], 0.0);
@@ -218,13 +219,14 @@ class ColumnGeneration {
       if (base + best.Found <= 1.0 + Tolerance) break;  // optimal, or the knapsack gave up
       Offer(counts);
       FillColumn(pool_.back(), sandValue > 0.0, column);
-      if (!Pivot(column, 1.0)) break;
+      if (!Pivot(column, 1.0, y)) break;
     }
     return bound;
   }
 
  private:
   static constexpr int MaxIterations = 100000;
+  static constexpr int RecomputeDualsEvery = 50;
 
   struct Pattern {
     std::vector<std::pair<size_t, int64_t>> Counts;  // row, entries of it
@@ -321,9 +323,10 @@ class ColumnGeneration {
     }
   }
 
-  // Brings `column` into the basis; false when nothing can leave (cannot happen for a bounded
-  // problem, but drift may pretend it).
-  bool Pivot(const std::vector<double>& column, double entryCost) {
+  // Brings `column` into the basis and updates the duals `y`: the entering column's reduced
+  // cost times the new inverse's pivot row. False when nothing can leave (cannot happen for a
+  // bounded problem, but drift may pretend it).
+  bool Pivot(const std::vector<double>& column, double entryCost, std::vector<double>& y) {
     std::vector<size_t> nonzero;
     for (size_t r = 0; r < m_; ++r) {
       if (column[r] != 0.0) nonzero.push_back(r);
@@ -360,6 +363,10 @@ class ColumnGeneration {
       const double factor = u[j];
       for (size_t r = 0; r < m_; ++r) row[r] -= factor * pivotRow[r];
     }
+    double priced = 0.0;
+    for (const size_t r : nonzero) priced += y[r] * column[r];
+    const double reduced = entryCost - priced;
+    for (size_t r = 0; r < m_; ++r) y[r] += reduced * pivotRow[r];
     return true;
   }
 

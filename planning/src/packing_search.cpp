@@ -39,8 +39,14 @@ std::chrono::milliseconds SearchClock::Elapsed() const {
 
 bool SearchClock::Expired() {
   if (expired_) return true;
+  if (stop_.stop_requested()) {
+    expired_ = true;
+    return true;
+  }
+  // The search asks very often; reading the clock each time would cost a third of it.
+  if (++asked_ % 16 != 0) return false;
   const auto now = std::chrono::steady_clock::now();
-  if (stop_.stop_requested() || now - start_ >= budget_) {
+  if (now - start_ >= budget_) {
     expired_ = true;
     return true;
   }
