@@ -152,11 +152,17 @@ bool PackFewest(const PackRequest& request, int32_t& lowerBound, std::vector<int
     return size >= request.Capacity / 20;
   });
   if (best.Bins > restBound && lpRows <= LpRowsWithinBudget && !clock.Expired()) {
+    Assignment rounded;
     restBound = std::max(restBound, packing_detail::LowerBoundLpFrom(
                                         sizes, request.Capacity, best, clock.HalfOfRest(),
-                                        clock.Stop(), best.Bins));
+                                        clock.Stop(), best.Bins, rounded));
     lowerBound = std::max(lowerBound, fixed + restBound);
     clock.Raised(lowerBound);
+    // The LP's solution, rounded, is often closer to the optimum than the moves got.
+    if (rounded.Bins < best.Bins) {
+      best = std::move(rounded);
+      clock.Improved(best.Bins);
+    }
   }
   bool proven = best.Bins <= restBound;
   if (!proven) {

@@ -74,10 +74,12 @@ class SearchClock {
 [[nodiscard]] bool SearchExactly(std::span<const int64_t> sizes, int64_t capacity,
                                  int32_t lowerBound, Assignment& best, SearchClock& clock);
 
-// LowerBoundLp with the patterns of `start` (a plan of the same items) offered first.
+// LowerBoundLp with the patterns of `start` (a plan of the same items) offered first; `rounded`
+// receives a plan read off the LP's last solution.
 [[nodiscard]] int32_t LowerBoundLpFrom(std::span<const int64_t> sizes, int64_t capacity,
                                        const Assignment& start,
                                        std::chrono::steady_clock::time_point deadline,
-                                       const std::stop_token& stop, int32_t enough);
+                                       const std::stop_token& stop, int32_t enough,
+                                       Assignment& rounded);
 
 }  // namespace discsplit::packing_detail

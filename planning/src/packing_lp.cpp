@@ -167,6 +167,7 @@ class ColumnGeneration {
     inverse_.assign(m_ * m_, 0.0);
     x_.assign(m_, 0.0);
     cost_.assign(m_, 1.0);
+    basicPattern_.assign(m_, -1);
     for (size_t r = 0; r < rows_.size(); ++r) {
       const auto perDisc = static_cast<double>(
           std::min(static_cast<int64_t>(rows_[r].Demand), capacity_ / rows_[r].Size));
@@ -178,14 +179,62 @@ class ColumnGeneration {
   }
 
   // A pattern known to fit (counts a row), tried before any knapsack.
-  void Offer(const std::vector<int64_t>& counts) {
+  bool Offer(const std::vector<int64_t>& counts) {
     Pattern pattern;
     for (size_t r = 0; r < rows_.size(); ++r) {
       if (counts[r] == 0) continue;
       pattern.Counts.emplace_back(r, counts[r]);
       pattern.Load += counts[r] * rows_[r].Size;
     }
-    if (pattern.Load > 0 && pattern.Load <= capacity_) pool_.push_back(std::move(pattern));
+    if (pattern.Load <= 0 || pattern.Load > capacity_) return false;
+    pool_.push_back(std::move(pattern));
+    return true;
+  }
+
+  // A plan read off the LP's solution: its patterns by weight, each taken while its entries are
+  // still free, then the rest first fit, largest first. `rowOfItem`: -1 for sand.
+  [[nodiscard]] packing_detail::Assignment Round(std::span<const int64_t> sizes,
+                                                 const std::vector<std::ptrdiff_t>& rowOfItem) const {
+    std::vector<std::vector<size_t>> freeOfRow(rows_.size());
+    for (size_t i = sizes.size(); i-- > 0;) {
+      if (rowOfItem[i] >= 0) freeOfRow[static_cast<size_t>(rowOfItem[i])].push_back(i);
+    }
+    std::vector<size_t> order;
+    for (size_t j = 0; j < m_; ++j) {
+      if (basicPattern_[j] >= 0 && x_[j] > Tolerance) order.push_back(j);
+    }
+    std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) { return x_[a] > x_[b]; });
+    packing_detail::Assignment plan;
+    plan.Bin.assign(sizes.size(), -1);
+    std::vector<int64_t> loads;
+    for (const size_t j : order) {
+      const Pattern& pattern = pool_[static_cast<size_t>(basicPattern_[j])];
+      const bool free = std::all_of(pattern.Counts.begin(), pattern.Counts.end(), [&](const auto& rc) {
+        return static_cast<int64_t>(freeOfRow[rc.first].size()) >= rc.second;
+      });
+      if (!free) continue;
+      for (const auto& [row, count] : pattern.Counts) {
+        for (int64_t k = 0; k < count; ++k) {
+          plan.Bin[freeOfRow[row].back()] = static_cast<int32_t>(loads.size());
+          freeOfRow[row].pop_back();
+        }
+      }
+      loads.push_back(pattern.Load);
+    }
+    std::vector<size_t> rest;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      if (plan.Bin[i] < 0 && sizes[i] <= capacity_) rest.push_back(i);
+    }
+    std::stable_sort(rest.begin(), rest.end(), [&sizes](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+    for (const size_t i : rest) {
+      size_t bin = 0;
+      while (bin < loads.size() && loads[bin] + sizes[i] > capacity_) ++bin;
+      if (bin == loads.size()) loads.push_back(0);
+      loads[bin] += sizes[i];
+      plan.Bin[i] = static_cast<int32_t>(bin);
+    }
+    plan.Bins = static_cast<int32_t>(loads.size());
+    return plan;
   }
 
   // Runs until optimal, until the bound reaches `enough` or the LP's own rounded-up value, or
@@ -203,8 +252,9 @@ class ColumnGeneration {
       // Each pivot updates the duals in O(m); recomputed now and then, drift stays small.
       if (iteration % RecomputeDualsEvery == 0) Duals(y);
       double entryCost = 0.0;
-      if (PriceCheap(y, column, entryCost)) {
-        if (!Pivot(column, entryCost, y)) break;
+      std::ptrdiff_t entering = -1;
+      if (PriceCheap(y, column, entryCost, entering)) {
+        if (!Pivot(column, entryCost, y, entering)) break;
         continue;
       }
       for (size_t r = 0; r < m_; ++r) positive[r] = std::max(y[r], 0.0);
@@ -217,9 +267,13 @@ class ColumnGeneration {
       bound = std::max(bound, FarleyBound(positive, base + best.Bound));
       if (bound >= enough || bound >= static_cast<int32_t>(std::ceil(Objective() - Margin))) break;
       if (base + best.Found <= 1.0 + Tolerance) break;  // optimal, or the knapsack gave up
-      Offer(counts);
-      FillColumn(pool_.back(), sandValue > 0.0, column);
-      if (!Pivot(column, 1.0, y)) break;
+      if (Offer(counts)) {
+        FillColumn(pool_.back(), sandValue > 0.0, column);
+        entering = static_cast<std::ptrdiff_t>(pool_.size()) - 1;
+      } else {
+        FillColumn(Pattern{}, sandValue > 0.0, column);  // a disc of sand only
+      }
+      if (!Pivot(column, 1.0, y, entering)) break;
     }
     return bound;
   }
@@ -250,7 +304,8 @@ class ColumnGeneration {
   // negative into `column`. Besides surplus (-e_r), an entry's place may hold a smaller entry
   // (+1 on a row, -1 on the next larger) or its size in sand; these keep the duals ordered by
   // size, which an optimum allows, and spare many knapsacks.
-  bool PriceCheap(const std::vector<double>& y, std::vector<double>& column, double& cost) const {
+  bool PriceCheap(const std::vector<double>& y, std::vector<double>& column, double& cost,
+                  std::ptrdiff_t& pattern) const {
     enum class Kind { None, Surplus, Smaller, Sand, Pool };
     Kind kind = Kind::None;
     size_t which = 0;
@@ -295,6 +350,7 @@ class ColumnGeneration {
       case Kind::Pool:
         FillColumn(pool_[which], positiveSand > 0.0, column);
         cost = 1.0;
+        pattern = static_cast<std::ptrdiff_t>(which);
         return true;
     }
     return false;
@@ -326,7 +382,8 @@ class ColumnGeneration {
   // Brings `column` into the basis and updates the duals `y`: the entering column's reduced
   // cost times the new inverse's pivot row. False when nothing can leave (cannot happen for a
   // bounded problem, but drift may pretend it).
-  bool Pivot(const std::vector<double>& column, double entryCost, std::vector<double>& y) {
+  bool Pivot(const std::vector<double>& column, double entryCost, std::vector<double>& y,
+             std::ptrdiff_t pattern) {
     std::vector<size_t> nonzero;
     for (size_t r = 0; r < m_; ++r) {
       if (column[r] != 0.0) nonzero.push_back(r);
@@ -354,6 +411,7 @@ class ColumnGeneration {
     }
     x_[leave] = ratio;
     cost_[leave] = entryCost;
+    basicPattern_[leave] = pattern;
     double* pivotRow = &inverse_[leave * m_];
     const double pivot = u[leave];
     for (size_t r = 0; r < m_; ++r) pivotRow[r] /= pivot;
@@ -380,12 +438,13 @@ class ColumnGeneration {
   std::vector<double> inverse_;  // of the basis, row-major
   std::vector<double> x_;        // basic values
   std::vector<double> cost_;     // of the basic columns: 1 a pattern, 0 a surplus
+  std::vector<std::ptrdiff_t> basicPattern_;  // of the basic columns, in pool_; -1: none
 };
 
 int32_t Lp(std::span<const int64_t> sizes, int64_t capacity,
            const packing_detail::Assignment* start,
            std::chrono::steady_clock::time_point deadline, const std::stop_token& stop,
-           int32_t enough) {
+           int32_t enough, packing_detail::Assignment* rounded) {
   const int64_t unit = (capacity + Grid - 1) / Grid;
   // The row of each size that is not sand, -1 for sand and entries too big.
   std::map<int64_t, double> demand;
@@ -420,7 +479,15 @@ int32_t Lp(std::span<const int64_t> sizes, int64_t capacity,
     }
     for (const std::vector<int64_t>& pattern : patterns) generation.Offer(pattern);
   }
-  return generation.Run(deadline, stop, enough);
+  const int32_t bound = generation.Run(deadline, stop, enough);
+  if (rounded != nullptr) {
+    std::vector<std::ptrdiff_t> rowOfItem(sizes.size(), -1);
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      if (rowSize[i] >= 0) rowOfItem[i] = static_cast<std::ptrdiff_t>(rowOf[rowSize[i]]);
+    }
+    *rounded = generation.Round(sizes, rowOfItem);
+  }
+  return bound;
 }
 
 }  // namespace
@@ -428,15 +495,15 @@ int32_t Lp(std::span<const int64_t> sizes, int64_t capacity,
 int32_t LowerBoundLp(std::span<const int64_t> sizes, int64_t capacity,
                      std::chrono::steady_clock::time_point deadline, std::stop_token stop,
                      int32_t enough) {
-  return Lp(sizes, capacity, nullptr, deadline, stop, enough);
+  return Lp(sizes, capacity, nullptr, deadline, stop, enough, nullptr);
 }
 
 namespace packing_detail {
 
 int32_t LowerBoundLpFrom(std::span<const int64_t> sizes, int64_t capacity,
                          const Assignment& start, std::chrono::steady_clock::time_point deadline,
-                         const std::stop_token& stop, int32_t enough) {
-  return Lp(sizes, capacity, &start, deadline, stop, enough);
+                         const std::stop_token& stop, int32_t enough, Assignment& rounded) {
+  return Lp(sizes, capacity, &start, deadline, stop, enough, &rounded);
 }
 
 }  // namespace packing_detail
