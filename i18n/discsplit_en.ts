@@ -130,6 +130,10 @@ and moves each entry into it; DIR itself is never changed</translation>
         <translation>one folder at a time, not %1</translation>
     </message>
     <message>
+        <source>需要 %1，这里有 %2 个参数</source>
+        <translation>%1 needed, not %2 operands</translation>
+    </message>
+    <message>
         <source>目录 %1 不存在</source>
         <translation>Folder %1 does not exist</translation>
     </message>
@@ -192,6 +196,70 @@ and moves each entry into it; DIR itself is never changed</translation>
     <message>
         <source>脚本已保存到 %1</source>
         <translation>Script saved to %1</translation>
+    </message>
+    <message>
+        <source>%1 和 %2 只能给出一个，且只能一次</source>
+        <translation>one of %1 and %2, once</translation>
+    </message>
+    <message>
+        <source>%1 需要一个值</source>
+        <translation>%1 needs a value</translation>
+    </message>
+    <message>
+        <source>未知的分配方式 '%1'：可用 largest-first、fewest 或 in-order</source>
+        <translation>unknown packing '%1': use largest-first, fewest or in-order</translation>
+    </message>
+    <message>
+        <source>为真实光盘规划，每张盘的 ISO 9660 + Rock Ridge + Joliet 映像都放得下
+（以 2048 字节扇区计）：cd74、cd80、dvd+r、dvd-r、dvd+r-dl、dvd-r-dl、
+bd25、bd50、bd100、bd128；dvd（默认）即上面的规划</source>
+        <translation>plan for a real disc whose ISO 9660 + Rock Ridge + Joliet image must fit
+(sizes in 2048-byte sectors): cd74, cd80, dvd+r, dvd-r, dvd+r-dl, dvd-r-dl,
+bd25, bd50, bd100, bd128; dvd (the default) is the plan above</translation>
+    </message>
+    <message>
+        <source>容量为 SIZE 字节的真实光盘：700M、4.7G、23.3GiB
+（K M G T 为 1000 的幂，KiB MiB GiB TiB 为 1024 的幂）</source>
+        <translation>a real disc of SIZE bytes: 700M, 4.7G, 23.3GiB
+(K M G T are powers of 1000, KiB MiB GiB TiB of 1024)</translation>
+    </message>
+    <message>
+        <source>largest-first（默认）大者优先；fewest 再用至多 1 秒寻找更少的盘数；
+in-order 每张盘放按名称顺序相连的一段</source>
+        <translation>largest-first (the default); fewest: then search up to 1 s for fewer discs;
+in-order: each disc a run of entries in name order</translation>
+    </message>
+    <message>
+        <source>放不下一张光盘的目录拆成其中各项，各部分在光盘上保持原路径
+（0003/Photos/2019）；放不下的单个文件留在原处</source>
+        <translation>a folder too big for a disc is split into its parts, which keep their paths
+on the disc (0003/Photos/2019); a single file too big stays where it is</translation>
+    </message>
+    <message>
+        <source>以 JSON 给出整个规划：光盘、容量、每张盘的各项与已用和剩余空间、
+下界以及是否已是最少</source>
+        <translation>the whole plan as JSON: medium, capacity, each disc's entries and used and
+free room, the lower bound and whether it is reached</translation>
+    </message>
+    <message>
+        <source>%1 和 %2 只能给出一个</source>
+        <translation>one of %1 and %2</translation>
+    </message>
+    <message>
+        <source>已用扇区</source>
+        <translation>Sectors used</translation>
+    </message>
+    <message>
+        <source>剩余扇区</source>
+        <translation>Sectors left</translation>
+    </message>
+    <message>
+        <source>占用</source>
+        <translation>Fill</translation>
+    </message>
+    <message>
+        <source>映像选项：xorriso -as mkisofs %1</source>
+        <translation>Image options: xorriso -as mkisofs %1</translation>
     </message>
 </context>
 <context>
@@ -256,6 +324,131 @@ and moves each entry into it; DIR itself is never changed</translation>
     <message>
         <source>……</source>
         <translation>…</translation>
+    </message>
+</context>
+<context>
+    <name>Medium</name>
+    <message>
+        <source>%1 不是有效的容量：%2</source>
+        <translation>%1 is not a valid capacity: %2</translation>
+    </message>
+    <message>
+        <source>光盘 'custom' 需要给出容量，例如 700M、4.7G 或 23.3GiB</source>
+        <translation>The medium 'custom' needs a capacity, such as 700M, 4.7G or 23.3GiB</translation>
+    </message>
+    <message>
+        <source>未知的光盘 %1：可用 %2 或 custom</source>
+        <translation>Unknown medium %1: use %2 or custom</translation>
+    </message>
+    <message>
+        <source>需要给出容量，例如 700M、4.7G 或 23.3GiB</source>
+        <translation>A capacity is needed, such as 700M, 4.7G or 23.3GiB</translation>
+    </message>
+    <message>
+        <source>不能为负</source>
+        <translation>it cannot be negative</translation>
+    </message>
+    <message>
+        <source>必须以数字开头</source>
+        <translation>it must start with a number</translation>
+    </message>
+    <message>
+        <source>小数点后必须有数字</source>
+        <translation>digits must follow the decimal point</translation>
+    </message>
+    <message>
+        <source>未知单位 %1（字节不带单位，K、M、G、T 为 1000 的幂，KiB、MiB、GiB、TiB 为 1024 的幂）</source>
+        <translation>unknown unit %1 (use none for bytes, K, M, G, T for powers of 1000 or KiB, MiB, GiB, TiB for powers of 1024)</translation>
+    </message>
+    <message>
+        <source>太大</source>
+        <translation>it is too large</translation>
+    </message>
+    <message>
+        <source>必须大于 0 字节</source>
+        <translation>it must be more than 0 bytes</translation>
+    </message>
+    <message>
+        <source>一张光盘至少要 %1 个扇区（%2 字节）</source>
+        <translation>a disc needs at least %1 sectors (%2 bytes)</translation>
+    </message>
+</context>
+<context>
+    <name>Packing</name>
+    <message>
+        <source>%1 张光盘——已是最少</source>
+        <comment>one</comment>
+        <translation>%1 disc — the fewest possible</translation>
+    </message>
+    <message>
+        <source>%1 张光盘——已是最少</source>
+        <comment>many</comment>
+        <translation>%1 discs — the fewest possible</translation>
+    </message>
+    <message>
+        <source>%1 张光盘——至少需要 %2 张</source>
+        <comment>one</comment>
+        <translation>%1 discs — at least %2 is needed</translation>
+    </message>
+    <message>
+        <source>%1 张光盘——至少需要 %2 张</source>
+        <comment>many</comment>
+        <translation>%1 discs — at least %2 are needed</translation>
+    </message>
+</context>
+<context>
+    <name>PlanPanel</name>
+    <message>
+        <source>DVD 4589843 KB（默认）</source>
+        <translation>DVD 4589843 KB (default)</translation>
+    </message>
+    <message>
+        <source>第 %1 盘：%2 项，已用 %3，剩余 %4</source>
+        <translation>Disc %1: %2 entries, %3 used, %4 free</translation>
+    </message>
+    <message>
+        <source>大者优先</source>
+        <translation>Largest first</translation>
+    </message>
+    <message>
+        <source>盘数最少</source>
+        <translation>Fewest discs</translation>
+    </message>
+    <message>
+        <source>按名称顺序</source>
+        <translation>In name order</translation>
+    </message>
+    <message>
+        <source>拆分放不下的目录</source>
+        <translation>Split folders too big for a disc</translation>
+    </message>
+    <message>
+        <source>光盘：</source>
+        <translation>Disc:</translation>
+    </message>
+    <message>
+        <source>分配：</source>
+        <translation>Packing:</translation>
+    </message>
+    <message>
+        <source>尚未计算</source>
+        <translation>Not computed yet</translation>
+    </message>
+    <message>
+        <source>放不进任何一张光盘的项目（%1 个，留在原处）：</source>
+        <translation>Fits on no disc (%1, stays where it is): </translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>正在寻找更少的盘数……</source>
+        <translation>Looking for fewer discs...</translation>
+    </message>
+    <message>
+        <source>够了，用目前最好的</source>
+        <translation>Enough: use the best so far</translation>
     </message>
 </context>
 </TS>

@@ -6,6 +6,7 @@
 #   docs/screenshot-error.png   the error box of a click on 盘号 before any computation
 #   docs/screenshot-progress.png  a survey of a larger folder in the middle of its walk
 #   docs/screenshot-en.png, docs/screenshot-progress-en.png  the plan and the survey in English
+#   docs/screenshot-summary.png   the plan panel of a taller window: DVD+R, fewest discs, split
 # DISCSPLIT_BUILD_DIR picks the build folder (default build/screenshot).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,7 +37,8 @@ cp "$work/shots/computed.png" docs/screenshot.png
 cp "$work/shots/listed.png" docs/screenshot-listed.png
 cp "$work/shots/error.png" docs/screenshot-error.png
 cp "$work/shots/progress.png" docs/screenshot-progress.png
+cp "$work/shots/summary.png" docs/screenshot-summary.png
 echo "Saved docs/screenshot.png, docs/screenshot-listed.png, docs/screenshot-error.png," \
-  "docs/screenshot-progress.png, and in English docs/screenshot-en.png and" \
-  "docs/screenshot-progress-en.png. The script the window saved:" >&2
+  "docs/screenshot-progress.png, docs/screenshot-summary.png, and in English" \
+  "docs/screenshot-en.png and docs/screenshot-progress-en.png. The script the window saved:" >&2
 cat "$work/plan.sh"

@@ -13,7 +13,9 @@
 #include "discsplit/cli/text_out.h"
 #include "discsplit/planning/disc_assignment.h"
 #include "discsplit/planning/disc_plan.h"
+#include "discsplit/planning/medium.h"
 #include "discsplit/planning/move_script.h"
+#include "discsplit/planning/packing.h"
 #include "discsplit/platform/convert.h"
 #include "discsplit/platform/files.h"
 #include "discsplit/platform/language.h"
@@ -44,10 +46,16 @@ std::string Header(Column column) { return SystemText(ColumnHeader(column)); }
 
 // Every command's settings; each command reads the ones its options set.
 struct Options {
-  std::string dir;
+  std::string dir;                    // the first operand
+  std::vector<std::string> operands;  // all of them, in order
   std::optional<std::string> scriptFile;
   bool tsv = false;
+  bool json = false;
   bool followLinks = false;
+  std::optional<Medium> medium;
+  PackStrategy strategy = PackStrategy::LargestFirst;
+  bool strategyGiven = false;
+  bool splitOversize = false;
 };
 
 using Problem = std::optional<std::string>;  // what is wrong with the command line, if anything
@@ -63,6 +71,7 @@ struct OptionSpec {
 
 struct CommandSpec {
   std::string_view name;
+  std::string_view operands;  // "DIR", "CATALOG PATTERN": each word one operand
   std::string_view help;
   std::span<const OptionSpec> options;
   void (*run)(const Options& options, std::ostream& out, std::ostream& err);
@@ -98,6 +107,76 @@ constexpr OptionSpec FollowLinksOption{
     "量出每个符号链接所指的内容，并走进指向目录的链接，\n"
     "如同跟随链接的刻录程序那样；不加此项时链接占 0 KB",
     StoreFollowLinks};
+Problem StoreMedium(Options& options, const std::string& value, bool byName) {
+  if (options.medium) return Text("%1 和 %2 只能给出一个，且只能一次", {"--medium", "--capacity"});
+  if (value.empty()) return Text("%1 需要一个值", {byName ? "--medium" : "--capacity"});
+  try {
+    options.medium = byName ? MediumByName(value) : CustomMedium(value);
+  } catch (const MediumError& error) {
+    return SystemText(error.what());
+  }
+  return std::nullopt;
+}
+
+Problem StoreMediumName(Options& options, const std::string& value) {
+  return StoreMedium(options, value, true);
+}
+
+Problem StoreCapacity(Options& options, const std::string& value) {
+  return StoreMedium(options, value, false);
+}
+
+Problem StorePack(Options& options, const std::string& value) {
+  if (options.strategyGiven) return Text("%1 给出了两次", {"--pack"});
+  if (value == "largest-first") {
+    options.strategy = PackStrategy::LargestFirst;
+  } else if (value == "fewest") {
+    options.strategy = PackStrategy::Fewest;
+  } else if (value == "in-order") {
+    options.strategy = PackStrategy::InOrder;
+  } else {
+    return Text("未知的分配方式 '%1'：可用 largest-first、fewest 或 in-order", {ShownName(value)});
+  }
+  options.strategyGiven = true;
+  return std::nullopt;
+}
+
+Problem StoreSplitOversize(Options& options, const std::string&) {
+  options.splitOversize = true;
+  return std::nullopt;
+}
+
+Problem StoreJson(Options& options, const std::string&) {
+  options.json = true;
+  return std::nullopt;
+}
+
+constexpr OptionSpec MediumOption{
+    "--medium", "NAME",
+    "为真实光盘规划，每张盘的 ISO 9660 + Rock Ridge + Joliet 映像都放得下\n"
+    "（以 2048 字节扇区计）：cd74、cd80、dvd+r、dvd-r、dvd+r-dl、dvd-r-dl、\n"
+    "bd25、bd50、bd100、bd128；dvd（默认）即上面的规划",
+    StoreMediumName};
+constexpr OptionSpec CapacityOption{
+    "--capacity", "SIZE",
+    "容量为 SIZE 字节的真实光盘：700M、4.7G、23.3GiB\n"
+    "（K M G T 为 1000 的幂，KiB MiB GiB TiB 为 1024 的幂）",
+    StoreCapacity};
+constexpr OptionSpec PackOption{
+    "--pack", "STRATEGY",
+    "largest-first（默认）大者优先；fewest 再用至多 1 秒寻找更少的盘数；\n"
+    "in-order 每张盘放按名称顺序相连的一段",
+    StorePack};
+constexpr OptionSpec SplitOversizeOption{
+    "--split-oversize", "",
+    "放不下一张光盘的目录拆成其中各项，各部分在光盘上保持原路径\n"
+    "（0003/Photos/2019）；放不下的单个文件留在原处",
+    StoreSplitOversize};
+constexpr OptionSpec JsonOption{
+    "--json", "",
+    "以 JSON 给出整个规划：光盘、容量、每张盘的各项与已用和剩余空间、\n"
+    "下界以及是否已是最少",
+    StoreJson};
 constexpr OptionSpec ScriptOption{
     "--script", "FILE",
     "同时保存脚本：每张光盘建一个目录（0001、0002……），\n"
@@ -107,15 +186,17 @@ constexpr OptionSpec ScriptOption{
 // A new option is a row here and a field in Options; a new command is a row in Commands. Help
 // texts and messages are written in Chinese, and their English goes in i18n/discsplit_en.ts.
 constexpr std::array ListCommandOptions{TsvOption, FollowLinksOption};
-constexpr std::array PlanCommandOptions{ScriptOption, TsvOption, FollowLinksOption};
+constexpr std::array PlanCommandOptions{MediumOption, CapacityOption,      PackOption,
+                                        SplitOversizeOption, ScriptOption, TsvOption,
+                                        JsonOption, FollowLinksOption};
 
 // %1 in a command's help is the disc's capacity.
 constexpr std::array Commands{
-    CommandSpec{"list",
+    CommandSpec{"list", "DIR",
                 "列出 DIR 中直接包含的各项及其在光盘上占用的空间\n"
                 "（每个文件按整块 2048 字节计，单位 KB）",
                 ListCommandOptions, RunList},
-    CommandSpec{"plan",
+    CommandSpec{"plan", "DIR",
                 "把 DIR 中直接包含的各项整个分到容量 %1 KB 的光盘上，大的优先，\n"
                 "然后每张光盘一行：项数、已用 KB、剩余 KB",
                 PlanCommandOptions, RunPlan},
@@ -133,6 +214,10 @@ const OptionSpec* FindOption(const CommandSpec& command, std::string_view name) 
     if (option.name == name) return &option;
   }
   return nullptr;
+}
+
+size_t OperandCount(const CommandSpec& command) {
+  return static_cast<size_t>(std::count(command.operands.begin(), command.operands.end(), ' ')) + 1;
 }
 
 // What is wrong with the words after the command's name, or nothing when `options` now holds
@@ -165,11 +250,18 @@ Problem ParseOptions(const CommandSpec& command, std::span<const std::string> ar
     }
     if (Problem problem = option->store(options, value)) return problem;
   }
-  if (folders.empty()) return Text("没有给出目录");
-  if (folders.size() > 1) {
-    return Text("一次只处理一个目录，这里有 %1 个", {std::to_string(folders.size())});
+  if (options.tsv && options.json) return Text("%1 和 %2 只能给出一个", {"--tsv", "--json"});
+  const size_t wanted = OperandCount(command);
+  if (wanted == 1) {
+    if (folders.empty()) return Text("没有给出目录");
+    if (folders.size() > 1) {
+      return Text("一次只处理一个目录，这里有 %1 个", {std::to_string(folders.size())});
+    }
+  } else if (folders.size() != wanted) {
+    return Text("需要 %1，这里有 %2 个参数", {command.operands, std::to_string(folders.size())});
   }
-  options.dir = std::move(folders.front());
+  options.dir = folders.front();
+  options.operands = std::move(folders);
   return std::nullopt;
 }
 
@@ -197,7 +289,8 @@ std::string Indented(std::string_view text, size_t column) {
 }
 
 std::string Synopsis(const CommandSpec& command) {
-  std::string line = std::string(ProgramName) + " " + std::string(command.name) + " DIR";
+  std::string line =
+      std::string(ProgramName) + " " + std::string(command.name) + " " + std::string(command.operands);
   for (const OptionSpec& option : command.options) {
     line += " [" + std::string(option.name);
     if (!option.value.empty()) line += " " + std::string(option.value);
@@ -407,30 +500,119 @@ std::vector<DiscLoad> LoadsByDisc(const EntryTable& table, int32_t discCount) {
   return loads;
 }
 
-void WriteDiscSummary(const EntryTable& table, int32_t discCount, OutputBuffer& output) {
-  const std::vector<DiscLoad> loads = LoadsByDisc(table, discCount);
+// "87.5 %": tenths of a percent, rounded down so that a disc reads 100 only when it is full.
+std::string FillText(int64_t used, int64_t capacity) {
+  if (capacity <= 0) return "-";
+  const int64_t tenths = used > INT64_MAX / 1000 ? 1000 * (used / capacity) : used * 1000 / capacity;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " %";
+}
+
+void WriteDiscSummary(const EntryTable& table, const DiscPlan& plan, OutputBuffer& output) {
+  const std::vector<DiscLoad> loads = LoadsByDisc(table, plan.discCount);
   output.EndLine();
-  const std::array<TextColumn, 4> Columns{{{Header(DiscColumn), Align::Right},
-                                           {Text("项数"), Align::Right},
-                                           {Text("已用 KB"), Align::Right},
-                                           {Text("剩余 KB"), Align::Right}}};
+  const std::array<TextColumn, 5> Columns{
+      {{Header(DiscColumn), Align::Right},
+       {Text("项数"), Align::Right},
+       {plan.inSectors ? Text("已用扇区") : Text("已用 KB"), Align::Right},
+       {plan.inSectors ? Text("剩余扇区") : Text("剩余 KB"), Align::Right},
+       {Text("占用"), Align::Right}}};
   WriteAligned(
-      Columns, discCount,
-      [&](int row, std::array<std::string, 4>& cells) {
-        const DiscLoad& load = loads[static_cast<size_t>(row) + 1];
+      Columns, plan.discCount,
+      [&](int row, std::array<std::string, 5>& cells) {
+        const DiscUse& disc = plan.discs[static_cast<size_t>(row)];
         cells[0] = std::to_string(row + 1);
-        cells[1] = std::to_string(load.entries);
-        cells[2] = std::to_string(load.usedKB);
-        cells[3] = std::to_string(DiscCapacityKB - load.usedKB);
+        cells[1] = std::to_string(disc.entries);
+        cells[2] = std::to_string(disc.used);
+        cells[3] = std::to_string(plan.capacity - disc.used);
+        cells[4] = FillText(disc.used, plan.capacity);
       },
       output);
+  output.Line() += SystemText(PlanVerdictText({plan.discCount, plan.lowerBound, plan.proven}));
+  output.EndLine();
   const DiscLoad& unplaced = loads[0];
   if (unplaced.entries > 0) {
     output.Line() += TextFor("放不进任何一张光盘（留在原处）：%1 项，%2 KB",
                              unplaced.entries == 1 ? "one" : "many",
                              {std::to_string(unplaced.entries), std::to_string(unplaced.usedKB)});
     output.EndLine();
+    for (const std::string& name : plan.tooBig) {
+      output.Line() += "  ";
+      AppendShownEscaped(output.Line(), name);
+      output.EndLine();
+    }
   }
+  if (plan.inSectors) {
+    output.Line() += Text("映像选项：xorriso -as mkisofs %1", {ImageOptions(IsoLevel::One)});
+    output.EndLine();
+  }
+}
+
+// A JSON string of a name as a terminal shows it: valid UTF-8, any other byte as "\\xHH" text.
+void AppendJsonString(std::string& out, std::string_view text) {
+  constexpr std::string_view Hex = "0123456789abcdef";
+  out += '"';
+  for (const char c : ShownName(text)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      out += "\\u00";
+      out += Hex[byte >> 4];
+      out += Hex[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+void WriteJson(const EntryTable& table, const DiscPlan& plan, OutputBuffer& output) {
+  std::string& out = output.Line();
+  out += "{\n  \"medium\": ";
+  AppendJsonString(out, plan.medium.name);
+  out += ",\n  \"capacity_bytes\": " + std::to_string(plan.medium.capacityBytes);
+  out += ",\n  \"unit\": ";
+  out += plan.inSectors ? "\"sector\"" : "\"KB\"";
+  out += ",\n  \"capacity\": " + std::to_string(plan.capacity);
+  out += ",\n  \"disc_count\": " + std::to_string(plan.discCount);
+  out += ",\n  \"lower_bound\": " + std::to_string(plan.lowerBound);
+  out += ",\n  \"proven\": ";
+  out += plan.proven ? "true" : "false";
+  out += ",\n  \"discs\": [";
+  std::vector<std::vector<int>> rowsOfDisc(static_cast<size_t>(plan.discCount) + 1);
+  for (int row = 0; row < table.Count(); ++row) {
+    rowsOfDisc[static_cast<size_t>(StrToInt(table.Cell(row, DiscColumn)))].push_back(row);
+  }
+  const auto appendEntries = [&](const std::vector<int>& rows) {
+    out += '[';
+    for (size_t i = 0; i < rows.size(); ++i) {
+      out += i == 0 ? "\n      " : ",\n      ";
+      out += "{\"kind\": ";
+      AppendJsonString(out, table.Cell(rows[i], KindColumn) == FolderKindText() ? "folder" : "file");
+      out += ", \"name\": ";
+      AppendJsonString(out, table.Cell(rows[i], NameColumn));
+      out += ", \"kb\": " + table.Cell(rows[i], SizeColumn) + "}";
+    }
+    out += rows.empty() ? "]" : "\n    ]";
+  };
+  for (int32_t d = 1; d <= plan.discCount; ++d) {
+    const DiscUse& disc = plan.discs[static_cast<size_t>(d - 1)];
+    out += d == 1 ? "\n    " : ",\n    ";
+    out += "{\"disc\": " + std::to_string(d) + ", \"folder\": \"" + DiscFolderName(d) +
+           "\", \"used\": " + std::to_string(disc.used) +
+           ", \"free\": " + std::to_string(plan.capacity - disc.used);
+    if (plan.inSectors) {
+      out += ", \"image_options\": \"" + std::string(ImageOptions(disc.level)) + "\"";
+    }
+    out += ", \"entries\": ";
+    appendEntries(rowsOfDisc[static_cast<size_t>(d)]);
+    out += '}';
+  }
+  out += "\n  ],\n  \"on_no_disc\": ";
+  appendEntries(rowsOfDisc[0]);
+  out += "\n}";
+  output.EndLine();
 }
 
 void SaveScript(const std::string& file, const std::vector<std::string>& lines) {
@@ -457,16 +639,20 @@ void RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
   // planned onto none instead of failing the whole plan.
   PlanOptions planOptions;
   planOptions.sizeRead = SizeCellRead::Int64;
+  if (options.medium) planOptions.medium = *options.medium;
+  planOptions.strategy = options.strategy;
+  planOptions.splitOversize = options.splitOversize;
   const DiscPlan plan = ComputeDiscPlan(table, options.dir, planOptions);
-  const int32_t discCount = plan.discCount;
   if (options.scriptFile) SaveScript(*options.scriptFile, plan.scriptLines);
 
   OutputBuffer output(out);
   if (options.tsv) {
     WriteTsv(table, output);
+  } else if (options.json) {
+    WriteJson(table, plan, output);
   } else {
     WritePlanTable(table, output);
-    WriteDiscSummary(table, discCount, output);
+    WriteDiscSummary(table, plan, output);
     if (options.scriptFile) {
       output.Line() += Text("脚本已保存到 %1", {ShownName(*options.scriptFile)});
       output.EndLine();

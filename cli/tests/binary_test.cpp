@@ -388,7 +388,10 @@ TEST(CliLanguageTest, EnglishRunsShowNoChineseAndTsvIsTheSameInBoth) {
     const Outcome outcome = RunProgram(args, false, {{"DISCSPLIT_LANG", "en"}});
     const std::string shown = outcome.out + outcome.err;
     EXPECT_FALSE(shown.empty()) << label;
-    EXPECT_TRUE(std::all_of(shown.begin(), shown.end(),
+    // The one character beyond ASCII in English is the dash of the plan's verdict.
+    std::string plain = shown;
+    for (size_t at; (at = plain.find("—")) != std::string::npos;) plain.replace(at, 3, "-");
+    EXPECT_TRUE(std::all_of(plain.begin(), plain.end(),
                             [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         << label << "\n"
         << shown;
@@ -407,11 +410,13 @@ TEST(CliLanguageTest, ChineseReadableOutputAndUsageError) {
   const Environment chinese = {{"DISCSPLIT_LANG", "zh"}};
   const Outcome plan = RunProgram({"plan", media.Root()}, false, chinese);
   const std::vector<std::string> lines = SplitLines(plan.out);
-  ASSERT_EQ(lines.size(), 7u) << plan.out;
+  ASSERT_EQ(lines.size(), 9u) << plan.out;
   EXPECT_EQ(lines[0], "类型  名称      光盘中占用大小(单位KB)      大小  盘号");
-  EXPECT_EQ(lines[4], "盘号  项数  已用 KB  剩余 KB");
-  EXPECT_EQ(lines[5], "   1     1        2  4589841");
-  EXPECT_EQ(lines[6], "放不进任何一张光盘（留在原处）：1 项，9179688 KB");
+  EXPECT_EQ(lines[4], "盘号  项数  已用 KB  剩余 KB   占用");
+  EXPECT_EQ(lines[5], "   1     1        2  4589841  0.0 %");
+  EXPECT_EQ(lines[6], "1 张光盘——已是最少");
+  EXPECT_EQ(lines[7], "放不进任何一张光盘（留在原处）：1 项，9179688 KB");
+  EXPECT_EQ(lines[8], "  huge.iso");
   const Outcome usage = RunProgram({"list"}, false, chinese);
   EXPECT_EQ(usage.exitCode, ExitBadUsage);
   EXPECT_EQ(usage.err, "discsplit-cli: 没有给出目录；用法见 'discsplit-cli --help'\n");

@@ -16,6 +16,7 @@
 
 #include "discsplit/cli/text_out.h"
 #include "discsplit/planning/move_script.h"
+#include "in_language.h"
 #include "discsplit/platform/files.h"
 #include "discsplit/platform/language.h"
 #include "discsplit/survey/folder_listing.h"
@@ -46,17 +47,7 @@ Result RunWith(const std::vector<std::string>& args) {
   return result;
 }
 
-// Chooses a language for one test, and puts the one before back.
-class InLanguage {
- public:
-  explicit InLanguage(Language language) : before_(CurrentLanguage()) { UseLanguage(language); }
-  ~InLanguage() { UseLanguage(before_); }
-  InLanguage(const InLanguage&) = delete;
-  InLanguage& operator=(const InLanguage&) = delete;
-
- private:
-  Language before_;
-};
+using testing::InLanguage;
 
 std::vector<std::string> WordsOf(const std::string& line) {
   std::vector<std::string> words;
@@ -84,6 +75,20 @@ TEST(CliUsageTest, BadUsageIsOneLineOnStderr) {
       {{"plan", "d", "--script"}, "--script needs a file name"},
       {{"plan", "d", "--script="}, "--script needs a file name"},
       {{"plan", "d", "--script", ""}, "--script needs a file name"},
+      {{"plan", "d", "--medium"}, "--medium needs a value"},
+      {{"plan", "d", "--capacity="}, "--capacity needs a value"},
+      {{"plan", "d", "--medium", "cd74", "--capacity", "700M"}, "one of --medium and --capacity, once"},
+      {{"plan", "d", "--medium", "dvd+rw"},
+       "Unknown medium 'dvd+rw': use dvd, cd74, cd80, dvd+r, dvd-r, dvd+r-dl, dvd-r-dl, bd25, "
+       "bd50, bd100, bd128 or custom"},
+      {{"plan", "d", "--capacity", "4,7G"},
+       "'4,7G' is not a valid capacity: unknown unit ',7G' (use none for bytes, K, M, G, T for "
+       "powers of 1000 or KiB, MiB, GiB, TiB for powers of 1024)"},
+      {{"plan", "d", "--pack", "best"}, "unknown packing 'best': use largest-first, fewest or in-order"},
+      {{"plan", "d", "--pack", "fewest", "--pack=in-order"}, "--pack given twice"},
+      {{"plan", "d", "--split-oversize=yes"}, "--split-oversize takes no value"},
+      {{"plan", "d", "--tsv", "--json"}, "one of --tsv and --json"},
+      {{"list", "d", "--json"}, "unknown option '--json'"},
       {{"plan", "d", "--script", "a", "--script=b"}, "--script given twice"},
       {{"list", "d", "--tsv=yes"}, "--tsv takes no value"},
       {{"list", "d", "--ts"}, "unknown option '--ts'"},
@@ -123,11 +128,16 @@ TEST(CliUsageTest, HelpGoesToStdoutWhereverItStands) {
 TEST(CliUsageTest, UsageNamesEveryCommandAndEachCommandItsOptions) {
   const std::string all = CliUsage();
   EXPECT_NE(all.find("discsplit-cli list DIR [--tsv] [--follow-links]\n"), std::string::npos) << all;
-  EXPECT_NE(all.find("discsplit-cli plan DIR [--script FILE] [--tsv] [--follow-links]\n"), std::string::npos);
+  const std::string planSynopsis =
+      "discsplit-cli plan DIR [--medium NAME] [--capacity SIZE] [--pack STRATEGY] "
+      "[--split-oversize] [--script FILE] [--tsv] [--json] [--follow-links]\n";
+  EXPECT_NE(all.find(planSynopsis), std::string::npos);
   EXPECT_NE(all.find("4589843 KB"), std::string::npos);
   const std::string plan = CliUsageOf("plan");
-  EXPECT_EQ(plan.rfind("usage: discsplit-cli plan DIR [--script FILE] [--tsv] [--follow-links]\n", 0), 0u) << plan;
-  for (const std::string option : {"  --script FILE ", "  --tsv ", "  --follow-links ", "  -h, --help "}) {
+  EXPECT_EQ(plan.rfind("usage: " + planSynopsis, 0), 0u) << plan;
+  for (const std::string option : {"  --medium NAME ", "  --capacity SIZE ", "  --pack STRATEGY ",
+                                   "  --split-oversize ", "  --json ", "  --script FILE ",
+                                   "  --tsv ", "  --follow-links ", "  -h, --help "}) {
     EXPECT_NE(plan.find("\n" + option), std::string::npos) << option;
   }
   EXPECT_EQ(CliUsageOf("list").find("--script"), std::string::npos);
@@ -357,7 +367,7 @@ TEST(CliPlanTest, ReadableOutputEndsWithOneLineADisc) {
   EXPECT_EQ(result.code, ExitDone);
   const std::vector<std::string> lines = SplitLines(result.out);
   const size_t rows = std::size(TwoDiscPlan);
-  ASSERT_EQ(lines.size(), 1 + rows + 1 + 1 + 2 + 1);
+  ASSERT_EQ(lines.size(), 1 + rows + 1 + 1 + 2 + 1 + 2);
   for (size_t i = 0; i < rows; ++i) {
     const std::string& line = lines[1 + i];
     EXPECT_NE(line.find(TwoDiscPlan[i].name), std::string::npos) << line;
@@ -365,18 +375,21 @@ TEST(CliPlanTest, ReadableOutputEndsWithOneLineADisc) {
     EXPECT_EQ(DisplayWidth(line), DisplayWidth(lines[0])) << line;
   }
   EXPECT_EQ(lines[1 + rows], "");
-  EXPECT_EQ(lines[2 + rows], "Disc  Entries  KB used  KB left");
-  // disc, entries, KB used (sizes as listed; the empty file adds 0), KB left of 4589843
-  EXPECT_EQ(lines[3 + rows], "   1        3  3146752  1443091");
-  EXPECT_EQ(lines[4 + rows], "   2        1  2097152  2492691");
-  EXPECT_EQ(lines[5 + rows], "Fits on no disc (stays where it is): 1 entry, 4589844 KB");
+  EXPECT_EQ(lines[2 + rows], "Disc  Entries  KB used  KB left    Fill");
+  // disc, entries, KB used (sizes as listed; the empty file adds 0), KB left of 4589843, fill
+  EXPECT_EQ(lines[3 + rows], "   1        3  3146752  1443091  68.5 %");
+  EXPECT_EQ(lines[4 + rows], "   2        1  2097152  2492691  45.6 %");
+  EXPECT_EQ(lines[5 + rows], "2 discs — the fewest possible");
+  EXPECT_EQ(lines[6 + rows], "Fits on no disc (stays where it is): 1 entry, 4589844 KB");
+  EXPECT_EQ(lines[7 + rows], "  " + std::string(TwoDiscPlan[std::size(TwoDiscPlan) - 1].name));
 }
 
 TEST(CliPlanTest, EmptyFolderStillOpensOneDisc) {
   TempTree tree;
   const std::vector<std::string> lines = SplitLines(RunWith({"plan", tree.Root()}).out);
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[3], "   1        0        0  4589843");
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[3], "   1        0        0  4589843  0.0 %");
+  EXPECT_EQ(lines[4], "1 disc — the fewest possible");
   EXPECT_EQ(RunWith({"plan", tree.Root(), "--tsv"}).out, "");
 }
 
@@ -394,7 +407,37 @@ TEST(CliPlanTest, EntriesBeyond32BitsGoOnNoDiscAndTheRestIsPlanned) {
                      "文件\t3 TiB\t3221225472\t0\n");
   const std::vector<std::string> lines = SplitLines(RunWith({"plan", tree.Root()}).out);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "Fits on no disc (stays where it is): 2 entries, 5368709120 KB");
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3], "Fits on no disc (stays where it is): 2 entries, 5368709120 KB");
+  EXPECT_EQ(lines[lines.size() - 2], "  at 2^31 KB");
+  EXPECT_EQ(lines.back(), "  3 TiB");
+}
+
+// A real medium counts in sectors of the disc's image; --json gives the same plan whole.
+TEST(CliPlanTest, AMediumPlansInSectorsAndJsonGivesTheWholePlan) {
+  TempTree tree;
+  tree.Folder("a");
+  tree.Write("a/one", std::string(300000, 'a'));
+  tree.Write("b", std::string(300000, 'b'));
+  tree.Write("too \"big\"", std::string(900000, 'c'));
+  const Result text = RunWith({"plan", tree.Root(), "--capacity", "700K", "--pack=fewest"});
+  EXPECT_EQ(text.code, ExitDone);
+  const std::vector<std::string> lines = SplitLines(text.out);
+  ASSERT_GE(lines.size(), 4U);
+  EXPECT_NE(text.out.find("Disc  Entries  Sectors used  Sectors left    Fill\n"), std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("\n2 discs — the fewest possible\n"), std::string::npos) << text.out;
+  EXPECT_EQ(lines[lines.size() - 2], "  too \"big\"");
+  EXPECT_EQ(lines.back(), "Image options: xorriso -as mkisofs -R -J -input-charset UTF-8");
+
+  const Result json = RunWith({"plan", tree.Root(), "--medium", "cd74", "--json"});
+  EXPECT_EQ(json.code, ExitDone);
+  for (const char* part : {"\"medium\": \"cd74\"", "\"capacity\": 333000", "\"unit\": \"sector\"",
+                           "\"disc_count\": 1", "\"lower_bound\": 1", "\"proven\": true",
+                           "\"name\": \"too \\\"big\\\"\"", "\"on_no_disc\": []",
+                           "\"image_options\": \"-R -J -input-charset UTF-8\""}) {
+    EXPECT_NE(json.out.find(part), std::string::npos) << part << "\n" << json.out;
+  }
 }
 
 // Runs the saved script with /bin/sh from `workingDir`; answers its exit status.

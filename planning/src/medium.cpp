@@ -1,5 +1,7 @@
 #include "discsplit/planning/medium.h"
 
+#include "discsplit/platform/language.h"
+
 #include <array>
 #include <limits>
 
@@ -36,8 +38,13 @@ constexpr int64_t SpecifiedDiscKB = 4589843;  // the planner's own DiscCapacityK
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-[[noreturn]] void Bad(std::string_view text, std::string_view why) {
-  throw MediumError(Quoted(text) + " is not a valid capacity: " + std::string(why));
+// A text in the chosen language; i18n/discsplit_en.ts holds the English under "Medium".
+std::string Text(std::string_view chinese, std::initializer_list<std::string_view> args = {}) {
+  return Arg(Tr("Medium", chinese), args);
+}
+
+[[noreturn]] void Bad(std::string_view text, const std::string& why) {
+  throw MediumError(Text("%1 不是有效的容量：%2", {Quoted(text), why}));
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -87,50 +94,50 @@ Medium MediumByName(std::string_view name) {
   for (const Preset& preset : Presets)
     if (preset.name == name) return Medium{std::string(name), preset.sectors * SectorBytes, true};
   if (name == "custom")
-    throw MediumError("The medium 'custom' needs a capacity, such as 700M, 4.7G or 23.3GiB");
+    throw MediumError(Text("光盘 'custom' 需要给出容量，例如 700M、4.7G 或 23.3GiB"));
   std::string known;
   for (size_t i = 0; i + 1 < Names.size(); ++i) known += (i == 0 ? "" : ", ") + std::string(Names[i]);
-  throw MediumError("Unknown medium " + Quoted(name) + ": use " + known + " or custom");
+  throw MediumError(Text("未知的光盘 %1：可用 %2 或 custom", {Quoted(name), known}));
 }
 
 int64_t ParseCapacity(std::string_view text) {
-  if (text.empty()) throw MediumError("A capacity is needed, such as 700M, 4.7G or 23.3GiB");
-  if (text.front() == '-') Bad(text, "it cannot be negative");
+  if (text.empty()) throw MediumError(Text("需要给出容量，例如 700M、4.7G 或 23.3GiB"));
+  if (text.front() == '-') Bad(text, Text("不能为负"));
   size_t pos = 0;
   while (pos < text.size() && IsDigit(text[pos])) ++pos;
-  if (pos == 0) Bad(text, "it must start with a number");
+  if (pos == 0) Bad(text, Text("必须以数字开头"));
   const std::string_view whole = text.substr(0, pos);
   std::string_view fraction;
   if (pos < text.size() && text[pos] == '.') {
     const size_t start = ++pos;
     while (pos < text.size() && IsDigit(text[pos])) ++pos;
     fraction = text.substr(start, pos - start);
-    if (fraction.empty()) Bad(text, "digits must follow the decimal point");
+    if (fraction.empty()) Bad(text, Text("小数点后必须有数字"));
   }
   const std::string_view suffix = text.substr(pos);
   const int64_t unit = UnitBytes(suffix);
   if (unit == 0)
-    Bad(text, "unknown unit " + Quoted(suffix) +
-                  " (use none for bytes, K, M, G, T for powers of 1000 or KiB, MiB, GiB, TiB "
-                  "for powers of 1024)");
+    Bad(text, Text("未知单位 %1（字节不带单位，K、M、G、T 为 1000 的幂，KiB、MiB、GiB、TiB 为 "
+                   "1024 的幂）",
+                   {Quoted(suffix)}));
 
   constexpr int64_t Max = std::numeric_limits<int64_t>::max();
   int64_t bytes = 0;
   for (char c : whole) {
     const int64_t digit = c - '0';
-    if (bytes > (Max - digit) / 10) Bad(text, "it is too large");
+    if (bytes > (Max - digit) / 10) Bad(text, Text("太大"));
     bytes = bytes * 10 + digit;
   }
-  if (bytes > Max / unit) Bad(text, "it is too large");
+  if (bytes > Max / unit) Bad(text, Text("太大"));
   bytes *= unit;
   // The fraction times the unit, rounded down, exactly and with no float: from the last digit
   // to the first, floor((digit × unit + carried) / 10) keeps the floor of the whole sum.
   int64_t fractionBytes = 0;
   for (size_t i = fraction.size(); i-- > 0;)
     fractionBytes = ((fraction[i] - '0') * unit + fractionBytes) / 10;
-  if (bytes > Max - fractionBytes) Bad(text, "it is too large");
+  if (bytes > Max - fractionBytes) Bad(text, Text("太大"));
   bytes += fractionBytes;
-  if (bytes == 0) Bad(text, "it must be more than 0 bytes");
+  if (bytes == 0) Bad(text, Text("必须大于 0 字节"));
   return bytes;
 }
 
@@ -138,8 +145,8 @@ Medium CustomMedium(std::string_view text) {
   const int64_t bytes = ParseCapacity(text);
   const SectorCount least = DiscReserve() + 1;
   if (bytes / SectorBytes < least)
-    Bad(text, "a disc needs at least " + std::to_string(least) + " sectors (" +
-                  std::to_string(least * SectorBytes) + " bytes)");
+    Bad(text, Text("一张光盘至少要 %1 个扇区（%2 字节）",
+                   {std::to_string(least), std::to_string(least * SectorBytes)}));
   return Medium{"custom", bytes, true};
 }
 

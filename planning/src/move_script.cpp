@@ -1,6 +1,8 @@
 #include "discsplit/planning/move_script.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include "discsplit/platform/convert.h"
 #include "discsplit/platform/files.h"
@@ -117,13 +119,38 @@ void AppendBatchEscaped(std::string& out, std::string_view path) {
   }
 }
 
+// The folder a part of a split folder goes into below its disc folder ("Photos" for
+// "Photos/2019"); empty for a whole entry.
+std::string_view PartParent(std::string_view name) {
+  const size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : name.substr(0, slash);
+}
+
+// Each (disc, parent folder) once, so a parent is made before the first part moved into it.
+class ParentsMade {
+ public:
+  bool FirstTime(int32_t disc, std::string_view parent) {
+    return made_.insert({disc, std::string(parent)}).second;
+  }
+
+ private:
+  std::set<std::pair<int32_t, std::string>> made_;
+};
+
+std::string BatchPath(std::string_view name) {
+  std::string path(name);
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
 std::vector<std::string> BatchLines(const ScriptPlan& plan) {
   std::string dir;  // chosenDir and one backslash, escaped, ready to put a name after
   AppendBatchEscaped(dir, plan.chosenDir);
   dir += '\\';
 
   std::vector<std::string> lines;
-  lines.reserve(2 * plan.discs.size() + plan.moves.size());
+  lines.reserve(plan.notes.size() + 2 * plan.discs.size() + plan.moves.size());
+  for (const std::string& note : plan.notes) lines.push_back("rem " + note);
   // Only without a folder are the disc folders named relative to where the script runs; a
   // relative folder line lands in whatever folder the script is started from, and the moves
   // then rename the entries onto one another.
@@ -145,15 +172,23 @@ std::vector<std::string> BatchLines(const ScriptPlan& plan) {
                       "\" is not a folder, so nothing was moved& exit /b 1)");
     }
   }
+  ParentsMade parents;
   for (const ScriptPlan::Move& move : plan.moves) {
+    const std::string_view parent = PartParent(move.name);
+    std::string target = dir + DiscFolderName(move.disc);
+    if (!parent.empty()) {
+      target += '\\';
+      AppendBatchEscaped(target, BatchPath(parent));
+      // md makes the folders on the way as well while command extensions are on (the default).
+      if (parents.FirstTime(move.disc, parent)) lines.push_back("md \"" + target + '"');
+    }
     std::string& line = lines.emplace_back();
-    line.reserve(2 * dir.size() + move.name.size() + 24);
+    line.reserve(dir.size() + target.size() + move.name.size() + 24);
     line += "move \"";
     line += dir;
-    AppendBatchEscaped(line, move.name);
+    AppendBatchEscaped(line, BatchPath(move.name));
     line += "\" \"";
-    line += dir;
-    line += DiscFolderName(move.disc);
+    line += target;
     line += '"';
   }
   return lines;
@@ -190,6 +225,9 @@ std::vector<std::string> ShellLines(const ScriptPlan& plan) {
       "#!/bin/sh",
       "# Made by discsplit: one folder a disc, every entry moved into its disc's folder.",
       "# Never overwrites, stops at the first failure, and may be run again after a partial run.",
+  };
+  for (const std::string& note : plan.notes) lines.push_back("# " + note);
+  const std::vector<std::string> helpers = {
       "",
       "# move_entry SOURCE TARGET: TARGET is the full new path, never a folder to move into.",
       "move_entry() {",
@@ -221,6 +259,7 @@ std::vector<std::string> ShellLines(const ScriptPlan& plan) {
       "}",
       "",
   };
+  lines.insert(lines.end(), helpers.begin(), helpers.end());
   lines.reserve(lines.size() + 1 + plan.discs.size() + plan.moves.size());
   if (!absolute.empty()) {
     // Without its trailing "/" a link is looked at itself, not followed.
@@ -230,11 +269,30 @@ std::vector<std::string> ShellLines(const ScriptPlan& plan) {
     AppendShellQuotedBody(line, folder);
     line += '\'';
   }
+  // The folders that parts of a split folder leave from, checked like the chosen one before
+  // anything moves.
+  std::set<std::string_view> partParents;
+  for (const ScriptPlan::Move& move : plan.moves) {
+    const std::string_view parent = PartParent(move.name);
+    if (!parent.empty() && partParents.insert(parent).second) {
+      std::string& line = lines.emplace_back("in_place '" + dir);
+      AppendShellQuotedBody(line, parent);
+      line += '\'';
+    }
+  }
   for (const int32_t disc : plan.discs) {
     lines.push_back("disc_folder '" + dir + DiscFolderName(disc) + "'");
   }
   std::string name;
+  ParentsMade parents;
   for (const ScriptPlan::Move& move : plan.moves) {
+    const std::string_view parent = PartParent(move.name);
+    if (!parent.empty() && parents.FirstTime(move.disc, parent)) {
+      std::string made;
+      AppendShellQuotedBody(made, parent);
+      lines.push_back("mkdir -p -- '" + dir + DiscFolderName(move.disc) + '/' + made +
+                      "' || exit 1");
+    }
     name.clear();
     AppendShellQuotedBody(name, move.name);
     std::string& line = lines.emplace_back();

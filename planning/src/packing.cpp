@@ -1,5 +1,7 @@
 #include "discsplit/planning/packing.h"
 
+#include "discsplit/platform/language.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -232,10 +234,13 @@ PlanVerdict VerdictOf(const PackPlan& plan) {
 }
 
 std::string PlanVerdictText(const PlanVerdict& verdict) {
-  std::string text = std::to_string(verdict.Discs) + (verdict.Discs == 1 ? " disc — " : " discs — ");
-  if (verdict.Fewest) return text + "the fewest possible";
-  return text + "at least " + std::to_string(verdict.AtLeast) +
-         (verdict.AtLeast == 1 ? " is needed" : " are needed");
+  // i18n/discsplit_en.ts holds the English under "Packing", a singular and a plural each.
+  const std::string discs = std::to_string(verdict.Discs);
+  if (verdict.Fewest) {
+    return Arg(Tr("Packing", "%1 张光盘——已是最少", verdict.Discs == 1 ? "one" : "many"), {discs});
+  }
+  return Arg(Tr("Packing", "%1 张光盘——至少需要 %2 张", verdict.AtLeast == 1 ? "one" : "many"),
+             {discs, std::to_string(verdict.AtLeast)});
 }
 
 }  // namespace discsplit

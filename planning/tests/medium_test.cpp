@@ -6,6 +6,7 @@
 
 #include "discsplit/planning/disc_assignment.h"
 #include "discsplit/planning/iso_accounting.h"
+#include "in_language.h"
 
 namespace discsplit {
 namespace {
@@ -44,6 +45,7 @@ TEST(Medium, EveryListedNameButCustomIsAPreset) {
 }
 
 TEST(Medium, UnknownNamesAndCustomWithoutASizeAreRefused) {
+  const testing::InLanguage english(Language::English);
   try {
     (void)MediumByName("dvd+rw");
     FAIL() << "no throw";
@@ -86,6 +88,7 @@ TEST(Capacity, UnitsAreDecimalOrBinaryAndFractionsExact) {
 }
 
 TEST(Capacity, EachFaultHasItsOwnMessage) {
+  const testing::InLanguage english(Language::English);
   const struct {
     const char* text;
     const char* message;
@@ -121,6 +124,7 @@ TEST(Capacity, EachFaultHasItsOwnMessage) {
 }
 
 TEST(Capacity, CustomMediumMustHoldMoreThanAnImagesOwnStructure) {
+  const testing::InLanguage english(Language::English);
   const Medium cd = CustomMedium("700M");
   EXPECT_EQ(cd.name, "custom");
   EXPECT_EQ(cd.Sectors(), 700000000 / SectorBytes);

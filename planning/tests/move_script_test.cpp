@@ -278,3 +278,53 @@ TEST(BuildScriptPlan, UnreadableDiscCellFails) {
 
 }  // namespace
 }  // namespace discsplit
+
+namespace discsplit {
+namespace {
+
+// Parts of a split folder land at their own paths below the disc folder, each parent made once
+// for its disc and before the first move into it; the folders they leave are checked before
+// anything moves; notes head the script.
+TEST(NestedMoves, PartsKeepTheirPathsInBothFlavours) {
+  ScriptPlan plan;
+  plan.chosenDir = "/d";
+  plan.discs = {1, 2};
+  plan.moves = {{"Photos/2019 %x%", 2}, {"Photos/2020", 2}, {"Photos/a'b/c", 1}, {"whole", 1}};
+  plan.notes = {"Medium: cd74"};
+  ScriptPlan batch = plan;
+  batch.chosenDir = "D:\\m";
+  const std::vector<std::string> bat = ScriptLines(ScriptFlavour::Batch, batch);
+  ASSERT_EQ(bat.size(), 11U);
+  EXPECT_EQ(bat[0], "rem Medium: cd74");
+  EXPECT_EQ(std::vector<std::string>(bat.begin() + 1, bat.begin() + 3),
+            (std::vector<std::string>{"md \"D:\\m\\0001\"", "md \"D:\\m\\0002\""}));
+  EXPECT_EQ(std::vector<std::string>(bat.begin() + 5, bat.end()),
+            (std::vector<std::string>{
+                "md \"D:\\m\\0002\\Photos\"",
+                "move \"D:\\m\\Photos\\2019 %%x%%\" \"D:\\m\\0002\\Photos\"",
+                "move \"D:\\m\\Photos\\2020\" \"D:\\m\\0002\\Photos\"",
+                "md \"D:\\m\\0001\\Photos\\a'b\"",
+                "move \"D:\\m\\Photos\\a'b\\c\" \"D:\\m\\0001\\Photos\\a'b\"",
+                "move \"D:\\m\\whole\" \"D:\\m\\0001\"",
+            }));
+  const std::vector<std::string> sh = ScriptLines(ScriptFlavour::Shell, plan);
+  ASSERT_GT(sh.size(), 11U);
+  EXPECT_EQ(sh[3], "# Medium: cd74");
+  EXPECT_EQ(std::vector<std::string>(sh.end() - 11, sh.end()),
+            (std::vector<std::string>{
+                "in_place '/d'",
+                "in_place '/d/Photos'",
+                "in_place '/d/Photos/a'\\''b'",
+                "disc_folder '/d/0001'",
+                "disc_folder '/d/0002'",
+                "mkdir -p -- '/d/0002/Photos' || exit 1",
+                "move_entry '/d/Photos/2019 %x%' '/d/0002/Photos/2019 %x%'",
+                "move_entry '/d/Photos/2020' '/d/0002/Photos/2020'",
+                "mkdir -p -- '/d/0001/Photos/a'\\''b' || exit 1",
+                "move_entry '/d/Photos/a'\\''b/c' '/d/0001/Photos/a'\\''b/c'",
+                "move_entry '/d/whole' '/d/0001/whole'",
+            }));
+}
+
+}  // namespace
+}  // namespace discsplit

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "discsplit/planning/disc_assignment.h"
+#include "in_language.h"
 
 namespace discsplit {
 namespace {
@@ -399,6 +400,7 @@ TEST(PackingRequest, RejectsWhatCannotBePacked) {
 }
 
 TEST(PackingVerdict, SaysWhetherThePlanIsTheFewest) {
+  const testing::InLanguage english(Language::English);
   struct Case {
     PackPlan plan;
     const char* text;

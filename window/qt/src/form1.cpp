@@ -4,9 +4,14 @@
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <algorithm>
 #include <chrono>
+#include <stop_token>
 
+#include "discsplit/platform/language.h"
 #include "discsplit/window/survey_run.h"
 
 namespace discsplit {
@@ -18,7 +23,8 @@ constexpr std::chrono::milliseconds PanelDelay{250};
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), surveyPanel_(nullptr) {
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent), surveyPanel_(nullptr), planPanel_(nullptr) {
   ui.setupUi(this);
   setFont(FormFont());
   setBackgroundRole(QPalette::Button);
@@ -41,12 +47,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), surveyPanel_(nullptr) {
 
   // Made after the stored form's controls, so it is none of theirs and paints above them.
   surveyPanel_ = new SurveyPanel(this);
+  planPanel_ = new PlanPanel(this);
+  planPanel_->hide();
   connect(surveyPanel_, &SurveyPanel::cancelRequested, this, [this] { actions_.CancelSurvey(); });
 
   connect(ui.Button1, &QPushButton::clicked, this,
           [this] { actions_.Dispatch([this] { Button1Click(); }); });
   connect(ui.Button2, &QPushButton::clicked, this, [this] {
-    if (!Surveying()) actions_.Dispatch([this] { Button2Click(); });
+    if (!Surveying()) actions_.Dispatch([this] { ComputeWithChoices(); });
   });
   // A sort during a survey would reorder the rows the survey is about to replace, and a click
   // can still be queued when the header stops taking them.
@@ -56,6 +64,49 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), surveyPanel_(nullptr) {
 }
 
 TForm1::~TForm1() { actions_.AbandonSurvey(); }
+
+void TForm1::ComputeWithChoices() {
+  PlanOptions& options = actions_.Plan();
+  planPanel_->ApplyChoices(options);
+  std::stop_source stop;
+  QProgressDialog progress(QString::fromStdString(Tr("PlanPanel", "正在寻找更少的盘数……")),
+                           QString::fromStdString(Tr("PlanPanel", "够了，用目前最好的")), 0,
+                           static_cast<int>(options.budget.count()), this);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(300);
+  options.stop = stop.get_token();
+  options.progress = [&](const PackProgress& report) {
+    progress.setValue(static_cast<int>(std::min(report.Elapsed, report.Budget).count()));
+    QCoreApplication::processEvents();
+    if (progress.wasCanceled()) stop.request_stop();
+  };
+  // The handler's events run while the search does; nothing else may start meanwhile.
+  struct Busy {
+    TForm1& form;
+    explicit Busy(TForm1& busyForm) : form(busyForm) { form.SetActionsEnabled(false); }
+    ~Busy() {
+      form.actions_.Plan().progress = nullptr;
+      form.actions_.Plan().stop = {};
+      form.SetActionsEnabled(true);
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+  } busy(*this);
+  Button2Click();
+}
+
+void TForm1::PlanComputed(const DiscPlan& plan) { planPanel_->ShowPlan(plan); }
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The stored form keeps its place; what the window grows by below it holds the plan panel.
+  constexpr int FormHeight = 287;
+  constexpr int Margin = 8;
+  constexpr int LeastPanel = 60;
+  const int room = height() - FormHeight - Margin;
+  planPanel_->setVisible(room >= LeastPanel);
+  planPanel_->setGeometry(Margin, FormHeight, width() - 2 * Margin, std::max(room, 0));
+}
 
 bool TForm1::ChooseFolder(std::string& directory) { return SelectDirectory(directory, this); }
 

@@ -2,6 +2,8 @@
 // folders, header clicks, and the compute button through to the saved script. The dialogs and
 // boxes are answered through the toolkit's seams.
 #include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -662,6 +665,58 @@ class Form1Test : public QObject {
     QCOMPARE(ShownColumn(shown.form, DiscColumn), (QStringList{"0", "1", "1", "1", "1", "2"}));
     QCOMPARE(ShownColumn(shown.form, NameColumn).front(), QStringLiteral("big.iso"));
     QCOMPARE(ShownColumn(shown.form, NameColumn).back(), QStringLiteral("b dir"));
+  }
+
+  // ---- the plan panel ----
+
+  // Hidden at the stored size, below the table once the window is taller; its defaults are the
+  // plan the compute button always made, and a medium chosen there plans discs whose images
+  // fit, split as asked.
+  void planPanel() {
+    QTemporaryDir dir;
+    MakeTree(dir.path(), BigTree());
+    Shown shown;
+    TForm1& form = shown.form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* panel = form.findChild<QWidget*>(QStringLiteral("PlanPanel"));
+    QVERIFY(panel != nullptr);
+    QVERIFY(!panel->isVisible());
+    form.resize(689, 520);
+    QVERIFY(panel->isVisible());
+    QVERIFY(panel->geometry().top() >= 287);
+    auto* medium = form.findChild<QComboBox*>(QStringLiteral("PlanMedium"));
+    auto* strategy = form.findChild<QComboBox*>(QStringLiteral("PlanStrategy"));
+    auto* split = form.findChild<QCheckBox*>(QStringLiteral("PlanSplit"));
+    QCOMPARE(medium->currentData().toString(), QStringLiteral("dvd"));
+    QCOMPARE(strategy->currentText(), QStringLiteral("大者优先"));
+    QVERIFY(!split->isChecked());
+
+    ChooseFolder(form, dir.path());
+    CancelNextSave();
+    QTest::mouseClick(Button(form, "Button2"), Qt::LeftButton);
+    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    const QMap<QString, QString> discs = BigTreeDiscs();
+    const QStringList names = ShownColumn(form, NameColumn);
+    for (qsizetype row = 0; row < names.size(); ++row) {
+      QCOMPARE(ShownColumn(form, DiscColumn)[row], discs.value(names[row]));
+    }
+    auto* verdict = form.findChild<QLabel*>(QStringLiteral("PlanVerdict"));
+    QCOMPARE(verdict->text(), QStringLiteral("2 张光盘——已是最少"));
+    QCOMPARE(panel->findChildren<QProgressBar*>().size(), 2);
+    QVERIFY(form.findChild<QLabel*>(QStringLiteral("PlanTooBig"))->text().contains("big.iso"));
+
+    // A CD, the fewest discs: "b dir" (2.5 GB) is split into its one file, which is as big;
+    // every other entry but the two smallest is too big as well.
+    medium->setCurrentIndex(medium->findData(QStringLiteral("cd74")));
+    strategy->setCurrentIndex(1);
+    split->setChecked(true);
+    CancelNextSave();
+    QTest::mouseClick(Button(form, "Button2"), Qt::LeftButton);
+    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    QVERIFY(ShownColumn(form, NameColumn).contains(QStringLiteral("b dir/b.bin")));
+    QCOMPARE(verdict->text(), QStringLiteral("1 张光盘——已是最少"));
+    QVERIFY(panel->findChildren<QProgressBar*>().front()->format().startsWith("第 1 盘：2 项"));
+    QVERIFY(Button(form, "Button2")->isEnabled());
   }
 
   // ---- computing ----

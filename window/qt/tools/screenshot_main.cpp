@@ -1,10 +1,13 @@
 // Usage: discsplit-screenshot FOLDER SCRIPT OUTDIR [LARGE_FOLDER]
 // Opens the window, answers the folder chooser with FOLDER, clicks the disc column before any
 // computation (the error box), computes, answers the save dialog with SCRIPT, and saves
-// pictures of each stage to OUTDIR: listed.png, error.png, computed.png. With LARGE_FOLDER it
+// pictures of each stage to OUTDIR: listed.png, error.png, computed.png, then the plan panel
+// of a taller window for a DVD+R (summary.png). With LARGE_FOLDER it
 // then chooses that folder, pictures the survey's progress in the middle of the walk
 // (progress.png) and cancels it.
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -133,6 +136,20 @@ int main(int argc, char* argv[]) {
   form.findChild<QPushButton*>(QStringLiteral("Button2"))->click();
   settle();
   saveShot(form.grab(), "computed.png");
+
+  // The plan panel below the table, in a taller window: a DVD+R, the fewest discs, folders
+  // too big split.
+  form.resize(form.width(), 560);
+  settle();
+  auto* medium = form.findChild<QComboBox*>(QStringLiteral("PlanMedium"));
+  medium->setCurrentIndex(medium->findData(QStringLiteral("dvd+r")));
+  form.findChild<QComboBox*>(QStringLiteral("PlanStrategy"))->setCurrentIndex(1);
+  form.findChild<QCheckBox*>(QStringLiteral("PlanSplit"))->setChecked(true);
+  form.findChild<QPushButton*>(QStringLiteral("Button2"))->click();
+  settle();
+  saveShot(form.grab(), "summary.png");
+  for (QLabel* label : form.findChild<QWidget*>(QStringLiteral("PlanPanel"))->findChildren<QLabel*>())
+    std::fprintf(stderr, "summary: %s\n", qPrintable(label->text()));
   if (argc == 5) {
     folder = argv[4];
     PictureProgress(form, outDir + QStringLiteral("/progress.png"), failed);

@@ -111,7 +111,9 @@ void Form1Actions::Button2Click() {
     PackItemsRelease release;
     // The plan sorts the rows and writes their discs; the views read them again however it ends.
     RowsReset reset(face_);
-    memo1_.Assign(ComputeDiscPlan(table_, ChosenDir, PlanOptions{}, PackItems).scriptLines);
+    const DiscPlan plan = ComputeDiscPlan(table_, ChosenDir, planOptions_, PackItems);
+    memo1_.Assign(plan.scriptLines);
+    face_.PlanComputed(plan);
   }
   if (!face_.ExecuteSaveDialog(saveDialog1_)) return;
   memo1_.SaveToFile(saveDialog1_.FileName, NativeScriptFlavour() == ScriptFlavour::Shell);

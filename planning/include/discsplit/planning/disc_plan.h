@@ -2,12 +2,18 @@
 // The compute action, once for every front end: sort the entry table by size, assign the discs,
 // check the chosen folder's disc folders and build the script's lines.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "discsplit/planning/disc_assignment.h"
+#include "discsplit/planning/iso_accounting.h"
+#include "discsplit/planning/medium.h"
 #include "discsplit/planning/move_script.h"
+#include "discsplit/planning/packing.h"
 #include "discsplit/survey/entry_table.h"
 
 namespace discsplit {
@@ -17,16 +23,45 @@ namespace discsplit {
 struct PlanOptions {
   SizeCellRead sizeRead = SizeCellRead::Int32;
   ScriptFlavour flavour = NativeScriptFlavour();
+  // `dvd` packs the size cells in KB with the specified rule; any other medium packs what each
+  // entry adds to the disc's image (read from the chosen folder) so every image fits.
+  Medium medium = MediumByName("dvd");
+  PackStrategy strategy = PackStrategy::LargestFirst;
+  // A folder too big for a disc is replaced by its children, again and again down to parts that
+  // fit; each part keeps its path below the disc folder.
+  bool splitOversize = false;
+  // For `Fewest`: the search's time, a way to end it early and its progress.
+  std::chrono::milliseconds budget{1000};
+  std::stop_token stop;
+  std::function<void(const PackProgress&)> progress;
+};
+
+// One disc of a plan, in the plan's unit.
+struct DiscUse {
+  int32_t entries = 0;
+  int64_t used = 0;  // KB for `dvd`; the image's sectors, its structure included, otherwise
+  IsoLevel level = IsoLevel::One;
 };
 
 struct DiscPlan {
   int32_t discCount = 0;
   std::vector<std::string> scriptLines;  // without line ends; ScriptText makes the file's bytes
+
+  Medium medium;
+  bool inSectors = false;      // DiscUse::used and capacity in 2048-byte sectors, not KB
+  int64_t capacity = 0;        // of one disc, in that unit
+  std::vector<DiscUse> discs;  // disc 1 first; discCount of them
+  int32_t lowerBound = 0;      // no plan of these entries needs fewer discs
+  bool proven = false;         // discCount is the fewest possible
+  std::vector<std::string> tooBig;  // names (paths for parts) of what fits on no disc
 };
 
 // Sorts `table` by size, writes every row's disc into it and builds the script that makes the
 // disc folders in `chosenDir` (empty: none was chosen) and moves the entries into them.
-// `packItems` holds one record a row while this runs and is left for the caller to empty.
+// With splitOversize a folder that is split leaves the table and its parts come in, named by
+// their paths below `chosenDir` ("Photos/2019"), and the table is sorted by size again.
+// `packItems` holds one record a row while the specified assignment runs and is left for the
+// caller to empty.
 // The script names the folder by its full path as the system resolves `chosenDir`
 // (ResolveFolderPath), so it moves what a listing of `chosenDir` read and can tell at run time
 // whether the folder was swapped for a link.

@@ -41,12 +41,15 @@ void CheckDiscFolders(const EntryTable& table, int32_t discCount,
 // What the script does, before it is written in either flavour.
 struct ScriptPlan {
   struct Move {
-    std::string name;  // entry name inside chosenDir, bytes as listed
+    // Entry name inside chosenDir, bytes as listed; a part of a split folder is its path with
+    // '/' between the names ("Photos/2019") and lands at the same path below its disc folder.
+    std::string name;
     int32_t disc = 0;  // from 1
   };
   std::string chosenDir;       // empty when no folder was chosen
   std::vector<int32_t> discs;  // whose folders are made, ascending
   std::vector<Move> moves;     // in the table's order
+  std::vector<std::string> notes;  // comment lines for the script's head, one line each
 };
 
 // The plan of the table after an assignment: the folders of discs 1 to discCount (and of any
@@ -57,8 +60,9 @@ struct ScriptPlan {
 [[nodiscard]] ScriptPlan BuildScriptPlan(const std::string& chosenDir, int32_t discCount,
                                          const EntryTable& table);
 
-// The plan as lines without line ends: the folder lines, then the move lines. Batch paths are
-// chosenDir, a backslash and the name, with every % doubled. A sh script starts with its
+// The plan as lines without line ends: the notes, the folder lines, then the move lines, a
+// part's parent folders made below its disc folder just before its first move. Batch paths
+// are chosenDir, a backslash and the name ('/' becoming '\\'), with every % doubled. A sh script starts with its
 // header and quotes absolute paths (a relative chosenDir is expanded), so a line may hold a
 // newline inside a quoted name.
 [[nodiscard]] std::vector<std::string> ScriptLines(ScriptFlavour flavour, const ScriptPlan& plan);

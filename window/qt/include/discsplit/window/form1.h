@@ -13,6 +13,7 @@
 #include "discsplit/window/entry_table_model.h"
 #include "discsplit/window/form_actions.h"
 #include "discsplit/window/form_text.h"
+#include "discsplit/window/plan_panel.h"
 #include "discsplit/window/survey_panel.h"
 #include "discsplit/window/toolkit.h"
 #include "ui_form1.h"
@@ -41,6 +42,7 @@ class TForm1 final : public QWidget, private FormFace {
 
   // How the choose-folder action surveys; a test may pin the threads or slow the survey down.
   [[nodiscard]] SurveySettings& Survey() { return actions_.Survey(); }
+  [[nodiscard]] PlanPanel& Plans() { return *planPanel_; }
   // True while the choose-folder action waits for its survey.
   [[nodiscard]] bool Surveying() const { return actions_.Surveying(); }
 
@@ -61,13 +63,19 @@ class TForm1 final : public QWidget, private FormFace {
   void SurveyBegan() override;
   void SurveyEnded() override;
   void WaitForSurvey(SurveyJob& job) override;
+  void PlanComputed(const DiscPlan& plan) override;
+  void resizeEvent(QResizeEvent* event) override;
 
+  // The compute action with the panel's choices; a search for the fewest discs shows its
+  // progress and can be cut short, keeping the best plan found so far.
+  void ComputeWithChoices();
   void SetActionsEnabled(bool enabled);
 
   Ui::Form1 ui;
   Form1Actions actions_{*this};
   EntryTableModel model_{actions_.Table()};
   SurveyPanel* surveyPanel_;  // a child: the form owns it
+  PlanPanel* planPanel_;      // a child too; shown below the table once the window is taller
   QPointer<QWidget> focusBeforeSurvey_;  // the button that was clicked loses focus while it is off
   std::unique_ptr<EntryTableModel::RowsReset> rowsReset_;
 };

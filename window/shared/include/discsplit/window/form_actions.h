@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "discsplit/planning/disc_assignment.h"
+#include "discsplit/planning/disc_plan.h"
 #include "discsplit/survey/entry_table.h"
 #include "discsplit/window/form_toolkit.h"
 #include "discsplit/window/survey_job.h"
@@ -45,6 +46,8 @@ class FormFace {
   // Starts `job` and runs the window's events, showing its reports, until the survey has ended
   // or the program is quitting.
   virtual void WaitForSurvey(SurveyJob& job) = 0;
+  // A plan was computed (before the save dialog); a face without a summary ignores it.
+  virtual void PlanComputed(const DiscPlan& plan) { (void)plan; }
 
  protected:
   ~FormFace() = default;
@@ -81,6 +84,8 @@ class Form1Actions {
   [[nodiscard]] const EntryTable& Table() const { return table_; }
   [[nodiscard]] const TMemoLines& Memo1() const { return memo1_; }
   [[nodiscard]] const TSaveDialog& SaveDialog1() const { return saveDialog1_; }
+  // How the compute action plans: the specified plan unless the user chose otherwise.
+  [[nodiscard]] PlanOptions& Plan() { return planOptions_; }
   // How the choose-folder action surveys; a test may pin the threads or slow the survey down.
   [[nodiscard]] SurveySettings& Survey() { return surveySettings_; }
   // True while the choose-folder action waits for its survey.
@@ -104,6 +109,7 @@ class Form1Actions {
   TOpenDialog openDialog1_;
   TSaveDialog saveDialog1_;
   SurveySettings surveySettings_;
+  PlanOptions planOptions_;
   SurveyJob* survey_ = nullptr;  // the survey under way, owned by the action that waits for it
 };
 
