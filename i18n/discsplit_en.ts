@@ -198,6 +198,80 @@ and moves each entry into it; DIR itself is never changed</translation>
         <translation>Script saved to %1</translation>
     </message>
     <message>
+        <source>%1 需要一个从 1 起的盘号</source>
+        <translation>%1 needs a disc number from 1</translation>
+    </message>
+    <message>
+        <source>需要给出 %1</source>
+        <translation>%1 is needed</translation>
+    </message>
+    <message>
+        <source>校验和：%1/%2 个文件，%3/%4</source>
+        <translation>checksums: %1/%2 files, %3/%4</translation>
+    </message>
+    <message>
+        <source>读取：%1 个文件，%2</source>
+        <translation>reading: %1 files, %2</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>目录清单已保存到 %1：%2 个文件，%3 张光盘</source>
+        <comment>one</comment>
+        <translation>Catalogue saved to %1: %2 files, %3 disc</translation>
+    </message>
+    <message>
+        <source>目录清单已保存到 %1：%2 个文件，%3 张光盘</source>
+        <comment>many</comment>
+        <translation>Catalogue saved to %1: %2 files, %3 discs</translation>
+    </message>
+    <message>
+        <source>盘上路径</source>
+        <translation>Path on the disc</translation>
+    </message>
+    <message>
+        <source>从 %1 看不出是第几张盘；请用 %2 给出</source>
+        <translation>Which disc %1 holds cannot be told from its name; give it with %2</translation>
+    </message>
+    <message>
+        <source>校验：%1/%2 个文件，%3/%4</source>
+        <translation>verifying: %1/%2 files, %3/%4</translation>
+    </message>
+    <message>
+        <source>写到 FILE：扩展名 .tsv 为每个文件一行的表，.json 为整个目录清单，
+.html 为可在浏览器中打开的索引</source>
+        <translation>write to FILE: .tsv a line a file, .json the whole catalogue,
+.html an index to open in a browser</translation>
+    </message>
+    <message>
+        <source>同时计算每个文件的 SHA-256（多线程），以便日后校验内容</source>
+        <translation>also a SHA-256 of every file (on several threads), to check contents later</translation>
+    </message>
+    <message>
+        <source>要校验的盘号；不给时从名称看出（目录 0003、映像 名称-0003.iso）</source>
+        <translation>the disc to check; without it, told from the name (folder 0003, image NAME-0003.iso)</translation>
+    </message>
+    <message>
+        <source>按规划（选项同 plan）写出目录清单：DIR 下每个文件和目录、
+所在盘号、盘上路径、大小和修改时间；不移动任何东西</source>
+        <translation>the catalogue of a plan (options as plan): every file and folder below DIR,
+its disc, its path on the disc, size and time; nothing is moved</translation>
+    </message>
+    <message>
+        <source>在目录清单中查找文件，列出所在盘号和盘上路径；
+PATTERN 可用 * ? [...]，不含 / 时只比较文件名；一个也没找到时退出状态为 1</source>
+        <translation>find files in a catalogue: their discs and paths on the disc; PATTERN may use
+* ? [...], and without / matches names; exit status 1 when nothing matches</translation>
+    </message>
+    <message>
+        <source>按目录清单校验一张光盘：DISC 为挂载的光盘、目录或 .iso 映像；
+列出缺少、多出和不同的文件，完全相符时退出状态才为 0</source>
+        <translation>check a disc against a catalogue: DISC is a mounted disc, a folder or an .iso
+image; lists missing, extra and changed files; exit status 0 only when it matches</translation>
+    </message>
+    <message>
         <source>%1 和 %2 只能给出一个，且只能一次</source>
         <translation>one of %1 and %2, once</translation>
     </message>
@@ -327,6 +401,53 @@ free room, the lower bound and whether it is reached</translation>
     </message>
 </context>
 <context>
+    <name>DiscImage</name>
+    <message>
+        <source>无法启动映像库 libisofs：%1</source>
+        <translation>The image library libisofs could not start: %1</translation>
+    </message>
+    <message>
+        <source>光盘上的路径“%1”无效。</source>
+        <translation>“%1” is not a valid path on the disc.</translation>
+    </message>
+    <message>
+        <source>光盘上的“%1”出现了两次。</source>
+        <translation>“%1” is on the disc twice.</translation>
+    </message>
+    <message>
+        <source>无法读取“%1”，未生成映像。</source>
+        <translation>“%1” could not be read; no image was made.</translation>
+    </message>
+    <message>
+        <source>“%1”所在的磁盘空间不足：映像需要 %2 MB，只剩 %3 MB。</source>
+        <translation>Not enough room for the image in “%1”: it needs %2 MB, %3 MB are free.</translation>
+    </message>
+    <message>
+        <source>无法写入“%1”：%2</source>
+        <translation>“%1” could not be written: %2</translation>
+    </message>
+    <message>
+        <source>生成映像“%1”失败：%2</source>
+        <translation>The image “%1” could not be made: %2</translation>
+    </message>
+    <message>
+        <source>无法读取光盘映像“%1”：%2</source>
+        <translation>The disc image “%1” could not be read: %2</translation>
+    </message>
+    <message>
+        <source>映像中没有文件“%1”。</source>
+        <translation>The image holds no file “%1”.</translation>
+    </message>
+    <message>
+        <source>无法读取映像中的文件“%1”。</source>
+        <translation>The file “%1” in the image could not be read.</translation>
+    </message>
+    <message>
+        <source>“%1”的名字中有换行符，路径列表写不下，未生成列表。</source>
+        <translation>“%1” has a line break in its name, which a path list cannot hold; no list was written.</translation>
+    </message>
+</context>
+<context>
     <name>Medium</name>
     <message>
         <source>%1 不是有效的容量：%2</source>
@@ -399,6 +520,98 @@ free room, the lower bound and whether it is reached</translation>
 <context>
     <name>PlanPanel</name>
     <message>
+        <source>%1 个文件无法读取，没有校验和。</source>
+        <translation>%1 files could not be read and have no checksum.</translation>
+    </message>
+    <message>
+        <source>HTML 索引 (*.html);;TSV 表 (*.tsv);;JSON (*.json)</source>
+        <translation>HTML index (*.html);;TSV table (*.tsv);;JSON (*.json)</translation>
+    </message>
+    <message>
+        <source>保存目录清单</source>
+        <translation>Save the catalogue</translation>
+    </message>
+    <message>
+        <source>保存目录清单…</source>
+        <translation>Save catalogue...</translation>
+    </message>
+    <message>
+        <source>光盘或目录…</source>
+        <translation>Disc or folder...</translation>
+    </message>
+    <message>
+        <source>光盘映像 (*.iso)</source>
+        <translation>Disc images (*.iso)</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>映像文件…</source>
+        <translation>Image file...</translation>
+    </message>
+    <message>
+        <source>校验光盘</source>
+        <translation>Check a disc</translation>
+    </message>
+    <message>
+        <source>校验光盘…</source>
+        <translation>Check a disc...</translation>
+    </message>
+    <message>
+        <source>正在校验：%1 / %2 个文件</source>
+        <translation>Checking: %1 / %2 files</translation>
+    </message>
+    <message>
+        <source>正在计算校验和：%1 / %2 个文件，%3 / %4</source>
+        <translation>Computing checksums: %1 / %2 files, %3 / %4</translation>
+    </message>
+    <message>
+        <source>正在读取目录：%1 个文件，%2</source>
+        <translation>Reading the folder: %1 files, %2</translation>
+    </message>
+    <message>
+        <source>目录清单</source>
+        <translation>Catalogue</translation>
+    </message>
+    <message>
+        <source>目录清单 (*.tsv *.json)</source>
+        <translation>Catalogues (*.tsv *.json)</translation>
+    </message>
+    <message>
+        <source>目录清单已保存到 %1。</source>
+        <translation>Catalogue saved to %1.</translation>
+    </message>
+    <message>
+        <source>要校验的是光盘映像文件，还是挂载的光盘或目录？</source>
+        <translation>Check an image file, or a mounted disc or a folder?</translation>
+    </message>
+    <message>
+        <source>请先选择目录并点“计算优化”，再按规划操作。</source>
+        <translation>Choose a folder and compute a plan first.</translation>
+    </message>
+    <message>
+        <source>这是第几张盘？</source>
+        <translation>Which disc is it?</translation>
+    </message>
+    <message>
+        <source>选择光盘或目录</source>
+        <translation>Choose the disc or folder</translation>
+    </message>
+    <message>
+        <source>选择光盘映像</source>
+        <translation>Choose the disc image</translation>
+    </message>
+    <message>
+        <source>选择目录清单</source>
+        <translation>Choose the catalogue</translation>
+    </message>
+    <message>
+        <source>附带校验和（SHA-256）</source>
+        <translation>With checksums (SHA-256)</translation>
+    </message>
+    <message>
         <source>DVD 4589843 KB（默认）</source>
         <translation>DVD 4589843 KB (default)</translation>
     </message>
@@ -449,6 +662,59 @@ free room, the lower bound and whether it is reached</translation>
     <message>
         <source>够了，用目前最好的</source>
         <translation>Enough: use the best so far</translation>
+    </message>
+</context>
+<context>
+    <name>Verify</name>
+    <message>
+        <source>缺少：%1</source>
+        <translation>missing: %1</translation>
+    </message>
+    <message>
+        <source>多出：%1</source>
+        <translation>extra: %1</translation>
+    </message>
+    <message>
+        <source>大小不同：%1（应为 %2 字节，实为 %3 字节）</source>
+        <translation>size differs: %1 (%2 bytes expected, %3 found)</translation>
+    </message>
+    <message>
+        <source>内容不同：%1</source>
+        <translation>contents differ: %1</translation>
+    </message>
+    <message>
+        <source>无法读取：%1（%2）</source>
+        <translation>unreadable: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>大小和内容</source>
+        <translation>sizes and contents</translation>
+    </message>
+    <message>
+        <source>第 %1 张盘与目录清单相符：%2 个文件，比较了%3</source>
+        <translation>Disc %1 matches the catalogue: %2 files, %3 compared</translation>
+    </message>
+    <message>
+        <source>第 %1 张盘与目录清单不符：%2 处问题（共 %3 个文件，比较了%4）</source>
+        <comment>one</comment>
+        <translation>Disc %1 does not match the catalogue: %2 problem (of %3 files, %4 compared)</translation>
+    </message>
+    <message>
+        <source>第 %1 张盘与目录清单不符：%2 处问题（共 %3 个文件，比较了%4）</source>
+        <comment>many</comment>
+        <translation>Disc %1 does not match the catalogue: %2 problems (of %3 files, %4 compared)</translation>
+    </message>
+    <message>
+        <source>%1 不存在</source>
+        <translation>%1 does not exist</translation>
+    </message>
+    <message>
+        <source>此版本不能读取映像文件 %1；请挂载后给出其目录</source>
+        <translation>This build cannot read the image file %1; mount it and give its folder</translation>
+    </message>
+    <message>
+        <source>大小</source>
+        <translation>sizes</translation>
     </message>
 </context>
 </TS>

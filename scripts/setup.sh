@@ -15,6 +15,10 @@ run_packages=(
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev fonts-wqy-microhei
   # the icon's PNG sizes, drawn from its SVG at build time
   librsvg2-bin
+  # the catalogue's checksums (SHA-256 from libcrypto)
+  libssl-dev
+  # disc images made in-process
+  libisofs-dev
 )
 # the Debian package: dpkg-shlibdeps finds its dependencies
 package_packages=(dpkg-dev fakeroot file)
@@ -26,6 +30,8 @@ test_packages=(
   xorriso
   # seeing the window: a display, screenshots, clicks
   xvfb xauth xdotool imagemagick
+  # the catalogue's HTML index, drawn by a headless browser
+  chromium
   # the package test: lintian, the validators of what it installs, bash completion
   lintian desktop-file-utils appstream bash-completion
   # the Windows cross build, its tests under Wine, the locales Wine takes its code pages from

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
+#include "discsplit/catalog/catalog.h"
+#include "discsplit/catalog/plan_catalog.h"
+#include "discsplit/catalog/verify.h"
 #include "discsplit/cli/progress_line.h"
 #include "discsplit/cli/text_out.h"
 #include "discsplit/planning/disc_assignment.h"
@@ -56,9 +60,24 @@ struct Options {
   PackStrategy strategy = PackStrategy::LargestFirst;
   bool strategyGiven = false;
   bool splitOversize = false;
+  std::optional<std::string> out;  // a file or a folder to write to
+  bool checksums = false;
+  std::optional<int32_t> disc;
+  bool pathLists = false;
 };
 
-using Problem = std::optional<std::string>;  // what is wrong with the command line, if anything
+using Problem = std::optional<std::string>;
+
+// A whole number written in plain digits, no sign, that fits 32 bits.
+std::optional<int32_t> PlainNumber(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int32_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}  // what is wrong with the command line, if anything
 
 // One option of a command: a flag when `value` is empty, otherwise it takes the next word or
 // "=VALUE". `store` keeps what was given and answers what is wrong with it.
@@ -72,13 +91,18 @@ struct OptionSpec {
 struct CommandSpec {
   std::string_view name;
   std::string_view operands;  // "DIR", "CATALOG PATTERN": each word one operand
+  std::string_view required;  // an option the command cannot do without, if any
   std::string_view help;
   std::span<const OptionSpec> options;
-  void (*run)(const Options& options, std::ostream& out, std::ostream& err);
+  // Answers the exit status.
+  int (*run)(const Options& options, std::ostream& out, std::ostream& err);
 };
 
-void RunList(const Options& options, std::ostream& out, std::ostream& err);
-void RunPlan(const Options& options, std::ostream& out, std::ostream& err);
+int RunList(const Options& options, std::ostream& out, std::ostream& err);
+int RunPlan(const Options& options, std::ostream& out, std::ostream& err);
+int RunCatalog(const Options& options, std::ostream& out, std::ostream& err);
+int RunFind(const Options& options, std::ostream& out, std::ostream& err);
+int RunVerify(const Options& options, std::ostream& out, std::ostream& err);
 
 Problem StoreTsv(Options& options, const std::string&) {
   options.tsv = true;
@@ -177,6 +201,38 @@ constexpr OptionSpec JsonOption{
     "以 JSON 给出整个规划：光盘、容量、每张盘的各项与已用和剩余空间、\n"
     "下界以及是否已是最少",
     StoreJson};
+Problem StoreOut(Options& options, const std::string& value) {
+  if (options.out) return Text("%1 给出了两次", {"--out"});
+  if (value.empty()) return Text("%1 需要一个文件名", {"--out"});
+  options.out = value;
+  return std::nullopt;
+}
+
+Problem StoreChecksums(Options& options, const std::string&) {
+  options.checksums = true;
+  return std::nullopt;
+}
+
+Problem StoreDisc(Options& options, const std::string& value) {
+  if (options.disc) return Text("%1 给出了两次", {"--disc"});
+  const std::optional<int32_t> disc = PlainNumber(value);
+  if (!disc || *disc < 1) return Text("%1 需要一个从 1 起的盘号", {"--disc"});
+  options.disc = *disc;
+  return std::nullopt;
+}
+
+constexpr OptionSpec CatalogOutOption{
+    "--out", "FILE",
+    "写到 FILE：扩展名 .tsv 为每个文件一行的表，.json 为整个目录清单，\n"
+    ".html 为可在浏览器中打开的索引",
+    StoreOut};
+constexpr OptionSpec ChecksumsOption{
+    "--checksums", "", "同时计算每个文件的 SHA-256（多线程），以便日后校验内容",
+    StoreChecksums};
+constexpr OptionSpec DiscOption{
+    "--disc", "N",
+    "要校验的盘号；不给时从名称看出（目录 0003、映像 名称-0003.iso）",
+    StoreDisc};
 constexpr OptionSpec ScriptOption{
     "--script", "FILE",
     "同时保存脚本：每张光盘建一个目录（0001、0002……），\n"
@@ -190,16 +246,34 @@ constexpr std::array PlanCommandOptions{MediumOption, CapacityOption,      PackO
                                         SplitOversizeOption, ScriptOption, TsvOption,
                                         JsonOption, FollowLinksOption};
 
+constexpr std::array CatalogCommandOptions{CatalogOutOption, ChecksumsOption, MediumOption,
+                                           CapacityOption,   PackOption,      SplitOversizeOption,
+                                           FollowLinksOption};
+constexpr std::array<OptionSpec, 0> FindCommandOptions{};
+constexpr std::array VerifyCommandOptions{DiscOption};
+
 // %1 in a command's help is the disc's capacity.
 constexpr std::array Commands{
-    CommandSpec{"list", "DIR",
+    CommandSpec{"list", "DIR", "",
                 "列出 DIR 中直接包含的各项及其在光盘上占用的空间\n"
                 "（每个文件按整块 2048 字节计，单位 KB）",
                 ListCommandOptions, RunList},
-    CommandSpec{"plan", "DIR",
+    CommandSpec{"plan", "DIR", "",
                 "把 DIR 中直接包含的各项整个分到容量 %1 KB 的光盘上，大的优先，\n"
                 "然后每张光盘一行：项数、已用 KB、剩余 KB",
                 PlanCommandOptions, RunPlan},
+    CommandSpec{"catalog", "DIR", "--out",
+                "按规划（选项同 plan）写出目录清单：DIR 下每个文件和目录、\n"
+                "所在盘号、盘上路径、大小和修改时间；不移动任何东西",
+                CatalogCommandOptions, RunCatalog},
+    CommandSpec{"find", "CATALOG PATTERN", "",
+                "在目录清单中查找文件，列出所在盘号和盘上路径；\n"
+                "PATTERN 可用 * ? [...]，不含 / 时只比较文件名；一个也没找到时退出状态为 1",
+                FindCommandOptions, RunFind},
+    CommandSpec{"verify", "CATALOG DISC", "",
+                "按目录清单校验一张光盘：DISC 为挂载的光盘、目录或 .iso 映像；\n"
+                "列出缺少、多出和不同的文件，完全相符时退出状态才为 0",
+                VerifyCommandOptions, RunVerify},
 };
 
 const CommandSpec* FindCommand(std::string_view name) {
@@ -250,6 +324,7 @@ Problem ParseOptions(const CommandSpec& command, std::span<const std::string> ar
     }
     if (Problem problem = option->store(options, value)) return problem;
   }
+  if (!command.required.empty() && !options.out) return Text("需要给出 %1", {command.required});
   if (options.tsv && options.json) return Text("%1 和 %2 只能给出一个", {"--tsv", "--json"});
   const size_t wanted = OperandCount(command);
   if (wanted == 1) {
@@ -292,9 +367,11 @@ std::string Synopsis(const CommandSpec& command) {
   std::string line =
       std::string(ProgramName) + " " + std::string(command.name) + " " + std::string(command.operands);
   for (const OptionSpec& option : command.options) {
-    line += " [" + std::string(option.name);
+    const bool required = option.name == command.required;
+    line += required ? " " : " [";
+    line += option.name;
     if (!option.value.empty()) line += " " + std::string(option.value);
-    line += "]";
+    if (!required) line += "]";
   }
   return line;
 }
@@ -620,7 +697,7 @@ void SaveScript(const std::string& file, const std::vector<std::string>& lines) 
   WriteFileReplacing(file, ScriptText(flavour, lines), flavour == ScriptFlavour::Shell);
 }
 
-void RunList(const Options& options, std::ostream& out, std::ostream& err) {
+int RunList(const Options& options, std::ostream& out, std::ostream& err) {
   const EntryTable table = SurveyFolder(options.dir, options.followLinks, err);
   OutputBuffer output(out);
   if (options.tsv) {
@@ -629,12 +706,19 @@ void RunList(const Options& options, std::ostream& out, std::ostream& err) {
     WriteListing(table, output);
   }
   output.Finish();
+  return ExitDone;
 }
 
-void RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
+struct Planned {
+  EntryTable table;
+  DiscPlan plan;
+};
+
+Planned PlanFolder(const Options& options, std::ostream& err) {
+  Planned planned;
   // The folder as given, like `list`: the system resolves "link/../dir" and a working folder
   // deeper than its path limit alike for the listing and for the script's full path.
-  EntryTable table = SurveyFolder(options.dir, options.followLinks, err);
+  planned.table = SurveyFolder(options.dir, options.followLinks, err);
   // The window's 32-bit read of the sizes is its own: here an entry too big for any disc is
   // planned onto none instead of failing the whole plan.
   PlanOptions planOptions;
@@ -642,7 +726,14 @@ void RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
   if (options.medium) planOptions.medium = *options.medium;
   planOptions.strategy = options.strategy;
   planOptions.splitOversize = options.splitOversize;
-  const DiscPlan plan = ComputeDiscPlan(table, options.dir, planOptions);
+  planned.plan = ComputeDiscPlan(planned.table, options.dir, planOptions);
+  return planned;
+}
+
+int RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
+  const Planned planned = PlanFolder(options, err);
+  const EntryTable& table = planned.table;
+  const DiscPlan& plan = planned.plan;
   if (options.scriptFile) SaveScript(*options.scriptFile, plan.scriptLines);
 
   OutputBuffer output(out);
@@ -659,6 +750,107 @@ void RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
     }
   }
   output.Finish();
+  return ExitDone;
+}
+
+std::string PlainSize(int64_t bytes) {
+  return bytes < 1024 ? std::to_string(std::max<int64_t>(bytes, 0)) + " B" : HumanSize(bytes / 1024);
+}
+
+int RunCatalog(const Options& options, std::ostream& out, std::ostream& err) {
+  const Planned planned = PlanFolder(options, err);
+  CatalogOptions catalogOptions;
+  catalogOptions.checksums = options.checksums;
+  catalogOptions.followLinks = options.followLinks;
+  std::optional<ProgressLine> line;
+  if (const std::optional<int> columns = ProgressColumns(err)) line.emplace(err, *columns);
+  if (line) {
+    catalogOptions.progress = [&](const CatalogProgress& progress) {
+      line->ShowText(progress.hashing
+                         ? Text("校验和：%1/%2 个文件，%3/%4",
+                                {std::to_string(progress.files), std::to_string(progress.filesTotal),
+                                 PlainSize(progress.bytes), PlainSize(progress.bytesTotal)})
+                         : Text("读取：%1 个文件，%2",
+                                {std::to_string(progress.files), PlainSize(progress.bytes)}));
+    };
+  }
+  std::optional<CatalogBuild> build =
+      CatalogOfPlan(options.dir, planned.table, planned.plan, catalogOptions);
+  if (line) line->Clear();
+  if (!build) throw std::runtime_error(Text("已取消"));
+  if (!build->report.Complete()) WarnIncomplete(options.dir, build->report, err);
+  for (const std::string& unhashed : build->unhashed) {
+    err << ProgramName << ": " << SystemText(unhashed) << '\n';
+  }
+  const Catalog& catalog = build->catalog;
+  SaveCatalog(catalog, *options.out);
+  int64_t files = 0;
+  for (const CatalogEntry& entry : catalog.entries) files += entry.isFolder ? 0 : 1;
+  OutputBuffer output(out);
+  output.Line() += TextFor("目录清单已保存到 %1：%2 个文件，%3 张光盘",
+                           planned.plan.discCount == 1 ? "one" : "many",
+                           {ShownName(*options.out), std::to_string(files),
+                            std::to_string(planned.plan.discCount)});
+  output.EndLine();
+  output.Finish();
+  return ExitDone;
+}
+
+int RunFind(const Options& options, std::ostream& out, std::ostream&) {
+  const Catalog catalog = ReadCatalog(options.operands[0]);
+  const std::vector<CatalogMatch> matches = FindInCatalog(catalog, options.operands[1]);
+  OutputBuffer output(out);
+  if (!matches.empty()) {
+    const std::array<TextColumn, 3> Columns{{{Header(DiscColumn), Align::Right},
+                                             {Text("盘上路径"), Align::Left},
+                                             {Text("大小"), Align::Right}}};
+    WriteAligned(
+        Columns, static_cast<int>(matches.size()),
+        [&](int row, std::array<std::string, 3>& cells) {
+          const CatalogMatch& match = matches[static_cast<size_t>(row)];
+          cells[0] = match.disc == 0 ? std::string("-") : DiscFolderName(match.disc);
+          cells[1].clear();
+          AppendShownEscaped(cells[1], match.path);
+          cells[2] = PlainSize(match.size);
+        },
+        output);
+  }
+  output.Finish();
+  return matches.empty() ? ExitFailed : ExitDone;
+}
+
+// Images are read where the imaging layer is built.
+ImageReaderOpener ImageReaders() { return nullptr; }
+
+int RunVerify(const Options& options, std::ostream& out, std::ostream& err) {
+  const Catalog catalog = ReadCatalog(options.operands[0]);
+  const std::string& discPath = options.operands[1];
+  const std::optional<int32_t> disc = options.disc ? options.disc : DiscNumberFromName(discPath);
+  if (!disc) {
+    throw std::runtime_error(
+        Text("从 %1 看不出是第几张盘；请用 %2 给出", {Quoted(discPath), "--disc N"}));
+  }
+  std::unique_ptr<DiscReader> reader = OpenDiscReader(discPath, ImageReaders());
+  VerifyOptions verifyOptions;
+  std::optional<ProgressLine> line;
+  if (const std::optional<int> columns = ProgressColumns(err)) line.emplace(err, *columns);
+  if (line) {
+    verifyOptions.progress = [&](const VerifyProgress& progress) {
+      line->ShowText(Text("校验：%1/%2 个文件，%3/%4",
+                          {std::to_string(progress.files), std::to_string(progress.filesTotal),
+                           PlainSize(progress.bytes), PlainSize(progress.bytesTotal)}));
+    };
+  }
+  const std::optional<VerifyResult> result = VerifyDisc(catalog, *disc, *reader, verifyOptions);
+  if (line) line->Clear();
+  if (!result) throw std::runtime_error(Text("已取消"));
+  OutputBuffer output(out);
+  for (const std::string& reported : VerifyReport(*result)) {
+    output.Line() += SystemText(reported);
+    output.EndLine();
+  }
+  output.Finish();
+  return result->Matches() ? ExitDone : ExitFailed;
 }
 
 }  // namespace
@@ -710,8 +902,7 @@ int RunCli(std::span<const std::string> args, std::ostream& out, std::ostream& e
   if (AsksForHelp(rest)) return answer(CommandUsage(*command));
   Options options;
   if (const Problem problem = ParseOptions(*command, rest, options)) return badUsage(*problem);
-  command->run(options, out, err);
-  return ExitDone;
+  return command->run(options, out, err);
 }
 
 }  // namespace discsplit

@@ -75,7 +75,10 @@ ProgressLine::~ProgressLine() {
 
 void ProgressLine::Show(const SurveyProgress& progress) {
   if (progress.finished && shownWidth_ == 0) return;
-  const std::string text = ProgressText(progress, columns_);
+  ShowText(ProgressText(progress, columns_));
+}
+
+void ProgressLine::ShowText(const std::string& text) {
   const int64_t width = DisplayWidth(text);
   std::string line = "\r" + text;
   // Blanks over what a longer line before left behind.

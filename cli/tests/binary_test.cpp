@@ -381,6 +381,12 @@ TEST(CliLanguageTest, EnglishRunsShowNoChineseAndTsvIsTheSameInBoth) {
       {"plan", "a", "--script"},
       {"plan", "a", "--script", "x", "--script", "y"},
       {"--version", "x"},
+      {"catalog", "--help"},
+      {"catalog", "a"},
+      {"find", "--help"},
+      {"find", "a"},
+      {"verify", "--help"},
+      {"verify", "a", "b", "--disc", "x"},
   };
   for (const auto& args : runs) {
     std::string label;

@@ -630,3 +630,87 @@ TEST(CliPlanTest, ScriptThatCannotBeSavedIsAFailure) {
 
 }  // namespace
 }  // namespace discsplit
+
+namespace discsplit {
+namespace {
+
+// A folder over two small discs: "a" on one, "b" on the other, "c" too big for either.
+void MakeCatalogTree(const TempTree& tree) {
+  tree.Write("a/one.txt", std::string(70000, '1'));
+  tree.Write("a/deep/two 100%.txt", "two");
+  tree.Write("b/three.bin", std::string(150000, '3'));
+  tree.Write("c.iso", std::string(400000, 'c'));
+}
+
+// catalog writes what find answers from and what verify checks a copy of a disc against;
+// verify names what is wrong and says so in its exit status.
+TEST(CliCatalogTest, CatalogFindAndVerifyWorkTogether) {
+  TempTree tree;
+  MakeCatalogTree(tree);
+  TempTree out;
+  for (const char* name : {"plan.tsv", "plan.json"}) {
+    SCOPED_TRACE(name);
+    const std::string catalog = out.Path(name);
+    const Result made = RunWith({"catalog", tree.Root(), "--capacity", "600K", "--checksums",
+                             "--out", catalog});
+    ASSERT_EQ(made.code, ExitDone) << made.err;
+    EXPECT_EQ(made.out, "Catalogue saved to " + catalog + ": 4 files, 2 discs\n");
+
+    const Result found = RunWith({"find", catalog, "*.TXT"});
+    EXPECT_EQ(found.code, ExitDone);
+    const std::vector<std::string> lines = SplitLines(found.out);
+    ASSERT_EQ(lines.size(), 3u) << found.out;
+    EXPECT_NE(lines[1].find("a/deep/two 100%.txt"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("a/one.txt"), std::string::npos) << lines[2];
+    EXPECT_EQ(RunWith({"find", catalog, "nothing-like-it"}).code, ExitFailed);
+
+    // Disc "a" went to, copied as a burned disc would hold it.
+    const std::string discOfA = lines[1].substr(0, 4);
+    const std::string disc = out.Path(discOfA);
+    std::filesystem::remove_all(disc);
+    std::filesystem::create_directories(disc);
+    std::filesystem::copy(tree.Path("a"), disc + "/a", std::filesystem::copy_options::recursive);
+    const Result good = RunWith({"verify", catalog, disc});
+    EXPECT_EQ(good.code, ExitDone) << good.out << good.err;
+
+    tree.Write("unused", "");  // the source may change; the copy is what is checked
+    {
+      std::ofstream changed(disc + "/a/one.txt", std::ios::binary | std::ios::in);
+      changed.seekp(100);
+      changed << 'X';
+    }
+    std::filesystem::remove(disc + "/a/deep/two 100%.txt");
+    const Result bad = RunWith({"verify", catalog, disc});
+    EXPECT_EQ(bad.code, ExitFailed);
+    EXPECT_NE(bad.out.find("missing: a/deep/two 100%.txt\n"), std::string::npos) << bad.out;
+    EXPECT_NE(bad.out.find("contents differ: a/one.txt\n"), std::string::npos) << bad.out;
+    std::filesystem::remove(tree.Path("unused"));
+  }
+}
+
+TEST(CliCatalogTest, MistakesAreToldAndNothingIsWritten) {
+  TempTree tree;
+  MakeCatalogTree(tree);
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+  } cases[] = {
+      {{"catalog", tree.Root()}, ExitBadUsage, "--out is needed"},
+      {{"find", tree.Path("none.tsv")}, ExitBadUsage, "CATALOG PATTERN needed, not 1 operands"},
+      {{"verify", tree.Path("a/one.txt"), tree.Path("a"), "--disc", "0"}, ExitBadUsage,
+       "--disc needs a disc number from 1"},
+  };
+  for (const auto& c : cases) {
+    const Result result = RunWith(c.args);
+    EXPECT_EQ(result.code, c.code) << c.message;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+  // Not a catalogue, and a disc whose number its name does not tell: failures, not results.
+  EXPECT_THROW((void)RunWith({"find", tree.Path("a/one.txt"), "x"}), std::runtime_error);
+  tree.Write("plan.tsv", "disc\tpath\tsize\tmodified\tsha256\n1\ta/one.txt\t3\t2019-05-01T10:00:00Z\t\n");
+  EXPECT_THROW((void)RunWith({"verify", tree.Path("plan.tsv"), tree.Path("a")}), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace discsplit

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "discsplit/platform/file_contents.h"
 #include "discsplit/platform/files.h"
 #include "file_create_reasons.h"
 
@@ -439,5 +440,37 @@ std::string SystemErrorMessage(int code) {
 }
 
 std::string SystemText(std::string_view utf8) { return std::string(utf8); }
+
+void ReadFileContents(const std::string& path, std::span<std::byte> buffer,
+                      const std::function<void(std::span<const std::byte>)>& sink) {
+  const auto fail = [&](int error) {
+    throw FileReadError("Cannot read file \"" + path + "\". " + SystemErrorMessage(error));
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) fail(errno);
+  if (S_ISDIR(st.st_mode)) fail(EISDIR);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    if (got == 0) return;
+    sink(buffer.first(static_cast<size_t>(got)));
+  }
+}
+
+std::optional<int64_t> FindModificationTime(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<int64_t>(st.st_mtim.tv_sec);
+}
 
 }  // namespace discsplit

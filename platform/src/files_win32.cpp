@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "discsplit/platform/file_contents.h"
 #include "discsplit/platform/files.h"
 #include "file_create_reasons.h"
 #include "win32_text.h"
@@ -495,6 +496,42 @@ std::string SystemText(std::string_view utf8) {
   std::string result;
   win32::ToAnsi(wide, result);
   return result;
+}
+
+void ReadFileContents(const std::string& path, std::span<std::byte> buffer,
+                      const std::function<void(std::span<const std::byte>)>& sink) {
+  const auto fail = [&](DWORD error) {
+    throw FileReadError("Cannot read file \"" + path + "\". " +
+                        SystemErrorMessage(ErrorCode(error)));
+  };
+  std::wstring wide;
+  if (path.empty() || !ToWide(path, wide) || HasWildcard(wide)) fail(ERROR_FILE_NOT_FOUND);
+  const std::wstring api = ApiPath(wide);
+  // Others may go on reading, writing and deleting: a check reads, it locks nobody out.
+  const HANDLE file =
+      ::CreateFileW(api.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) fail(::GetLastError());
+  struct Closer {
+    HANDLE handle;
+    ~Closer() { ::CloseHandle(handle); }
+  } closer{file};
+  const DWORD piece = buffer.size() > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(buffer.size());
+  for (;;) {
+    DWORD got = 0;
+    if (::ReadFile(file, buffer.data(), piece, &got, nullptr) == 0) fail(::GetLastError());
+    if (got == 0) return;
+    sink(buffer.first(got));
+  }
+}
+
+std::optional<int64_t> FindModificationTime(const std::string& path) {
+  std::wstring wide;
+  if (path.empty() || !ToWide(path, wide) || HasWildcard(wide)) return std::nullopt;
+  const std::wstring api = ApiPath(wide);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (::GetFileAttributesExW(api.c_str(), GetFileExInfoStandard, &data) == 0) return std::nullopt;
+  return UnixSeconds(data.ftLastWriteTime);
 }
 
 }  // namespace discsplit

@@ -49,6 +49,7 @@ TForm1::TForm1(QWidget* parent)
   surveyPanel_ = new SurveyPanel(this);
   planPanel_ = new PlanPanel(this);
   planPanel_->hide();
+  AddDiscActions();
   connect(surveyPanel_, &SurveyPanel::cancelRequested, this, [this] { actions_.CancelSurvey(); });
 
   connect(ui.Button1, &QPushButton::clicked, this,

@@ -719,6 +719,62 @@ class Form1Test : public QObject {
     QVERIFY(Button(form, "Button2")->isEnabled());
   }
 
+  // The plan's actions: before a plan they say what to do first; after one the catalogue is
+  // saved with checksums, and a copy of a disc checks out against it until a byte changes.
+  void catalogueAndCheck() {
+    QTemporaryDir dir;
+    MakeTree(dir.path(), BigTree());
+    Shown shown;
+    TForm1& form = shown.form;
+    form.resize(689, 520);
+    auto* save = form.findChild<QPushButton*>(QStringLiteral("SaveCatalog"));
+    auto* verify = form.findChild<QPushButton*>(QStringLiteral("VerifyDisc"));
+    QVERIFY(save != nullptr && verify != nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(errors_, QStringList{QStringLiteral("请先选择目录并点“计算优化”，再按规划操作。")});
+    errors_.clear();
+
+    ChooseFolder(form, dir.path());
+    CancelNextSave();
+    QTest::mouseClick(Button(form, "Button2"), Qt::LeftButton);
+    QTemporaryDir out;
+    const QString catalogue = out.filePath(QStringLiteral("plan.json"));
+    std::deque<std::string> answers = {ToSystemPath(catalogue)};
+    Seams().choosePath = [&](const std::string&) -> std::optional<std::string> {
+      if (answers.empty()) return std::nullopt;
+      std::string answer = answers.front();
+      answers.pop_front();
+      return answer;
+    };
+    form.findChild<QCheckBox*>(QStringLiteral("PlanChecksums"))->setChecked(true);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    QCOMPARE(notices_, QStringList{QStringLiteral("目录清单已保存到 %1。").arg(catalogue)});
+    QVERIFY(QFile::exists(catalogue));
+
+    // Disc 2 holds "b dir"; its copy, as a burned disc would hold it.
+    const QString disc = out.filePath(QStringLiteral("0002"));
+    QVERIFY(QDir().mkpath(disc + QStringLiteral("/b dir")));
+    QVERIFY(QFile::copy(dir.filePath(QStringLiteral("b dir/b.bin")), disc + QStringLiteral("/b dir/b.bin")));
+    notices_.clear();
+    answers = {ToSystemPath(catalogue), ToSystemPath(disc)};
+    QTest::mouseClick(verify, Qt::LeftButton);
+    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    QCOMPARE(notices_, QStringList{QStringLiteral("第 2 张盘与目录清单相符：1 个文件，比较了大小和内容")});
+
+    {
+      QFile changed(disc + QStringLiteral("/b dir/b.bin"));
+      QVERIFY(changed.open(QIODevice::ReadWrite));
+      QVERIFY(changed.seek(1000));
+      QVERIFY(changed.write("x", 1) == 1);
+    }
+    notices_.clear();
+    answers = {ToSystemPath(catalogue), ToSystemPath(disc)};
+    QTest::mouseClick(verify, Qt::LeftButton);
+    QCOMPARE(notices_, QStringList{QStringLiteral(
+                           "内容不同：b dir/b.bin\n第 2 张盘与目录清单不符：1 处问题（共 1 个文件，比较了大小和内容）")});
+  }
+
   // ---- computing ----
 
   // Sizes in KB: clip 2, 100% 4, c 976564, b 2441408, a 2929688, big 4589844 (too big for any

@@ -70,6 +70,7 @@ void Form1Actions::Button1Click() {
   std::optional<SurveyResult> result = SurveyShowingProgress(chosen);
   if (!result) return;
   ChosenDir = std::move(chosen);
+  lastPlan_.reset();
   {
     RowsReset reset(face_);
     table_ = std::move(result->table);
@@ -111,9 +112,11 @@ void Form1Actions::Button2Click() {
     PackItemsRelease release;
     // The plan sorts the rows and writes their discs; the views read them again however it ends.
     RowsReset reset(face_);
-    const DiscPlan plan = ComputeDiscPlan(table_, ChosenDir, planOptions_, PackItems);
+    lastPlan_.reset();
+    DiscPlan plan = ComputeDiscPlan(table_, ChosenDir, planOptions_, PackItems);
     memo1_.Assign(plan.scriptLines);
     face_.PlanComputed(plan);
+    lastPlan_ = std::move(plan);
   }
   if (!face_.ExecuteSaveDialog(saveDialog1_)) return;
   memo1_.SaveToFile(saveDialog1_.FileName, NativeScriptFlavour() == ScriptFlavour::Shell);

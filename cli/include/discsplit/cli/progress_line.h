@@ -26,6 +26,9 @@ class ProgressLine {
   // Draws over the line shown before. A survey that ends before anything was shown shows
   // nothing, so a quick listing leaves no trace.
   void Show(const SurveyProgress& progress);
+  // Draws `text`, no wider than the line, over the line shown before.
+  void ShowText(const std::string& text);
+  [[nodiscard]] int Columns() const { return columns_; }
   // Blanks the line and puts the cursor back at its start; the next output starts there.
   void Clear();
 

@@ -1,27 +1,3 @@
 #pragma once
-// How names and sizes are written by the command line, for machines (TSV) and for people.
-
-#include <cstdint>
-#include <string>
-#include <string_view>
-
-namespace discsplit {
-
-// For TSV: "\" → "\\", tab → "\t", newline → "\n", other bytes below 0x20 and 0x7F → "\xHH";
-// every other byte as it is, so a name that is not UTF-8 keeps its bytes.
-void AppendTsvEscaped(std::string& out, std::string_view name);
-
-// For a terminal: the TSV escapes, and also "\xHH" for every byte that is not part of valid
-// UTF-8 and for the C1 control characters, so a name can neither break a row nor send control
-// codes, and its width on screen is known.
-void AppendShownEscaped(std::string& out, std::string_view name);
-[[nodiscard]] std::string ShownName(std::string_view name);
-
-// Columns `text` takes on a terminal: East Asian wide characters take two, combining marks none.
-// `text` is expected to be valid UTF-8 (as AppendShownEscaped writes it); a stray byte counts one.
-[[nodiscard]] int64_t DisplayWidth(std::string_view text);
-
-// A size in KB (KiB) in binary units with at most two decimals: "0 B", "512 KiB", "4.38 GiB".
-[[nodiscard]] std::string HumanSize(int64_t kb);
-
-}  // namespace discsplit
+// The listing's escapes now live in platform/, where the catalogue writes names the same way.
+#include "discsplit/platform/text_out.h"

@@ -6,8 +6,10 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "discsplit/catalog/verify.h"
 #include "discsplit/survey/entry_size.h"
 #include "discsplit/survey/entry_table.h"
 #include "discsplit/window/entry_table_model.h"
@@ -17,6 +19,9 @@
 #include "discsplit/window/survey_panel.h"
 #include "discsplit/window/toolkit.h"
 #include "ui_form1.h"
+
+class QCheckBox;
+class QHBoxLayout;
 
 namespace discsplit {
 
@@ -69,6 +74,18 @@ class TForm1 final : public QWidget, private FormFace {
   // The compute action with the panel's choices; a search for the fewest discs shows its
   // progress and can be cut short, keeping the best plan found so far.
   void ComputeWithChoices();
+
+  // The plan's actions (disc_actions.cpp): each works from the plan the compute action made.
+  void AddDiscActions();
+  void AddImageActions(QHBoxLayout& row);
+  void SaveCatalogClick();
+  void VerifyDiscClick();
+  [[nodiscard]] const DiscPlan& PlanForActions();
+  [[nodiscard]] std::optional<std::string> ChoosePath(const std::string& purpose,
+                                                      const QString& title, const QString& filter,
+                                                      bool save, bool folder);
+  [[nodiscard]] std::optional<std::string> ChooseDiscToCheck();
+  [[nodiscard]] static ImageReaderOpener ImageReaders();
   void SetActionsEnabled(bool enabled);
 
   Ui::Form1 ui;
@@ -76,6 +93,7 @@ class TForm1 final : public QWidget, private FormFace {
   EntryTableModel model_{actions_.Table()};
   SurveyPanel* surveyPanel_;  // a child: the form owns it
   PlanPanel* planPanel_;      // a child too; shown below the table once the window is taller
+  QCheckBox* checksums_ = nullptr;  // on the plan panel
   QPointer<QWidget> focusBeforeSurvey_;  // the button that was clicked loses focus while it is off
   std::unique_ptr<EntryTableModel::RowsReset> rowsReset_;
 };

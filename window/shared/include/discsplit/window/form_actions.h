@@ -86,6 +86,8 @@ class Form1Actions {
   [[nodiscard]] const TSaveDialog& SaveDialog1() const { return saveDialog1_; }
   // How the compute action plans: the specified plan unless the user chose otherwise.
   [[nodiscard]] PlanOptions& Plan() { return planOptions_; }
+  // The plan the compute action made for the folder listed now, if it made one.
+  [[nodiscard]] const std::optional<DiscPlan>& LastPlan() const { return lastPlan_; }
   // How the choose-folder action surveys; a test may pin the threads or slow the survey down.
   [[nodiscard]] SurveySettings& Survey() { return surveySettings_; }
   // True while the choose-folder action waits for its survey.
@@ -110,6 +112,7 @@ class Form1Actions {
   TSaveDialog saveDialog1_;
   SurveySettings surveySettings_;
   PlanOptions planOptions_;
+  std::optional<DiscPlan> lastPlan_;
   SurveyJob* survey_ = nullptr;  // the survey under way, owned by the action that waits for it
 };
 

@@ -42,6 +42,10 @@ struct ToolkitSeams {
   std::function<std::optional<std::string>(const TSaveDialog& dialog)> saveDialog;
   std::function<void(const std::string& message)> errorBox;
   std::function<void(const std::string& message)> messageBox;
+  // The file and folder choices of the plan's actions: gets what is asked for ("catalogue to
+  // save", "catalogue to read", "disc to check", "folder for images"); answers the path, or
+  // nothing for cancel.
+  std::function<std::optional<std::string>(const std::string& purpose)> choosePath;
 };
 [[nodiscard]] ToolkitSeams& Seams();
 

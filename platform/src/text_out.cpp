@@ -1,4 +1,4 @@
-#include "discsplit/cli/text_out.h"
+#include "discsplit/platform/text_out.h"
 
 #include <algorithm>
 #include <array>
@@ -36,38 +36,6 @@ bool AppendByteEscape(std::string& out, unsigned char byte) {
     return true;
   }
   return false;
-}
-
-// Length of the well-formed UTF-8 sequence at `text[at]` (overlong forms, surrogates and code
-// points past U+10FFFF are not), with its code point; 0 when there is none.
-size_t DecodeUtf8(std::string_view text, size_t at, char32_t& codePoint) {
-  const auto byteAt = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byteAt(at);
-  if (lead < 0x80) {
-    codePoint = lead;
-    return 1;
-  }
-  size_t length = 0;
-  char32_t value = 0;
-  char32_t lowest = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, value = lead & 0x1Fu, lowest = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, value = lead & 0x0Fu, lowest = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07u, lowest = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() - at < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    const unsigned char next = byteAt(at + i);
-    if ((next & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (next & 0x3Fu);
-  }
-  if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  codePoint = value;
-  return length;
 }
 
 // Characters a terminal may act on rather than show: the C1 controls, the line and paragraph
@@ -126,6 +94,36 @@ int CharacterWidth(char32_t c) {
 }
 
 }  // namespace
+
+size_t DecodeUtf8(std::string_view text, size_t at, char32_t& codePoint) {
+  const auto byteAt = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byteAt(at);
+  if (lead < 0x80) {
+    codePoint = lead;
+    return 1;
+  }
+  size_t length = 0;
+  char32_t value = 0;
+  char32_t lowest = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, value = lead & 0x1Fu, lowest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, value = lead & 0x0Fu, lowest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, value = lead & 0x07u, lowest = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    const unsigned char next = byteAt(at + i);
+    if ((next & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (next & 0x3Fu);
+  }
+  if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  codePoint = value;
+  return length;
+}
 
 void AppendTsvEscaped(std::string& out, std::string_view name) {
   for (const char ch : name) {

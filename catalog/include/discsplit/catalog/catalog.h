@@ -1,0 +1,146 @@
+#pragma once
+// The catalogue of a plan: every file and folder below the chosen folder, which disc holds it and
+// where on that disc, its size, time and on request its SHA-256; built without moving anything,
+// written as TSV, JSON or an HTML index, read back, and searched.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "discsplit/survey/entry_size.h"
+
+namespace discsplit {
+
+// A part of the chosen folder the plan puts on one disc: a top-level entry, or a deeper folder
+// or file when a folder too big for one disc was split ("Photos/2019"). A disc holds each of its
+// roots at the same relative path: disc 3's folder holds "Photos/2019".
+struct CatalogRoot {
+  std::string relativePath;  // '/'-joined, from the chosen folder
+  int32_t disc = 0;          // 0: on no disc
+  bool operator==(const CatalogRoot&) const = default;
+};
+
+struct CatalogEntry {
+  int32_t disc = 0;  // 0: on no disc
+  // From the disc's root, which is also the path from the chosen folder: '/'-joined, no leading
+  // '/', the name's bytes as the system gave them.
+  std::string path;
+  bool isFolder = false;
+  int64_t size = 0;    // bytes; 0 for a folder, and for a link that was not followed
+  int64_t mtime = 0;   // last change, seconds since 1970-01-01 UTC; 0 when it could not be read
+  std::string sha256;  // 64 lowercase hex digits; empty for folders and when not computed
+  bool operator==(const CatalogEntry&) const = default;
+};
+
+// One disc's summary. `used`, `capacity` and `unit` are the plan's own figures, passed in by the
+// caller (capacity 0: not known); the counts come from the entries.
+struct CatalogDisc {
+  int32_t number = 0;
+  int64_t used = 0;
+  int64_t capacity = 0;
+  std::string unit;      // what used and capacity count, as shown: "KB", "blocks"
+  int64_t entries = 0;   // roots placed on it
+  int64_t files = 0;     // files at any depth
+  int64_t bytes = 0;     // their sizes added up
+  bool operator==(const CatalogDisc&) const = default;
+};
+
+struct Catalog {
+  std::string folder;  // the chosen folder, as given
+  bool checksums = false;
+  std::vector<CatalogRoot> roots;
+  std::vector<CatalogDisc> discs;    // by number; disc 0 is never one
+  std::vector<std::string> tooBig;   // relative paths of entries too big for any disc
+  // Each file and folder once (a folder that a split spreads over several discs once a disc),
+  // in CatalogOrder.
+  std::vector<CatalogEntry> entries;
+  bool operator==(const Catalog&) const = default;
+};
+
+// By disc, then path, a folder's contents right after it.
+[[nodiscard]] bool CatalogOrder(const CatalogEntry& a, const CatalogEntry& b);
+
+struct CatalogProgress {
+  bool hashing = false;    // false while the folder is walked, true while checksums are made
+  int64_t files = 0;       // walked: files seen so far; hashing: files hashed
+  int64_t filesTotal = 0;  // hashing: files to hash
+  int64_t bytes = 0;       // walked: their sizes; hashing: bytes hashed
+  int64_t bytesTotal = 0;  // hashing: bytes to hash
+};
+
+struct CatalogOptions {
+  bool checksums = false;
+  bool followLinks = false;  // as the survey that made the plan did
+  int threads = 0;           // hashing threads; 0: one a core
+  std::vector<CatalogDisc> discs;  // the plan's figures for each disc; others get none
+  std::vector<std::string> tooBig;
+  // Called on the calling thread about every `interval`, never twice at once.
+  std::function<void(const CatalogProgress&)> progress;
+  std::chrono::milliseconds interval{100};
+  std::stop_token stop;
+};
+
+struct CatalogBuild {
+  Catalog catalog;
+  SurveyReport report;                  // folders and files the walk could not read
+  std::vector<std::string> unhashed;    // why a file has no checksum, one message a file
+};
+
+// Walks `chosenDir` and places everything below it: each file and folder on the disc of the
+// longest root that holds it; a folder above roots on each disc that holds one of them;
+// anything else on no disc. Empty when `options.stop` stopped it: nothing partial is handed
+// out. Throws std::runtime_error when `chosenDir` cannot be opened.
+[[nodiscard]] std::optional<CatalogBuild> BuildCatalog(const std::string& chosenDir,
+                                                       const std::vector<CatalogRoot>& roots,
+                                                       const CatalogOptions& options);
+
+enum class CatalogFormat { Tsv, Json, Html };
+
+// Tsv for ".tsv", Json for ".json", Html for ".html" and ".htm" (any case); Tsv otherwise.
+[[nodiscard]] CatalogFormat CatalogFormatFor(std::string_view fileName);
+
+// TSV: a header line, then one line an entry: disc, path on the disc (a folder's ends in '/'),
+// size in bytes, time as "2019-05-01T10:00:00Z", SHA-256 or nothing. Names are escaped as the
+// listing escapes them. It keeps the entries only.
+// JSON: the whole catalogue; names that are not UTF-8 keep their other bytes as "\udcXX".
+// HTML: an index for people, read-only.
+[[nodiscard]] std::string CatalogText(const Catalog& catalog, CatalogFormat format);
+
+// Message: 'Not a catalogue: "<path>". <what is wrong, and where>'.
+class CatalogReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads a catalogue written as TSV or JSON (told apart by their contents). From TSV the discs'
+// counts are worked out again and their plan figures, roots and too-big list are not known.
+// Throws FileReadError when the file cannot be read, CatalogReadError when it is no catalogue.
+[[nodiscard]] Catalog ReadCatalog(const std::string& path);
+// The same for text already read; `path` only names it in messages.
+[[nodiscard]] Catalog ParseCatalog(std::string_view text, const std::string& path);
+
+struct CatalogMatch {
+  int32_t disc = 0;
+  std::string path;
+  int64_t size = 0;
+  bool operator==(const CatalogMatch&) const = default;
+};
+
+// The files whose path matches the shell pattern `pattern` ('*' any run of characters, '/'
+// included; '?' one character; "[a-z]", "[!0-9]" one of a set), or whose name does when the
+// pattern has no '/'; ASCII letters match either case. A pattern without wildcards matches
+// every path that contains it. In catalogue order.
+[[nodiscard]] std::vector<CatalogMatch> FindInCatalog(const Catalog& catalog,
+                                                      std::string_view pattern);
+
+// "2019-05-01T10:00:00Z" for 1556704800, and back (none when `text` is no such time).
+[[nodiscard]] std::string IsoTime(int64_t seconds);
+[[nodiscard]] std::optional<int64_t> ParseIsoTime(std::string_view text);
+
+}  // namespace discsplit

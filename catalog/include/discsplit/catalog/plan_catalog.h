@@ -1,0 +1,37 @@
+#pragma once
+// A computed plan as the catalogue takes it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "discsplit/catalog/catalog.h"
+#include "discsplit/planning/disc_plan.h"
+#include "discsplit/survey/entry_table.h"
+
+namespace discsplit {
+
+// Each row of a planned table (a top-level entry, or a part of a split folder named by its
+// path) with the disc its disc cell names.
+[[nodiscard]] std::vector<CatalogRoot> CatalogRootsOf(const EntryTable& table);
+
+// The plan's figures of each disc, in its own unit (KB, or sectors of the disc's image).
+[[nodiscard]] std::vector<CatalogDisc> CatalogDiscsOf(const DiscPlan& plan);
+
+// The catalogue of `plan`, made from the folder it planned and its table: BuildCatalog with the
+// plan's roots, disc figures and too-big list; `options` gives the rest.
+[[nodiscard]] std::optional<CatalogBuild> CatalogOfPlan(const std::string& chosenDir,
+                                                        const EntryTable& table,
+                                                        const DiscPlan& plan,
+                                                        CatalogOptions options);
+
+// Writes `catalog` to `fileName` in the format its extension names (CatalogFormatFor), never
+// leaving a cut-off file. Throws FileCreateError.
+void SaveCatalog(const Catalog& catalog, const std::string& fileName);
+
+// The disc a folder or an image holds, from its name: "0003", "Photos-0003.iso",
+// "PHOTOS_0003"; nothing when the name does not say.
+[[nodiscard]] std::optional<int32_t> DiscNumberFromName(const std::string& path);
+
+}  // namespace discsplit

@@ -1,0 +1,263 @@
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "catalog_internal.h"
+#include "discsplit/catalog/catalog.h"
+#include "discsplit/platform/file_contents.h"
+#include "discsplit/platform/files.h"
+#include "discsplit/platform/sha256.h"
+#include "discsplit/survey/folder_survey.h"
+
+namespace discsplit {
+namespace {
+
+// Which disc each path goes on, from the roots.
+class Placement {
+ public:
+  explicit Placement(const std::vector<CatalogRoot>& roots) {
+    for (const CatalogRoot& root : roots) {
+      roots_[root.relativePath] = root.disc;
+      if (root.disc == 0) continue;
+      for (size_t slash = root.relativePath.find('/'); slash != std::string::npos;
+           slash = root.relativePath.find('/', slash + 1)) {
+        above_[root.relativePath.substr(0, slash)].insert(root.disc);
+      }
+    }
+  }
+
+  // The discs `path` is on: its longest root's; for a folder above roots and under none, each
+  // disc below it; otherwise none (disc 0).
+  [[nodiscard]] std::vector<int32_t> DiscsOf(const std::string& path, bool isFolder) const {
+    for (size_t end = path.size();;) {
+      const auto root = roots_.find(path.substr(0, end));
+      if (root != roots_.end()) return {root->second};
+      const size_t slash = end == 0 ? std::string::npos : path.rfind('/', end - 1);
+      if (slash == std::string::npos) break;
+      end = slash;
+    }
+    if (isFolder) {
+      const auto above = above_.find(path);
+      if (above != above_.end()) return {above->second.begin(), above->second.end()};
+    }
+    return {0};
+  }
+
+ private:
+  std::map<std::string, int32_t> roots_;
+  std::map<std::string, std::set<int32_t>> above_;
+};
+
+std::string SystemPath(const std::string& dir, std::string relative) {
+  if constexpr (PathDelim != '/') std::replace(relative.begin(), relative.end(), '/', PathDelim);
+  return JoinPath(dir, relative);
+}
+
+struct Found {
+  CatalogEntry entry;
+  bool readsEmpty = false;  // a link not followed: a file of nothing
+};
+
+// Adds what `listed` is to `out`, once for each disc it is on.
+void Place(const Placement& placement, const std::string& dir, std::string path,
+           const DirEntry& listed, bool followLinks, std::vector<Found>& out) {
+  const bool isFolder = listed.isDirectory;
+  int64_t mtime = listed.mtime;
+  if (isFolder && mtime == 0) mtime = FindModificationTime(SystemPath(dir, path)).value_or(0);
+  for (const int32_t disc : placement.DiscsOf(path, isFolder)) {
+    Found found;
+    found.entry.disc = disc;
+    found.entry.path = path;
+    found.entry.isFolder = isFolder;
+    found.entry.size = isFolder ? 0 : listed.size;
+    found.entry.mtime = mtime;
+    found.readsEmpty = listed.isLink && !followLinks && !isFolder;
+    out.push_back(std::move(found));
+  }
+}
+
+struct HashWork {
+  std::atomic<size_t> next{0};
+  std::atomic<int64_t> files{0};
+  std::atomic<int64_t> bytes{0};
+  std::atomic<int> running{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::exception_ptr failure;
+  std::vector<std::string> unhashed;
+};
+
+struct Stopped {};
+
+// Checksums for `found[order[i]]`, on `threads` threads, reporting on the calling thread.
+// False when stopped.
+bool HashFiles(const std::string& dir, std::vector<Found>& found, const std::vector<size_t>& order,
+               const CatalogOptions& options, CatalogProgress& progress,
+               std::vector<std::string>& unhashed) {
+  int threads = options.threads > 0 ? options.threads
+                                    : static_cast<int>(std::thread::hardware_concurrency());
+  threads = std::clamp(threads, 1, 64);
+  HashWork work;
+  std::stop_source stopAll;
+  work.running = threads;
+  const auto worker = [&] {
+    try {
+      Sha256 hasher;
+      std::vector<std::byte> buffer(size_t{1} << 20);
+      for (size_t i = work.next++; i < order.size() && !stopAll.stop_requested(); i = work.next++) {
+        Found& file = found[order[i]];
+        try {
+          if (!file.readsEmpty) {
+            ReadFileContents(SystemPath(dir, file.entry.path), buffer,
+                             [&](std::span<const std::byte> piece) {
+                               if (stopAll.stop_requested()) throw Stopped{};
+                               hasher.Update(piece);
+                               work.bytes += static_cast<int64_t>(piece.size());
+                             });
+          }
+          file.entry.sha256 = HexDigest(hasher.Finish());
+        } catch (const FileReadError& error) {
+          (void)hasher.Finish();
+          const std::lock_guard lock(work.mutex);
+          work.unhashed.emplace_back(error.what());
+        }
+        ++work.files;
+      }
+    } catch (const Stopped&) {
+    } catch (...) {
+      const std::lock_guard lock(work.mutex);
+      if (!work.failure) work.failure = std::current_exception();
+      stopAll.request_stop();
+    }
+    const std::lock_guard lock(work.mutex);
+    if (--work.running == 0) work.finished.notify_all();
+  };
+
+  std::vector<std::jthread> pool;
+  pool.reserve(static_cast<size_t>(threads));
+  for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
+  try {
+    std::unique_lock lock(work.mutex);
+    while (!work.finished.wait_for(lock, options.interval, [&] { return work.running == 0; })) {
+      if (options.stop.stop_requested()) stopAll.request_stop();
+      if (!options.progress) continue;
+      progress.files = work.files;
+      progress.bytes = work.bytes;
+      lock.unlock();
+      options.progress(progress);
+      lock.lock();
+    }
+  } catch (...) {
+    stopAll.request_stop();
+    throw;  // the pool joins on the way out
+  }
+  pool.clear();
+  if (work.failure) std::rethrow_exception(work.failure);
+  if (options.stop.stop_requested()) return false;
+  std::sort(work.unhashed.begin(), work.unhashed.end());
+  unhashed = std::move(work.unhashed);
+  progress.files = work.files;
+  progress.bytes = work.bytes;
+  return true;
+}
+
+}  // namespace
+
+bool CatalogOrder(const CatalogEntry& a, const CatalogEntry& b) {
+  if (a.disc != b.disc) return a.disc < b.disc;
+  // '/' before every other byte, so that "a/x" comes right after "a" and before "a b".
+  const auto key = [](char c) {
+    return c == '/' ? 0 : static_cast<int>(static_cast<unsigned char>(c)) + 1;
+  };
+  return std::lexicographical_compare(a.path.begin(), a.path.end(), b.path.begin(), b.path.end(),
+                                      [&](char x, char y) { return key(x) < key(y); });
+}
+
+std::optional<CatalogBuild> BuildCatalog(const std::string& chosenDir,
+                                         const std::vector<CatalogRoot>& roots,
+                                         const CatalogOptions& options) {
+  const Placement placement(roots);
+  std::vector<Found> found;
+  {
+    FolderSearch top(chosenDir);
+    if (!top.IsOpen()) {
+      throw std::runtime_error("Cannot read folder \"" + chosenDir + "\". " +
+                               SystemErrorMessage(top.Error()));
+    }
+    DirEntry listed;
+    while (top.Next(listed)) {
+      if (listed.isLink && options.followLinks) top.FollowLink(listed);
+      Place(placement, chosenDir, listed.name, listed, options.followLinks, found);
+    }
+  }
+
+  std::mutex foundMutex;
+  SurveyOptions survey;
+  survey.followLinks = options.followLinks;
+  survey.stop = options.stop;
+  survey.interval = options.interval;
+  survey.visitFolder = [&](const FolderVisit& visit) {
+    std::vector<Found> here;
+    here.reserve(visit.children.size());
+    std::string path;
+    for (const DirEntry& child : visit.children) {
+      path.assign(visit.relativePath);
+      path += '/';
+      path += child.name;
+      Place(placement, chosenDir, path, child, options.followLinks, here);
+    }
+    const std::lock_guard lock(foundMutex);
+    found.insert(found.end(), std::make_move_iterator(here.begin()),
+                 std::make_move_iterator(here.end()));
+  };
+  CatalogProgress progress;
+  if (options.progress) {
+    survey.progress = [&](const SurveyProgress& walked) {
+      progress.files = walked.files;
+      progress.bytes = walked.bytes;
+      options.progress(progress);
+    };
+  }
+  std::optional<SurveyResult> walked = SurveyFolder(chosenDir, survey);
+  if (!walked) return std::nullopt;
+
+  CatalogBuild build;
+  build.report = std::move(walked->report);
+  if (options.checksums) {
+    std::vector<size_t> order;
+    for (size_t i = 0; i < found.size(); ++i) {
+      if (!found[i].entry.isFolder) order.push_back(i);
+    }
+    // The largest first, so that no thread is left with a big file at the end.
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return found[a].entry.size > found[b].entry.size; });
+    progress = CatalogProgress{};
+    progress.hashing = true;
+    progress.filesTotal = static_cast<int64_t>(order.size());
+    for (const size_t i : order) progress.bytesTotal += found[i].entry.size;
+    if (!HashFiles(chosenDir, found, order, options, progress, build.unhashed)) return std::nullopt;
+    if (options.progress) options.progress(progress);
+  }
+
+  Catalog& catalog = build.catalog;
+  catalog.folder = chosenDir;
+  catalog.checksums = options.checksums;
+  catalog.roots = roots;
+  catalog.tooBig = options.tooBig;
+  catalog.entries.reserve(found.size());
+  for (Found& f : found) catalog.entries.push_back(std::move(f.entry));
+  std::sort(catalog.entries.begin(), catalog.entries.end(), CatalogOrder);
+
+  catalog.discs = options.discs;
+  CountDiscs(catalog);
+  if (options.stop.stop_requested()) return std::nullopt;
+  return build;
+}
+
+}  // namespace discsplit

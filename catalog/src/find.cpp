@@ -1,0 +1,144 @@
+#include <algorithm>
+
+#include "discsplit/catalog/catalog.h"
+#include "discsplit/platform/text_out.h"
+
+namespace discsplit {
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `c` is in the set that starts after '[' at `pattern[at]`; `at` ends past the ']'.
+// False with `at` unchanged when there is no closing ']': the '[' is then an ordinary character.
+bool MatchSet(std::string_view pattern, size_t& at, char c, bool& isSet) {
+  size_t i = at;
+  bool negate = false;
+  if (i < pattern.size() && (pattern[i] == '!' || pattern[i] == '^')) {
+    negate = true;
+    ++i;
+  }
+  bool found = false;
+  bool first = true;
+  for (; i < pattern.size() && (first || pattern[i] != ']'); first = false) {
+    char low = Lower(pattern[i]);
+    char high = low;
+    if (i + 2 < pattern.size() && pattern[i + 1] == '-' && pattern[i + 2] != ']') {
+      high = Lower(pattern[i + 2]);
+      i += 3;
+    } else {
+      ++i;
+    }
+    const char lc = Lower(c);
+    if (static_cast<unsigned char>(low) <= static_cast<unsigned char>(lc) &&
+        static_cast<unsigned char>(lc) <= static_cast<unsigned char>(high)) {
+      found = true;
+    }
+  }
+  isSet = i < pattern.size();
+  if (!isSet) return false;
+  at = i + 1;
+  return found != negate;
+}
+
+bool IsNegated(std::string_view pattern, size_t open) {
+  return open + 1 < pattern.size() && (pattern[open + 1] == '!' || pattern[open + 1] == '^');
+}
+
+// Shell-style matching of the whole of `text`, '*' crossing '/'. Iterative, with one point to
+// come back to, so a pattern of many stars takes time in proportion to pattern × text.
+// Bytes of the character at `text[at]`: a UTF-8 sequence whole, any other byte alone.
+size_t CharacterLength(std::string_view text, size_t at) {
+  char32_t codePoint = 0;
+  return std::max<size_t>(1, DecodeUtf8(text, at, codePoint));
+}
+
+bool GlobMatch(std::string_view pattern, std::string_view text) {
+  size_t p = 0;
+  size_t t = 0;
+  size_t starP = std::string_view::npos;
+  size_t starT = 0;
+  while (t < text.size()) {
+    if (p < pattern.size()) {
+      const char pc = pattern[p];
+      if (pc == '*') {
+        starP = ++p;
+        starT = t;
+        continue;
+      }
+      if (pc == '?') {
+        ++p;
+        t += CharacterLength(text, t);
+        continue;
+      }
+      if (pc == '[') {
+        size_t at = p + 1;
+        bool isSet = false;
+        // A set holds single bytes: a character of several is only ever outside it.
+        const size_t length = CharacterLength(text, t);
+        bool in = false;
+        if (length == 1) {
+          in = MatchSet(pattern, at, text[t], isSet);
+        } else {
+          (void)MatchSet(pattern, at, '\0', isSet);
+          in = IsNegated(pattern, p);
+        }
+        if (isSet) {
+          if (in) {
+            p = at;
+            t += length;
+            continue;
+          }
+        } else if (text[t] == '[') {
+          ++p;
+          ++t;
+          continue;
+        }
+      } else if (Lower(pc) == Lower(text[t])) {
+        ++p;
+        ++t;
+        continue;
+      }
+    }
+    if (starP == std::string_view::npos) return false;
+    p = starP;
+    t = ++starT;
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool ContainsFolded(std::string_view text, std::string_view part) {
+  if (part.size() > text.size()) return false;
+  for (size_t i = 0; i + part.size() <= text.size(); ++i) {
+    size_t j = 0;
+    while (j < part.size() && Lower(text[i + j]) == Lower(part[j])) ++j;
+    if (j == part.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<CatalogMatch> FindInCatalog(const Catalog& catalog, std::string_view pattern) {
+  const bool wildcard = pattern.find_first_of("*?[") != std::string_view::npos;
+  const bool byName = pattern.find('/') == std::string_view::npos;
+  std::vector<CatalogMatch> matches;
+  for (const CatalogEntry& entry : catalog.entries) {
+    if (entry.isFolder) continue;
+    const std::string_view path = entry.path;
+    bool match = false;
+    if (!wildcard) {
+      match = ContainsFolded(path, pattern);
+    } else {
+      match = GlobMatch(pattern, path);
+      if (!match && byName) {
+        const size_t slash = path.rfind('/');
+        match = GlobMatch(pattern, slash == std::string_view::npos ? path : path.substr(slash + 1));
+      }
+    }
+    if (match) matches.push_back(CatalogMatch{entry.disc, entry.path, entry.size});
+  }
+  return matches;
+}
+
+}  // namespace discsplit

@@ -1,0 +1,573 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <cstdio>
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "discsplit/catalog/catalog.h"
+#include "discsplit/catalog/plan_catalog.h"
+#include "discsplit/catalog/verify.h"
+#include "discsplit/platform/file_contents.h"
+#include "discsplit/platform/files.h"
+#include "discsplit/platform/sha256.h"
+#include "temp_tree.h"
+
+namespace discsplit {
+namespace {
+
+using testing::TempTree;
+
+constexpr std::string_view AbcSha = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+constexpr std::string_view EmptySha = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+
+// Names that break quoting and escaping: on Windows a name can hold neither '"' nor '\' nor a tab.
+#ifdef _WIN32
+const std::string Quoted = "Photos/2020/'quoted' & name.png";
+const std::string Escaped = "Docs/semi;colon=equal";
+const std::string QuotedHtml = "&#39;quoted&#39; &amp; name.png";
+#else
+const std::string Quoted = "Photos/2020/\"quoted\" 'name'.png";
+const std::string Escaped = "Docs/tab\tand\\back";
+const std::string QuotedHtml = "&quot;quoted&quot; &#39;name&#39;.png";
+#endif
+
+std::string LongName() { return std::string(196, 'n') + ".txt"; }  // 200 bytes
+
+std::string DeepPath() {
+  std::string path = "Deep";
+  for (int i = 0; i < 12; ++i) path += "/level " + std::to_string(i);
+  return path + "/bottom.txt";
+}
+
+struct SourceFile {
+  std::string path;
+  std::string contents;
+  int32_t disc;
+};
+
+// The awkward tree every test below uses, with the disc each file lands on.
+std::vector<SourceFile> SourceFiles() {
+  std::vector<SourceFile> files = {
+      {"Photos/2019/a b.jpg", "abc", 1},
+      {"Photos/2019/100%.jpg", "one hundred", 1},
+      {Quoted, "quotes", 2},
+      {"Photos/loose in photos.txt", "left", 0},
+      {"Docs/report.TXT", "the report", 2},
+      {Escaped, "escapes", 2},
+      {"Long/" + LongName(), "long", 1},
+      {DeepPath(), "deep", 3},
+      {"Loose.txt", "", 0},
+      {"Big/huge.bin", "too big", 0},
+  };
+#ifndef _WIN32
+  // Names the ANSI code pages cannot hold, and links, only where the names are bytes.
+  files.push_back({"Docs/中文文件.txt", "中文内容", 2});
+  files.push_back({"Docs/bad\xff\xfe name.txt", "not utf-8", 2});
+#endif
+  return files;
+}
+
+std::vector<CatalogRoot> Roots() {
+  return {{"Photos/2019", 1}, {"Photos/2020", 2}, {"Docs", 2}, {"Long", 1},
+          {"Deep", 3},        {"Empty", 3},       {"Big", 0}};
+}
+
+void MakeSource(const TempTree& tree) {
+  for (const SourceFile& file : SourceFiles()) tree.Write(file.path, file.contents);
+  tree.Folder("Empty");
+#ifndef _WIN32
+  tree.Link("Docs/link to report", "report.TXT");
+#endif
+}
+
+CatalogOptions Options(bool checksums) {
+  CatalogOptions options;
+  options.checksums = checksums;
+  options.threads = 3;
+  options.discs = {{1, 3900, 4589840, "KB", 0, 0, 0}, {2, 4400000, 4589840, "KB", 0, 0, 0}};
+  options.tooBig = {"Big"};
+  return options;
+}
+
+Catalog Build(const TempTree& tree, bool checksums) {
+  std::optional<CatalogBuild> build = BuildCatalog(tree.Root(), Roots(), Options(checksums));
+  EXPECT_TRUE(build);
+  EXPECT_TRUE(build->report.Complete());
+  EXPECT_TRUE(build->unhashed.empty());
+  return build->catalog;
+}
+
+const CatalogEntry* FindEntry(const Catalog& catalog, const std::string& path, int32_t disc) {
+  for (const CatalogEntry& entry : catalog.entries) {
+    if (entry.path == path && entry.disc == disc) return &entry;
+  }
+  return nullptr;
+}
+
+TEST(Sha256, KnownDigestsWhateverThePieces) {
+  Sha256 hasher;
+  EXPECT_EQ(HexDigest(hasher.Finish()), EmptySha);
+  const std::string abc = "abc";
+  hasher.Update(std::as_bytes(std::span(abc)));
+  EXPECT_EQ(HexDigest(hasher.Finish()), AbcSha);
+  // A million 'a' in pieces of odd sizes: the digest does not depend on how it was fed.
+  const std::string a(1000, 'a');
+  for (int i = 0; i < 1000; ++i) {
+    const auto bytes = std::as_bytes(std::span(a));
+    hasher.Update(bytes.first(333));
+    hasher.Update(bytes.subspan(333));
+  }
+  EXPECT_EQ(HexDigest(hasher.Finish()),
+            "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+TEST(BuildCatalog, PlacesEveryFileAndFolderOnItsDisc) {
+  TempTree tree;
+  MakeSource(tree);
+  const Catalog catalog = Build(tree, false);
+
+  for (const SourceFile& file : SourceFiles()) {
+    const CatalogEntry* entry = FindEntry(catalog, file.path, file.disc);
+    ASSERT_NE(entry, nullptr) << file.path;
+    EXPECT_FALSE(entry->isFolder) << file.path;
+    EXPECT_EQ(entry->size, static_cast<int64_t>(file.contents.size())) << file.path;
+    EXPECT_GT(entry->mtime, 1'500'000'000) << file.path;
+    EXPECT_TRUE(entry->sha256.empty());
+  }
+  struct FolderCase {
+    std::string path;
+    std::vector<int32_t> discs;
+  };
+  const std::vector<FolderCase> folders = {
+      {"Photos", {1, 2}},  // split: on each disc that holds a part of it
+      {"Photos/2019", {1}},
+      {"Docs", {2}},
+      {"Empty", {3}},
+      {"Deep/level 0/level 1", {3}},
+      {"Big", {0}},
+  };
+  for (const FolderCase& folder : folders) {
+    std::vector<int32_t> discs;
+    for (const CatalogEntry& entry : catalog.entries) {
+      if (entry.path == folder.path) {
+        EXPECT_TRUE(entry.isFolder) << folder.path;
+        EXPECT_GT(entry.mtime, 1'500'000'000) << folder.path;  // looked up where not listed
+        discs.push_back(entry.disc);
+      }
+    }
+    EXPECT_EQ(discs, folder.discs) << folder.path;
+  }
+#ifndef _WIN32
+  const CatalogEntry* link = FindEntry(catalog, "Docs/link to report", 2);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->size, 0);
+#endif
+  EXPECT_TRUE(std::is_sorted(catalog.entries.begin(), catalog.entries.end(), CatalogOrder));
+
+  ASSERT_EQ(catalog.discs.size(), 3u);
+  const CatalogDisc& first = catalog.discs[0];
+  EXPECT_EQ(first.number, 1);
+  EXPECT_EQ(first.used, 3900);
+  EXPECT_EQ(first.entries, 2);
+  EXPECT_EQ(first.files, 3);
+  EXPECT_EQ(first.bytes, 3 + 11 + 4);
+  EXPECT_EQ(catalog.discs[2].number, 3);  // named by a root only: no plan figures
+  EXPECT_EQ(catalog.discs[2].capacity, 0);
+  EXPECT_EQ(catalog.discs[2].files, 1);
+}
+
+TEST(BuildCatalog, ChecksumsEveryFileOnSeveralThreads) {
+  TempTree tree;
+  MakeSource(tree);
+  // Enough files that the threads share them out.
+  for (int i = 0; i < 40; ++i) tree.Write("Photos/2019/many/" + std::to_string(i), std::to_string(i));
+  CatalogOptions options = Options(true);
+  CatalogProgress last;
+  options.progress = [&](const CatalogProgress& progress) { last = progress; };
+  const std::optional<CatalogBuild> build = BuildCatalog(tree.Root(), Roots(), options);
+  ASSERT_TRUE(build);
+  const Catalog& catalog = build->catalog;
+  EXPECT_TRUE(catalog.checksums);
+  EXPECT_EQ(FindEntry(catalog, "Photos/2019/a b.jpg", 1)->sha256, AbcSha);
+  EXPECT_EQ(FindEntry(catalog, "Loose.txt", 0)->sha256, EmptySha);
+#ifndef _WIN32
+  // A link not followed is a file of nothing, as a disc that keeps it as a link reads back.
+  EXPECT_EQ(FindEntry(catalog, "Docs/link to report", 2)->sha256, EmptySha);
+#endif
+  Sha256 hasher;
+  for (const CatalogEntry& entry : catalog.entries) {
+    if (entry.isFolder) {
+      EXPECT_TRUE(entry.sha256.empty());
+      continue;
+    }
+    ASSERT_EQ(entry.sha256.size(), 64u) << entry.path;
+  }
+  const std::string twelve = "12";
+  hasher.Update(std::as_bytes(std::span(twelve)));
+  EXPECT_EQ(FindEntry(catalog, "Photos/2019/many/12", 1)->sha256, HexDigest(hasher.Finish()));
+  EXPECT_TRUE(last.hashing);
+  EXPECT_EQ(last.files, last.filesTotal);
+  EXPECT_EQ(last.bytes, last.bytesTotal);
+  EXPECT_GT(last.bytesTotal, 0);
+}
+
+TEST(BuildCatalog, AStoppedBuildHandsOutNothing) {
+  TempTree tree;
+  MakeSource(tree);
+  {
+    std::stop_source stop;
+    stop.request_stop();
+    CatalogOptions options = Options(true);
+    options.stop = stop.get_token();
+    EXPECT_FALSE(BuildCatalog(tree.Root(), Roots(), options));
+  }
+  {
+    // Stopped while hashing.
+    tree.File("Photos/2019/big.bin", 64 << 20);
+    std::stop_source stop;
+    CatalogOptions options = Options(true);
+    options.threads = 1;
+    options.interval = std::chrono::milliseconds(1);
+    options.stop = stop.get_token();
+    options.progress = [&](const CatalogProgress& progress) {
+      if (progress.hashing) stop.request_stop();
+    };
+    EXPECT_FALSE(BuildCatalog(tree.Root(), Roots(), options));
+  }
+}
+
+#ifndef _WIN32
+TEST(BuildCatalog, AFileThatCannotBeReadIsListedWithoutAChecksumAndNamed) {
+  TempTree tree;
+  MakeSource(tree);
+  tree.Mode("Docs/report.TXT", 0000);
+  const std::string seen = testing::RunUnprivileged([&] {
+    const std::optional<CatalogBuild> build = BuildCatalog(tree.Root(), Roots(), Options(true));
+    if (!build) return std::string("stopped");
+    std::string text;
+    for (const std::string& message : build->unhashed) text += message + "\n";
+    const CatalogEntry* entry = FindEntry(build->catalog, "Docs/report.TXT", 2);
+    text += entry == nullptr ? "not listed" : "listed, sha256 '" + entry->sha256 + "'";
+    return text;
+  });
+  EXPECT_EQ(seen, "Cannot read file \"" + tree.Path("Docs/report.TXT") + "\". " +
+                      SystemErrorMessage(EACCES) + "\nlisted, sha256 ''");
+}
+#endif
+
+TEST(BuildCatalog, AFolderThatCannotBeOpenedIsAnError) {
+  TempTree tree;
+  try {
+    (void)BuildCatalog(tree.Path("nowhere"), Roots(), Options(false));
+    FAIL() << "no error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("Cannot read folder \"" + tree.Path("nowhere") + "\". ", 0), 0u)
+        << error.what();
+  }
+}
+
+TEST(CatalogFormats, WrittenAndReadBackTheSame) {
+  TempTree tree;
+  MakeSource(tree);
+  const Catalog catalog = Build(tree, true);
+
+  const std::string json = CatalogText(catalog, CatalogFormat::Json);
+  tree.Write("out/catalog.json", json);
+  EXPECT_EQ(ReadCatalog(tree.Path("out/catalog.json")), catalog);
+
+  const std::string tsv = CatalogText(catalog, CatalogFormat::Tsv);
+  tree.Write("out/catalog.tsv", tsv);
+  const Catalog fromTsv = ReadCatalog(tree.Path("out/catalog.tsv"));
+  EXPECT_EQ(fromTsv.entries, catalog.entries);
+  EXPECT_TRUE(fromTsv.checksums);
+  ASSERT_EQ(fromTsv.discs.size(), catalog.discs.size());
+  for (size_t i = 0; i < catalog.discs.size(); ++i) {
+    EXPECT_EQ(fromTsv.discs[i].files, catalog.discs[i].files);
+    EXPECT_EQ(fromTsv.discs[i].bytes, catalog.discs[i].bytes);
+  }
+  // One line an entry, names escaped as the listing escapes them.
+  EXPECT_EQ(std::count(tsv.begin(), tsv.end(), '\n'),
+            static_cast<std::ptrdiff_t>(catalog.entries.size()) + 1);
+  EXPECT_NE(tsv.find("\n2\tDocs/\t0\t"), std::string::npos);
+#ifndef _WIN32
+  EXPECT_NE(tsv.find("\n2\tDocs/tab\\tand\\\\back\t7\t"), std::string::npos);
+  EXPECT_NE(tsv.find("\n2\tDocs/bad\xff\xfe name.txt\t"), std::string::npos);
+  EXPECT_NE(json.find("\"Docs/bad\\udcff\\udcfe name.txt\""), std::string::npos);
+  EXPECT_NE(json.find("\"Docs/中文文件.txt\""), std::string::npos);
+#endif
+}
+
+TEST(CatalogFormats, TimesInIsoFormAndBack) {
+  struct Case {
+    int64_t seconds;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {0, "1970-01-01T00:00:00Z"},
+      {1556704800, "2019-05-01T10:00:00Z"},
+      {951782400, "2000-02-29T00:00:00Z"},
+      {-1, "1969-12-31T23:59:59Z"},
+      {253402300799, "9999-12-31T23:59:59Z"},
+      {253402300800, "10000-01-01T00:00:00Z"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsoTime(c.seconds), c.text);
+    EXPECT_EQ(ParseIsoTime(c.text), c.seconds) << c.text;
+  }
+  for (std::string_view bad : {"", "2019-05-01 10:00:00Z", "2019-13-01T10:00:00Z",
+                               "2019-05-01T10:00:00", "20x9-05-01T10:00:00Z", "2019-05-01T24:00:00Z"}) {
+    EXPECT_FALSE(ParseIsoTime(bad)) << bad;
+  }
+}
+
+TEST(CatalogFormats, WhatIsNoCatalogueIsNamed) {
+  const std::string header = "disc\tpath\tsize\tmodified\tsha256\n";
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"", "It is empty."},
+      {"name\tsize\n", "Line 1: the header is not \"disc, path, size, modified, sha256\"."},
+      {header + "1\ta\t3\n", "Line 2: 5 fields expected, found 3."},
+      {header + "x\ta\t3\t1970-01-01T00:00:00Z\t\n", "Line 2: the disc is no number."},
+      {header + "1\ta\\q\t3\t1970-01-01T00:00:00Z\t\n", "Line 2: the path has a broken escape."},
+      {header + "1\ta\t-3\t1970-01-01T00:00:00Z\t\n", "Line 2: the size is no number."},
+      {header + "1\ta\t3\tyesterday\t\n", "Line 2: the time is not like 2019-05-01T10:00:00Z."},
+      {header + "1\ta\t3\t1970-01-01T00:00:00Z\tabc\n", "Line 2: the SHA-256 is not 64 hex digits."},
+      {"{\"format\": \"discsplit catalogue\", \"version\": 1", "Byte 47: '}' expected."},
+      {"{\"format\": \"something else\"}", "It is another kind of JSON."},
+      {"{\"format\": \"discsplit catalogue\", \"version\": 2}", "It is of another version."},
+      {"{\"format\": \"discsplit catalogue\", \"version\": 1.5}", "Byte 47: a whole number expected."},
+      {"{\"format\": \"discsplit catalogue\", \"version\": 1, \"folder\": 7}",
+       "The file has no \"folder\" of the right kind."},
+      {"{\"x\": " + std::string(20, '[') + std::string(20, ']') + "}", "Byte 15: nested too deep."},
+  };
+  for (const Case& c : cases) {
+    try {
+      (void)ParseCatalog(c.text, "cat.tsv");
+      ADD_FAILURE() << "read: " << c.text;
+    } catch (const CatalogReadError& error) {
+      EXPECT_EQ(error.what(), "Not a catalogue: \"cat.tsv\". " + c.message) << c.text;
+    }
+  }
+}
+
+TEST(CatalogFormats, FormatByFileName) {
+  EXPECT_EQ(CatalogFormatFor("a.json"), CatalogFormat::Json);
+  EXPECT_EQ(CatalogFormatFor("A.HTML"), CatalogFormat::Html);
+  EXPECT_EQ(CatalogFormatFor("dir.json/a.htm"), CatalogFormat::Html);
+  EXPECT_EQ(CatalogFormatFor("a.tsv"), CatalogFormat::Tsv);
+  EXPECT_EQ(CatalogFormatFor("catalogue"), CatalogFormat::Tsv);
+}
+
+TEST(CatalogFormats, TheIndexShowsEveryDiscAndNameSafely) {
+  TempTree tree;
+  MakeSource(tree);
+  const std::string html = CatalogText(Build(tree, true), CatalogFormat::Html);
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+  EXPECT_EQ(html.find("http"), std::string::npos);  // nothing fetched from the net
+  for (const char* id : {"id=\"disc-0001\"", "id=\"disc-0002\"", "id=\"disc-0003\"", "id=\"disc-none\""}) {
+    EXPECT_NE(html.find(id), std::string::npos) << id;
+  }
+  EXPECT_NE(html.find(QuotedHtml), std::string::npos);
+  EXPECT_NE(html.find("Too big for any disc"), std::string::npos);
+  EXPECT_NE(html.find("width:95.8%"), std::string::npos);  // disc 2's fill bar
+#ifndef _WIN32
+  EXPECT_NE(html.find("中文文件.txt"), std::string::npos);
+  EXPECT_NE(html.find("tab\\tand\\\\back"), std::string::npos);
+  EXPECT_NE(html.find("bad\\xFF\\xFE name.txt"), std::string::npos);  // still valid UTF-8
+#endif
+}
+
+TEST(FindInCatalog, MatchesPathsAndNames) {
+  TempTree tree;
+  MakeSource(tree);
+  const Catalog catalog = Build(tree, false);
+  struct Case {
+    std::string pattern;
+    std::vector<std::string> paths;  // disc:path
+  };
+  const std::vector<Case> cases = {
+      {"*.jpg", {"1:Photos/2019/100%.jpg", "1:Photos/2019/a b.jpg"}},
+      {"*.JPG", {"1:Photos/2019/100%.jpg", "1:Photos/2019/a b.jpg"}},
+      {"report.t", {"2:Docs/report.TXT"}},  // no wildcard: a part of the path
+      {"REPORT.txt", {"2:Docs/report.TXT"}},
+      {"photos/*", {"0:Photos/loose in photos.txt", "1:Photos/2019/100%.jpg",
+                    "1:Photos/2019/a b.jpg", "2:" + Quoted}},
+      {"Photos/20?9/*", {"1:Photos/2019/100%.jpg", "1:Photos/2019/a b.jpg"}},
+      {"[0-9]*", {"1:Photos/2019/100%.jpg"}},
+      {"[!a-z0-9]*", {"2:" + Quoted
+#ifndef _WIN32
+                      , "2:Docs/中文文件.txt"
+#endif
+                     }},
+#ifndef _WIN32
+      {"Docs/????.txt", {"2:Docs/中文文件.txt"}},  // '?' is one character, not one byte
+#endif
+      {"*bottom*", {"3:" + DeepPath()}},
+      {"100%", {"1:Photos/2019/100%.jpg"}},
+      {"Docs", {"2:Docs/report.TXT", "2:" + Escaped
+#ifndef _WIN32
+                , "2:Docs/bad\xff\xfe name.txt", "2:Docs/link to report", "2:Docs/中文文件.txt"
+#endif
+               }},
+      {"[unclosed", {}},
+      {"nothing like it", {}},
+      {"Photos", {"0:Photos/loose in photos.txt", "1:Photos/2019/100%.jpg",
+                  "1:Photos/2019/a b.jpg", "2:" + Quoted}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> found;
+    for (const CatalogMatch& match : FindInCatalog(catalog, c.pattern)) {
+      found.push_back(std::to_string(match.disc) + ":" + match.path);
+    }
+    std::vector<std::string> expected = c.paths;
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected) << c.pattern;
+  }
+}
+
+// A copy of what the catalogue puts on disc 2, laid out as a burned disc holds it.
+class VerifyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeSource(source_);
+    catalog_ = Build(source_, true);
+    MakeDisc();
+  }
+
+  void MakeDisc() {
+    disc_ = std::make_unique<TempTree>();
+    for (const SourceFile& file : SourceFiles()) {
+      if (file.disc == 2) disc_->Write(file.path, file.contents);
+    }
+#ifndef _WIN32
+    disc_->Link("Docs/link to report", "report.TXT");
+#endif
+  }
+
+  VerifyResult Verify(const Catalog& catalog) {
+    FolderDiscReader reader(disc_->Root());
+    std::optional<VerifyResult> result = VerifyDisc(catalog, 2, reader, {});
+    EXPECT_TRUE(result);
+    return result.value_or(VerifyResult{});
+  }
+
+  TempTree source_;
+  std::unique_ptr<TempTree> disc_;
+  Catalog catalog_;
+};
+
+TEST_F(VerifyTest, AGoodCopyMatches) {
+  const VerifyResult result = Verify(catalog_);
+  EXPECT_TRUE(result.Matches());
+  EXPECT_TRUE(result.checksums);
+  EXPECT_EQ(result.files, catalog_.discs[1].files);
+  EXPECT_TRUE(result.problems.empty());
+}
+
+TEST_F(VerifyTest, EachDifferenceIsNamed) {
+  using Kind = VerifyProblem::Kind;
+  struct Case {
+    std::string name;
+    std::function<void(const TempTree&)> change;
+    VerifyProblem problem;
+  };
+  const std::vector<Case> cases = {
+      {"one byte changed, same size",
+       [](const TempTree& disc) { disc.Write("Docs/report.TXT", "the rePort"); },
+       {Kind::Contents, "Docs/report.TXT", 10, 10, {}}},
+      {"a file missing",
+       [](const TempTree& disc) { std::remove(disc.Path(Quoted).c_str()); },
+       {Kind::Missing, Quoted, 6, 0, {}}},
+      {"a file more", [](const TempTree& disc) { disc.Write("Docs/new one", "12345"); },
+       {Kind::Extra, "Docs/new one", 0, 5, {}}},
+      {"a size changed", [](const TempTree& disc) { disc.Write(Escaped, "escapes!"); },
+       {Kind::Size, Escaped, 7, 8, {}}},
+  };
+  for (const Case& c : cases) {
+    MakeDisc();  // a fresh copy each time
+    c.change(*disc_);
+    const VerifyResult result = Verify(catalog_);
+    EXPECT_FALSE(result.Matches()) << c.name;
+    ASSERT_EQ(result.problems.size(), 1u) << c.name;
+    EXPECT_EQ(result.problems[0], c.problem) << c.name;
+  }
+}
+
+TEST_F(VerifyTest, WithoutChecksumsOnlySizesAreCompared) {
+  disc_->Write("Docs/report.TXT", "the rePort");
+  Catalog catalog = catalog_;
+  for (CatalogEntry& entry : catalog.entries) entry.sha256.clear();
+  const VerifyResult result = Verify(catalog);
+  EXPECT_FALSE(result.checksums);
+  EXPECT_TRUE(result.Matches());
+}
+
+TEST_F(VerifyTest, AStoppedCheckHandsOutNothingAndAnUnknownDiscIsAnError) {
+  std::stop_source stop;
+  stop.request_stop();
+  VerifyOptions options;
+  options.stop = stop.get_token();
+  FolderDiscReader reader(disc_->Root());
+  EXPECT_FALSE(VerifyDisc(catalog_, 2, reader, options));
+  try {
+    (void)VerifyDisc(catalog_, 9, reader, {});
+    FAIL() << "no error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "Disc 9 is not in the catalogue.");
+  }
+}
+
+TEST_F(VerifyTest, AFileThatCannotBeReadIsNamed) {
+  // A reader whose file breaks off, as a scratched disc does.
+  class Scratched : public DiscReader {
+   public:
+    explicit Scratched(std::string root) : folder_(std::move(root)) {}
+    std::vector<DiscFile> Files() override { return folder_.Files(); }
+    void Read(const std::string& path,
+              const std::function<void(std::span<const std::byte>)>& sink) override {
+      if (path == "Docs/report.TXT") throw std::runtime_error("Cannot read \"" + path + "\".");
+      folder_.Read(path, sink);
+    }
+
+   private:
+    FolderDiscReader folder_;
+  } reader(disc_->Root());
+  const std::optional<VerifyResult> result = VerifyDisc(catalog_, 2, reader, {});
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->problems.size(), 1u);
+  EXPECT_EQ(result->problems[0].kind, VerifyProblem::Kind::Unreadable);
+  EXPECT_EQ(result->problems[0].detail, "Cannot read \"Docs/report.TXT\".");
+}
+
+}  // namespace
+}  // namespace discsplit
+
+namespace discsplit {
+namespace {
+
+TEST(DiscNumberFromName, DiscFoldersAndImagesSayTheirDisc) {
+  const struct {
+    const char* path;
+    std::optional<int32_t> disc;
+  } cases[] = {
+      {"/media/x/0003", 3},        {"/media/x/0003/", 3},      {"Photos-0012.iso", 12},
+      {"/out/PHOTOS_0001.ISO", 1}, {"D:\\\\split\\\\0002", 2},  {"12345", 12345},
+      {"0000", std::nullopt},      {"disc3", std::nullopt},    {"003", std::nullopt},
+      {"Photos2019", std::nullopt}, {"a-12.iso", std::nullopt}, {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DiscNumberFromName(c.path), c.disc) << c.path;
+}
+
+}  // namespace
+}  // namespace discsplit

@@ -1,0 +1,66 @@
+#pragma once
+// A disc's ISO 9660 image made in-process with libisofs from files left where they are, with the
+// options the image accounting counts (iso_accounting.h):
+//
+//   xorriso -as mkisofs -R -J -input-charset UTF-8 [-iso-level 3] -o IMAGE
+//
+// Rock Ridge 1.10 and Joliet, folders deeper than eight levels kept in place, names taken as
+// UTF-8 bytes, links kept as links, special files kept in the Rock Ridge tree, and xorriso's 150
+// sectors of padding at the end. POSIX only: libisofs is not built for Windows.
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "discsplit/planning/iso_accounting.h"
+
+namespace discsplit {
+
+// One thing put on the disc: a file, a link or a whole folder tree.
+struct Graft {
+  std::string discPath;    // '/'-joined below the disc's root, e.g. "Photos/2019" or "Album"
+  std::string sourcePath;  // absolute path on disk
+};
+
+struct DiscImageSpec {
+  std::string volumeId;  // e.g. "PHOTOS_0001"
+  IsoLevel level = IsoLevel::One;
+  std::vector<Graft> grafts;
+};
+
+struct ImageProgress {
+  int64_t bytesWritten = 0;  // of the image, holes included
+  int64_t bytesPlanned = 0;  // the whole image
+};
+
+struct ImageWriteOptions {
+  // Called on the calling thread about every few MiB and once at the end.
+  std::function<void(const ImageProgress&)> progress;
+  std::stop_token stop;
+};
+
+// A disc image that could not be made; the message is the text to show.
+class ImageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Writes the image of `spec` to `isoPath`, through a temporary file in the same folder that is
+// renamed at the end, so the final name only ever holds a whole image. The folders above each
+// graft's discPath are made on the image. Before writing, checks that the target's file system
+// has room for the image, less what the sources' holes will leave out.
+//
+// The image file is sparse: a 2048-byte block of zeros is skipped with a seek, not written, so
+// a sparse source file (or any run of zero blocks, the padding included) takes no room in it.
+//
+// Returns false when `options.stop` stopped it, and true when the image is complete. Throws
+// ImageError when it fails: a graft that cannot be read, a target that cannot be written, too
+// little room. Stopped or failed, nothing is left behind. One image at a time in a process:
+// libisofs reports its problems through one queue for the whole process.
+[[nodiscard]] bool WriteDiscImage(const DiscImageSpec& spec, const std::string& isoPath,
+                                  const ImageWriteOptions& options = {});
+
+}  // namespace discsplit

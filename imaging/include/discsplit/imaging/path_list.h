@@ -1,0 +1,38 @@
+#pragma once
+// A disc's contents for the user's own burning tool: a list of graft points that
+//
+//   xorriso -as mkisofs -graft-points -path-list LIST …   or   growisofs … -path-list LIST
+//
+// read, one line a graft ("DISC_PATH=SOURCE_PATH"), and a POSIX sh script that images (or burns)
+// each disc from its list with xorriso and the image options the accounting counts.
+
+#include <span>
+#include <string>
+
+#include "discsplit/imaging/disc_image.h"
+
+namespace discsplit {
+
+// "Photos/2019" → "/Photos/2019=/data/Photos/2019": '\' and '=' escaped with a '\' on both sides,
+// as mkisofs reads them. Throws ImageError naming the entry for a path holding a newline, which a
+// path list cannot carry.
+[[nodiscard]] std::string PathListLine(const Graft& graft);
+
+// Writes one line a graft of `spec` to `listPath`. Throws ImageError as PathListLine does, and
+// when the file cannot be written; a failed list is removed.
+void WritePathList(const DiscImageSpec& spec, const std::string& listPath);
+
+struct PathListDisc {
+  std::string listFile;   // the list, e.g. "0001.list", relative to the script's folder or absolute
+  std::string imageFile;  // the image it makes, e.g. "Photos-0001.iso"
+  std::string volumeId;
+  IsoLevel level = IsoLevel::One;
+};
+
+// A POSIX sh script that makes each disc's image with xorriso from its list, beside the script
+// (run it from any folder). With `burn`, it burns each disc instead, asking for the next
+// between discs (DEVICE: the script's first argument, /dev/sr0 when none); the other choice
+// stays in the script as a comment. Every path is single-quoted.
+[[nodiscard]] std::string PathListScript(std::span<const PathListDisc> discs, bool burn = false);
+
+}  // namespace discsplit

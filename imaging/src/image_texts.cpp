@@ -1,0 +1,50 @@
+#include "image_texts.h"
+
+#include "discsplit/platform/language.h"
+
+namespace discsplit::imaging_detail::texts {
+namespace {
+
+constexpr const char* Context = "DiscImage";
+
+// Whole megabytes, rounded up, so that the room asked for is never understated.
+std::string Megabytes(int64_t bytes) { return std::to_string((bytes + 999'999) / 1'000'000); }
+
+}  // namespace
+
+std::string LibisofsFailed(const std::string& detail) {
+  return Arg(Tr(Context, "无法启动映像库 libisofs：%1"), {detail});
+}
+std::string BadDiscPath(const std::string& discPath) {
+  return Arg(Tr(Context, "光盘上的路径“%1”无效。"), {discPath});
+}
+std::string DiscPathTwice(const std::string& discPath) {
+  return Arg(Tr(Context, "光盘上的“%1”出现了两次。"), {discPath});
+}
+std::string SourceUnreadable(const std::string& path) {
+  return Arg(Tr(Context, "无法读取“%1”，未生成映像。"), {path});
+}
+std::string NoRoom(const std::string& folder, int64_t neededBytes, int64_t freeBytes) {
+  return Arg(Tr(Context, "“%1”所在的磁盘空间不足：映像需要 %2 MB，只剩 %3 MB。"),
+             {folder, Megabytes(neededBytes), std::to_string(freeBytes / 1'000'000)});
+}
+std::string CannotWrite(const std::string& path, const std::string& reason) {
+  return Arg(Tr(Context, "无法写入“%1”：%2"), {path, reason});
+}
+std::string ImageFailed(const std::string& path, const std::string& detail) {
+  return Arg(Tr(Context, "生成映像“%1”失败：%2"), {path, detail});
+}
+std::string NotAnImage(const std::string& path, const std::string& detail) {
+  return Arg(Tr(Context, "无法读取光盘映像“%1”：%2"), {path, detail});
+}
+std::string NotOnImage(const std::string& path) {
+  return Arg(Tr(Context, "映像中没有文件“%1”。"), {path});
+}
+std::string UnreadableOnImage(const std::string& path) {
+  return Arg(Tr(Context, "无法读取映像中的文件“%1”。"), {path});
+}
+std::string NewlineInPath(const std::string& path) {
+  return Arg(Tr(Context, "“%1”的名字中有换行符，路径列表写不下，未生成列表。"), {path});
+}
+
+}  // namespace discsplit::imaging_detail::texts

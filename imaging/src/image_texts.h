@@ -1,0 +1,21 @@
+#pragma once
+// Every text the imaging layer shows, in one place (Chinese here, English in the catalogue).
+
+#include <cstdint>
+#include <string>
+
+namespace discsplit::imaging_detail::texts {
+
+[[nodiscard]] std::string LibisofsFailed(const std::string& detail);
+[[nodiscard]] std::string BadDiscPath(const std::string& discPath);
+[[nodiscard]] std::string DiscPathTwice(const std::string& discPath);
+[[nodiscard]] std::string SourceUnreadable(const std::string& path);
+[[nodiscard]] std::string NoRoom(const std::string& folder, int64_t neededBytes, int64_t freeBytes);
+[[nodiscard]] std::string CannotWrite(const std::string& path, const std::string& reason);
+[[nodiscard]] std::string ImageFailed(const std::string& path, const std::string& detail);
+[[nodiscard]] std::string NotAnImage(const std::string& path, const std::string& detail);
+[[nodiscard]] std::string NotOnImage(const std::string& path);
+[[nodiscard]] std::string UnreadableOnImage(const std::string& path);
+[[nodiscard]] std::string NewlineInPath(const std::string& path);
+
+}  // namespace discsplit::imaging_detail::texts

@@ -1,0 +1,107 @@
+#include "discsplit/imaging/path_list.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string_view>
+
+#include "image_texts.h"
+
+namespace discsplit {
+namespace {
+
+using namespace imaging_detail;
+
+// mkisofs splits a graft point at the first '=' not after a '\', and reads "\\" as one '\'.
+void AppendEscaped(std::string& out, std::string_view path) {
+  for (const char c : path) {
+    if (c == '\\' || c == '=') out += '\\';
+    out += c;
+  }
+}
+
+// `text` inside single quotes for sh: a quote becomes '\'' and nothing else is special.
+std::string ShellQuoted(std::string_view text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  }
+  return out + "'";
+}
+
+}  // namespace
+
+std::string PathListLine(const Graft& graft) {
+  for (const std::string* path : {&graft.discPath, &graft.sourcePath})
+    if (path->find('\n') != std::string::npos || path->find('\r') != std::string::npos)
+      throw ImageError(texts::NewlineInPath(graft.sourcePath));
+  std::string line = "/";
+  AppendEscaped(line, graft.discPath);
+  line += '=';
+  AppendEscaped(line, graft.sourcePath);
+  return line;
+}
+
+void WritePathList(const DiscImageSpec& spec, const std::string& listPath) {
+  std::string text;
+  for (const Graft& graft : spec.grafts) text += PathListLine(graft) + '\n';
+  std::ofstream out(listPath, std::ios::binary | std::ios::trunc);
+  if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (out) out.close();
+  if (!out) {
+    const std::string reason = std::strerror(errno);
+    ::unlink(listPath.c_str());
+    throw ImageError(texts::CannotWrite(listPath, reason));
+  }
+}
+
+std::string PathListScript(std::span<const PathListDisc> discs, bool burn) {
+  std::string script =
+      "#!/bin/sh\n"
+      "# Made by discsplit: one disc image a path list, made with xorriso; nothing is moved.\n"
+      "# Image options: -R -J -input-charset UTF-8, and -iso-level 3 for a disc holding a file\n"
+      "# of 4 GiB or more (written out on each disc's line below).\n"
+      "#   sh SCRIPT              makes each disc's image beside this script\n"
+      "#   sh SCRIPT burn [DEVICE] burns each disc from its list instead (DEVICE: /dev/sr0)\n"
+      "set -u\n"
+      "cd \"$(dirname \"$0\")\" || exit 1\n"
+      "mode=";
+  script += burn ? "burn" : "image";
+  script +=
+      "\n"
+      "if [ \"${1:-}\" = burn ]; then mode=burn; fi\n"
+      "if [ \"${1:-}\" = image ]; then mode=image; fi\n"
+      "device=${2:-/dev/sr0}\n"
+      "first=yes\n"
+      "\n"
+      "# disc LIST IMAGE VOLUME_ID OPTIONS…: images or burns one disc, stops at the first failure.\n"
+      "disc() {\n"
+      "  list=$1 image=$2 volume=$3\n"
+      "  shift 3\n"
+      "  if [ \"$mode\" = burn ]; then\n"
+      "    if [ \"$first\" = no ]; then\n"
+      "      printf 'Put in a blank disc for %s and press Enter. ' \"$volume\"\n"
+      "      read -r _ || exit 1\n"
+      "    fi\n"
+      "    first=no\n"
+      "    xorriso -outdev \"$device\" -as mkisofs \"$@\" -V \"$volume\" -graft-points \\\n"
+      "      -path-list \"$list\" -- -commit -eject all || exit 1\n"
+      "  else\n"
+      "    xorriso -as mkisofs \"$@\" -V \"$volume\" -graft-points -path-list \"$list\" \\\n"
+      "      -o \"$image\" || exit 1\n"
+      "  fi\n"
+      "}\n"
+      "\n";
+  for (const PathListDisc& disc : discs) {
+    script += "disc " + ShellQuoted(disc.listFile) + ' ' + ShellQuoted(disc.imageFile) + ' ' +
+              ShellQuoted(disc.volumeId) + ' ' + std::string(ImageOptions(disc.level)) + '\n';
+  }
+  return script;
+}
+
+}  // namespace discsplit

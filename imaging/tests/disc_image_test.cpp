@@ -1,0 +1,357 @@
+// Images made from real trees with awkward names, read back with IsoDiscReader and with xorriso,
+// and their real size against xorriso and the image accounting.
+
+#include "discsplit/imaging/disc_image.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "discsplit/planning/iso_accounting.h"
+#include "discsplit/planning/medium.h"
+#include "image_check.h"
+#include "image_tree.h"
+#include "temp_tree.h"
+
+namespace discsplit {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ExpectedFiles;
+using testing::Quoted;
+using testing::RunShell;
+using testing::TempTree;
+
+constexpr std::uintmax_t OverFourGiB = (std::uintmax_t{1} << 32) + 3 * 1024 * 1024 + 17;
+
+// A file of `bytes` that no block of zeros could stand in for.
+void RandomFile(const TempTree& tree, const std::string& relative, size_t bytes, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string data(bytes, '\0');
+  for (char& c : data) c = static_cast<char>(random() % 255 + 1);
+  tree.Write(relative, data);
+}
+
+// One graft a top-level entry of `root`, named as on disk.
+std::vector<Graft> RootGrafts(const std::string& root) {
+  std::vector<Graft> grafts;
+  for (const fs::directory_entry& child : fs::directory_iterator(root))
+    grafts.push_back({child.path().filename().native(), child.path().native()});
+  return grafts;
+}
+
+bool HaveXorriso() { return testing::HaveXorriso(); }
+
+class DiscImage : public ::testing::Test {
+ protected:
+  void SetUp() override { out_ = out_tree_.Root(); }
+  [[nodiscard]] std::string Iso(const std::string& name = "disc.iso") const { return out_ + "/" + name; }
+  [[nodiscard]] std::vector<std::string> OutputNames() const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& child : fs::directory_iterator(out_))
+      names.push_back(child.path().filename().native());
+    return names;
+  }
+  TempTree tree_;
+  TempTree out_tree_;
+  std::string out_;
+};
+
+// The awkward tree: every kind of name that breaks tools, deep folders, a sparse file over
+// 4 GiB with data at both ends, a link, real data.
+class AwkwardImage : public DiscImage {
+ protected:
+  void SetUp() override {
+    DiscImage::SetUp();
+    const std::vector<std::string> names = {
+        "with space", "100% sure", "it's \"quoted\"", "caf\xe9 latin-1", "中文文件名",
+        std::string(200, 'L'), "a=b\\c", "semi;colon", ".hidden", "trailing dot."};
+    unsigned seed = 1;
+    for (const std::string& name : names) {
+      RandomFile(tree_, "Album/" + name, 1000 + seed * 777, seed);
+      ++seed;
+    }
+    tree_.Write("Album/empty", "");
+    RandomFile(tree_, "Album/2048 exactly", 2048, 99);
+    std::string deep = "Album/deep";
+    for (int level = 0; level < 12; ++level) deep += "/level " + std::to_string(level);
+    tree_.Folder(deep);
+    RandomFile(tree_, deep + "/bottom.txt", 5000, 7);
+    tree_.Link("Album/link to empty", "empty");
+    tree_.Link("Album/dangling", "nowhere/at all");
+    RandomFile(tree_, "Photos/2019/IMG 0001.jpg", 300000, 11);
+    RandomFile(tree_, "Photos/2019/中文 照片.jpg", 70000, 12);
+    RandomFile(tree_, "Photos/2020/skipped.jpg", 1000, 13);  // not grafted
+    RandomFile(tree_, "loose file.bin", 123457, 14);
+    tree_.SparseFile("Big/huge.bin", OverFourGiB);
+    {
+      std::fstream big(tree_.Path("Big/huge.bin"), std::ios::binary | std::ios::in | std::ios::out);
+      big << "head";
+      big.seekp(static_cast<std::streamoff>(OverFourGiB - 4));
+      big << "tail";
+    }
+    spec_.volumeId = "AWKWARD_0001";
+    spec_.level = IsoLevel::Three;
+    spec_.grafts = {{"Album", tree_.Path("Album")},
+                    {"Photos/2019", tree_.Path("Photos/2019")},
+                    {"Loose/Deeper/loose file.bin", tree_.Path("loose file.bin")},
+                    {"Big", tree_.Path("Big")}};
+  }
+  DiscImageSpec spec_;
+};
+
+
+// The real image against what xorriso makes of the same folder and what the accounting counts:
+// the accounting must stay an upper bound for the images this layer writes.
+struct SizeCase {
+  const char* label;
+  std::function<void(const TempTree&)> make;
+};
+
+std::string Padded(int n) { return (n < 10 ? "00" : n < 100 ? "0" : "") + std::to_string(n); }
+
+const SizeCase SizeCases[] = {
+    {"many small files",
+     [](const TempTree& tree) {
+       for (int folder = 0; folder < 20; ++folder)
+         for (int file = 0; file < 120; ++file)
+           tree.SparseFile("src/module_" + Padded(folder) + "/source_file_" + Padded(file) +
+                               (file % 2 ? ".c" : ".h"),
+                           static_cast<std::uintmax_t>(1000 + (file * 7919 + folder * 104729) % 40000));
+     }},
+    {"deep folders",
+     [](const TempTree& tree) {
+       std::string path = "deep";
+       for (int level = 0; level < 40; ++level) {
+         path += "/level " + Padded(level) + " folder";
+         tree.Write(path + "/file at level " + std::to_string(level) + ".txt", "x");
+       }
+     }},
+    {"long, non-ASCII and non-UTF-8 names",
+     [](const TempTree& tree) {
+       const std::vector<std::string> names = {
+           std::string(255, 'n'), std::string(200, 'm') + ".extension", "中文名字的文件夹里面有很多很多的文字比六十四个字符还要长得多得多得多得多得多得多得多得多的名字.txt",
+           "emoji 😀😀😀 name.txt", "Ünïcödé Äccents.mp3", "caf\xe9.txt", "a\xff\xfe" "b", "trailing dot.",
+           "x.y.z.w.tar.gz", "100% \"quoted\" 'name'"};
+       for (const std::string& name : names) tree.Write("names/" + name, "abc");
+       for (int i = 0; i < 30; ++i) tree.Write("names/" + std::string(70, 'p') + std::to_string(i) + ".txt", "");
+       tree.Link("names/link", "caf\xe9.txt");
+     }},
+    {"a file over 4 GiB",
+     [](const TempTree& tree) {
+       tree.SparseFile("big/huge.bin", OverFourGiB);
+       tree.SparseFile("big/after.bin", 5000);
+       tree.Write("small", "s");
+     }},
+};
+
+TEST_F(DiscImage, ImagesAreNoLargerThanXorrisosAndTheAccounting) {
+  if (!HaveXorriso()) GTEST_SKIP() << "xorriso is not installed (scripts/setup.sh installs it)";
+  const SectorCount dvd = MediumByName("dvd+r").Sectors();
+  for (const SizeCase& c : SizeCases) {
+    TempTree tree;
+    c.make(tree);
+    const std::vector<ImageNode> entries = testing::CollectDisc(tree.Root());
+    const IsoLevel level = NeededIsoLevel(entries);
+    DiscImageSpec spec{"SIZE_0001", level, RootGrafts(tree.Root())};
+    ASSERT_TRUE(WriteDiscImage(spec, Iso())) << c.label;
+    const int64_t real = testing::ImageSectors(Iso());
+    const std::optional<SectorCount> xorriso = testing::XorrisoSectors(tree.Root(), ImageOptions(level));
+    ASSERT_TRUE(xorriso.has_value()) << c.label;
+    const SectorCount counted = DiscImageSectors(entries);
+    std::cout << "[ sectors  ] " << c.label << ": image " << real << ", xorriso " << *xorriso
+              << ", accounting " << counted << "\n";
+    EXPECT_EQ(real, *xorriso) << c.label;
+    EXPECT_LE(real, counted) << c.label;
+    EXPECT_LE(real, dvd) << c.label;
+  }
+}
+
+
+// A failed image throws the text to show and leaves nothing in the target folder. Cases that
+// need a reader without privileges (root reads and writes everything) run in a child process
+// as nobody.
+struct FailureCase {
+  const char* label;
+  bool unprivileged;
+  // Makes the sources below `tree` and answers the spec and the target folder's setup.
+  std::function<DiscImageSpec(const TempTree& tree, const std::string& out)> make;
+  std::function<std::string(const TempTree& tree, const std::string& out)> text;
+};
+
+const FailureCase FailureCases[] = {
+    {"a source that is not there", false,
+     [](const TempTree& tree, const std::string&) {
+       return DiscImageSpec{"F", IsoLevel::One, {{"gone", tree.Path("gone")}}};
+     },
+     [](const TempTree& tree, const std::string&) { return "无法读取“" + tree.Path("gone") + "”，未生成映像。"; }},
+    {"an unreadable file deep in a grafted folder", true,
+     [](const TempTree& tree, const std::string&) {
+       tree.Write("Album/ok.txt", "fine");
+       tree.Write("Album/inner/secret 100%.txt", "hidden");
+       tree.Mode("Album/inner/secret 100%.txt", 0);
+       return DiscImageSpec{"F", IsoLevel::One, {{"Album", tree.Path("Album")}}};
+     },
+     [](const TempTree& tree, const std::string&) {
+       return "无法读取“" + tree.Path("Album/inner/secret 100%.txt") + "”，未生成映像。";
+     }},
+    {"an unreadable folder in a grafted folder", true,
+     [](const TempTree& tree, const std::string&) {
+       tree.Write("Album/locked/inside.txt", "x");
+       tree.Mode("Album/locked", 0);
+       return DiscImageSpec{"F", IsoLevel::One, {{"Album", tree.Path("Album")}}};
+     },
+     [](const TempTree& tree, const std::string&) { return "无法读取“" + tree.Path("Album/locked") + "”，未生成映像。"; }},
+    {"a target folder that cannot be written", true,
+     [](const TempTree& tree, const std::string& out) {
+       tree.Write("Album/ok.txt", "fine");
+       ::chmod(out.c_str(), 0555);
+       return DiscImageSpec{"F", IsoLevel::One, {{"Album", tree.Path("Album")}}};
+     },
+     [](const TempTree&, const std::string& out) { return "无法写入“" + out + "/disc.iso”：Permission denied"; }},
+    {"two grafts at one place on the disc", false,
+     [](const TempTree& tree, const std::string&) {
+       tree.Write("a/x", "1");
+       tree.Write("b/x", "2");
+       return DiscImageSpec{"F", IsoLevel::One, {{"Same/x", tree.Path("a/x")}, {"Same/x", tree.Path("b/x")}}};
+     },
+     [](const TempTree&, const std::string&) { return std::string("光盘上的“Same/x”出现了两次。"); }},
+    {"an empty name in a disc path", false,
+     [](const TempTree& tree, const std::string&) {
+       tree.Write("a/x", "1");
+       return DiscImageSpec{"F", IsoLevel::One, {{"Photos//x", tree.Path("a/x")}}};
+     },
+     [](const TempTree&, const std::string&) { return std::string("光盘上的路径“Photos//x”无效。"); }},
+};
+
+TEST(DiscImageFailure, ThrowsTheTextAndLeavesNothing) {
+  for (const FailureCase& c : FailureCases) {
+    TempTree tree;
+    TempTree out;
+    ::chmod(tree.Root().c_str(), 0755);
+    ::chmod(out.Root().c_str(), 0777);
+    const DiscImageSpec spec = c.make(tree, out.Root());
+    const std::string iso = out.Root() + "/disc.iso";
+    const auto attempt = [&]() -> std::string {
+      try {
+        (void)WriteDiscImage(spec, iso);
+        return "no error";
+      } catch (const ImageError& e) {
+        return e.what();
+      }
+    };
+    const std::string text = c.unprivileged ? testing::RunUnprivileged(attempt) : attempt();
+    EXPECT_EQ(text, c.text(tree, out.Root())) << c.label;
+    ::chmod(out.Root().c_str(), 0755);
+    EXPECT_TRUE(fs::is_empty(out.Root())) << c.label;
+  }
+}
+
+// A disc the accounting fills to its last sectors still fits its medium as a real image.
+TEST_F(DiscImage, AFullDiscFitsItsMedium) {
+  for (const Medium& medium : {MediumByName("cd74"), CustomMedium("300M")}) {
+    TempTree tree;
+    for (int i = 0; i < 300; ++i)
+      tree.SparseFile("files/a file with a longer name " + std::to_string(i) + ".dat",
+                      static_cast<std::uintmax_t>(1000 + i * 4099));
+    tree.SparseFile("filler.bin", 0);
+    SectorCount counted = DiscImageSectors(testing::CollectDisc(tree.Root()));
+    int64_t filler = (medium.Sectors() - counted) * SectorBytes;
+    for (;; filler -= SectorBytes) {
+      fs::resize_file(tree.Path("filler.bin"), static_cast<std::uintmax_t>(filler));
+      counted = DiscImageSectors(testing::CollectDisc(tree.Root()));
+      if (counted <= medium.Sectors()) break;
+    }
+    ASSERT_GE(counted, medium.Sectors() - 2) << medium.name;
+    ASSERT_TRUE(WriteDiscImage({"FULL_0001", IsoLevel::One, RootGrafts(tree.Root())}, Iso())) << medium.name;
+    const int64_t real = testing::ImageSectors(Iso());
+    std::cout << "[ sectors  ] full " << medium.name << ": image " << real << ", accounting "
+              << counted << ", medium " << medium.Sectors() << "\n";
+    EXPECT_LE(real, counted) << medium.name;
+    EXPECT_LE(real, medium.Sectors()) << medium.name;
+  }
+}
+
+TEST_F(AwkwardImage, ReadsBackInIsoDiscReaderAndXorrisoAsTheSourcesAre) {
+  std::vector<ImageProgress> reports;
+  ImageWriteOptions options;
+  options.progress = [&](const ImageProgress& progress) { reports.push_back(progress); };
+  ASSERT_TRUE(WriteDiscImage(spec_, Iso(), options));
+  EXPECT_EQ(OutputNames(), std::vector<std::string>{"disc.iso"});
+
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().bytesWritten, reports.back().bytesPlanned);
+  EXPECT_EQ(reports.back().bytesPlanned, static_cast<int64_t>(fs::file_size(Iso())));
+  for (size_t i = 1; i < reports.size(); ++i)
+    EXPECT_LT(reports[i - 1].bytesWritten, reports[i].bytesWritten);
+
+  // The sparse source stays sparse in the image: blocks of zeros are not written.
+  struct stat st {};
+  ASSERT_EQ(::stat(Iso().c_str(), &st), 0);
+  EXPECT_GT(st.st_size, static_cast<off_t>(OverFourGiB));
+  EXPECT_LT(st.st_blocks * 512, 64 << 20);
+
+  IsoDiscReader reader(Iso());
+  testing::ExpectReaderMatches(reader, ExpectedFiles(spec_.grafts));
+
+  if (!HaveXorriso()) GTEST_SKIP() << "xorriso is not installed (scripts/setup.sh installs it)";
+  // Everything but the 4 GiB file, extracted by xorriso, compared with the sources.
+  const std::string extracted = out_ + "/extracted";
+  const testing::CommandResult extract =
+      RunShell("xorriso -abort_on FAILURE -return_with SORRY 32 -indev " + Quoted(Iso()) +
+          " -osirrox on -extract /Album " + Quoted(extracted + "/Album") + " -extract /Photos " +
+          Quoted(extracted + "/Photos") + " -extract /Loose " + Quoted(extracted + "/Loose") +
+          " 2>&1");
+  ASSERT_EQ(extract.status, 0) << extract.out;
+  std::vector<Graft> small(spec_.grafts.begin(), spec_.grafts.end() - 1);
+  std::vector<Graft> got = {{"Album", extracted + "/Album"},
+                            {"Photos/2019", extracted + "/Photos/2019"},
+                            {"Loose/Deeper/loose file.bin", extracted + "/Loose/Deeper/loose file.bin"}};
+  const auto expected = ExpectedFiles(small);
+  const auto found = ExpectedFiles(got);
+  ASSERT_EQ(expected.size(), found.size());
+  for (const auto& [path, file] : expected) {
+    ASSERT_TRUE(found.contains(path)) << path;
+    const testing::ExpectedFile& back = found.at(path);
+    EXPECT_EQ(back.link, file.link) << path;
+    EXPECT_EQ(back.size, file.size) << path;
+    if (file.link)
+      EXPECT_EQ(fs::read_symlink(back.source), fs::read_symlink(file.source)) << path;
+    else
+      EXPECT_EQ(testing::ReadAll(back.source), testing::ReadAll(file.source)) << path;
+  }
+  // The big file's size as xorriso lists it.
+  const testing::CommandResult listing =
+      RunShell("xorriso -indev " + Quoted(Iso()) + " -find /Big -type f -exec lsdl 2>/dev/null");
+  EXPECT_NE(listing.out.find(std::to_string(OverFourGiB)), std::string::npos) << listing.out;
+}
+
+TEST_F(AwkwardImage, AStoppedImageLeavesNothing) {
+  std::stop_source stop;
+  ImageWriteOptions options;
+  options.stop = stop.get_token();
+  int calls = 0;
+  options.progress = [&](const ImageProgress&) {
+    if (++calls == 2) stop.request_stop();
+  };
+  EXPECT_FALSE(WriteDiscImage(spec_, Iso(), options));
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(OutputNames().empty());
+
+  // Stopped while the tree is still being listed.
+  std::stop_source early;
+  early.request_stop();
+  EXPECT_FALSE(WriteDiscImage(spec_, Iso(), {nullptr, early.get_token()}));
+  EXPECT_TRUE(OutputNames().empty());
+}
+
+}  // namespace
+}  // namespace discsplit

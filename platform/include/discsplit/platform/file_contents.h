@@ -1,0 +1,30 @@
+#pragma once
+// Reading a file's contents and its time, for checksums and checks of what was burned.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace discsplit {
+
+// Message: 'Cannot read file "<path>". <the system's reason>'.
+class FileReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Hands the whole contents of the file at `path` to `sink` in pieces of at most `buffer`'s size,
+// in order, through `buffer`. A link is read through. Throws FileReadError; whatever `sink`
+// throws passes through and ends the read.
+void ReadFileContents(const std::string& path, std::span<std::byte> buffer,
+                      const std::function<void(std::span<const std::byte>)>& sink);
+
+// Last change of the contents of the file or folder at `path` (links followed), seconds since
+// 1970-01-01 UTC; none when it cannot be looked up.
+[[nodiscard]] std::optional<int64_t> FindModificationTime(const std::string& path);
+
+}  // namespace discsplit
