@@ -92,6 +92,7 @@ Instance Folder(const std::string& kind, size_t entries, std::mt19937_64& random
 
 struct Outcome {
   int32_t Discs = 0;
+  int32_t LowerBound = 0;
   bool Proven = false;
   double Seconds = 0;
 };
@@ -106,7 +107,7 @@ Outcome Run(const Instance& instance, PackStrategy strategy, std::chrono::millis
   const auto start = std::chrono::steady_clock::now();
   const PackPlan plan = Pack(request);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return {plan.DiscCount, plan.Proven, took.count()};
+  return {plan.DiscCount, plan.LowerBound, plan.Proven, took.count()};
 }
 
 // Totals over the instances of one row.
@@ -128,15 +129,17 @@ struct Row {
       instance.Names.emplace_back(name);
     }
     // The best bound we know: the quick ones and the LP bound given 3 s.
-    const int32_t bound = std::max(
+    int32_t bound = std::max(
         BestLowerBound(instance.Sizes, instance.Capacity),
         LowerBoundLp(instance.Sizes, instance.Capacity,
                      std::chrono::steady_clock::now() + std::chrono::seconds(3)));
     const PackStrategy strategies[3] = {PackStrategy::LargestFirst, PackStrategy::Fewest,
                                         PackStrategy::InOrder};
     Outcome outcomes[3];
+    for (int s = 0; s < 3; ++s) outcomes[s] = Run(instance, strategies[s], budget);
+    // Fewest's own bound is proven as well; the better of the two is the bound.
+    bound = std::max(bound, outcomes[1].LowerBound);
     for (int s = 0; s < 3; ++s) {
-      outcomes[s] = Run(instance, strategies[s], budget);
       over[s] += outcomes[s].Discs - bound;
       atBound[s] += outcomes[s].Discs == bound ? 1 : 0;
       seconds[s] += outcomes[s].Seconds;

@@ -122,45 +122,87 @@ void NumberDiscs(std::span<const int64_t> sizes, const std::vector<size_t>& entr
 // Returns whether the search proved its plan the fewest possible.
 bool PackFewest(const PackRequest& request, int32_t& lowerBound, std::vector<int32_t>& disc) {
   PackLargestFirst(request.Sizes, request.Capacity, disc);
-  // The search works on the entries that go on a disc; entryOf maps its items back.
-  std::vector<size_t> entryOf;
-  std::vector<int64_t> sizes;
-  Assignment start;
-  for (size_t entry = 0; entry < disc.size(); ++entry) {
-    if (disc[entry] == 0) continue;
-    entryOf.push_back(entry);
-    sizes.push_back(request.Sizes[entry]);
-    start.Bin.push_back(disc[entry] - 1);
-    start.Bins = std::max(start.Bins, disc[entry]);
-  }
-  if (start.Bins <= lowerBound) return true;
+  const int32_t largestFirst =
+      disc.empty() ? 0 : *std::max_element(disc.begin(), disc.end());
+  if (largestFirst <= lowerBound) return true;
 
-  packing_detail::SearchClock clock(request.Budget, request.Stop, request.Progress, start.Bins,
+  // The search works on what dominance leaves after fixing some bins (the same optimum, fewer
+  // items); entryOf maps its items back.
+  const packing_detail::Reduction reduction =
+      packing_detail::ReduceByDominance(request.Sizes, request.Capacity);
+  const auto fixed = static_cast<int32_t>(reduction.Fixed.size());
+  const std::vector<size_t>& entryOf = reduction.Left;
+  std::vector<int64_t> sizes;
+  for (const size_t entry : entryOf) sizes.push_back(request.Sizes[entry]);
+  std::vector<int32_t> restDisc(sizes.size(), 0);
+  PackLargestFirst(sizes, request.Capacity, restDisc);
+  Assignment start;
+  for (const int32_t d : restDisc) {
+    start.Bin.push_back(d - 1);
+    start.Bins = std::max(start.Bins, d);
+  }
+  int32_t restBound = std::max(0, lowerBound - fixed);
+
+  packing_detail::SearchClock clock(request.Budget, request.Stop, request.Progress, largestFirst,
                                     lowerBound);
+  clock.HoldApart(fixed);
   // Moves first: they often reach the quick bound at once. Then the LP bound, which closes
   // most of the rest, then whichever search suits the size for what is left of the budget.
-  Assignment best = packing_detail::SearchByLocalMoves(sizes, request.Capacity, start, lowerBound,
+  Assignment best = packing_detail::SearchByLocalMoves(sizes, request.Capacity, start, restBound,
                                                        MovesBeforeBound, clock);
   const auto lpRows = std::count_if(sizes.begin(), sizes.end(), [&request](int64_t size) {
     return size >= request.Capacity / 20;
   });
-  if (best.Bins > lowerBound && lpRows <= LpRowsWithinBudget && !clock.Expired()) {
-    lowerBound = std::max(lowerBound, LowerBoundLp(sizes, request.Capacity, clock.HalfOfRest(),
-                                                   clock.Stop(), best.Bins));
+  if (best.Bins > restBound && lpRows <= LpRowsWithinBudget && !clock.Expired()) {
+    Assignment rounded;
+    restBound = std::max(restBound, packing_detail::LowerBoundLpFrom(
+                                        sizes, request.Capacity, best, clock.HalfOfRest(),
+                                        clock.Stop(), best.Bins, rounded));
+    lowerBound = std::max(lowerBound, fixed + restBound);
     clock.Raised(lowerBound);
+    // The LP's solution, rounded, is often closer to the optimum than the moves got.
+    if (rounded.Bins < best.Bins) {
+      best = std::move(rounded);
+      clock.Improved(best.Bins);
+    }
   }
-  bool proven = best.Bins <= lowerBound;
+  bool proven = best.Bins <= restBound;
   if (!proven) {
     const bool small = sizes.size() <= ExactSearchItems;
-    best = packing_detail::SearchByLocalMoves(sizes, request.Capacity, best, lowerBound,
+    best = packing_detail::SearchByLocalMoves(sizes, request.Capacity, best, restBound,
                                               small ? MovesBeforeExact : -1, clock);
-    proven = best.Bins <= lowerBound;
+    proven = best.Bins <= restBound;
     if (!proven && small) {
-      proven = packing_detail::SearchExactly(sizes, request.Capacity, lowerBound, best, clock);
+      proven = packing_detail::SearchExactly(sizes, request.Capacity, restBound, best, clock);
     }
   }
   clock.Finish();
-  if (best.Bins < start.Bins) NumberDiscs(request.Sizes, entryOf, best, disc);
+  // Entries of size zero were left out; they join the first disc, which they open when alone.
+  std::vector<size_t> zeros;
+  for (size_t entry = 0; entry < disc.size(); ++entry) {
+    if (disc[entry] != 0 && request.Sizes[entry] == 0) zeros.push_back(entry);
+  }
+  const int32_t found = std::max(fixed + best.Bins, zeros.empty() ? 0 : 1);
+  if (found >= largestFirst) return proven && found == largestFirst;
+  // The fixed bins first, then the search's.
+  std::vector<size_t> allEntries;
+  Assignment plan;
+  for (size_t b = 0; b < reduction.Fixed.size(); ++b) {
+    for (const size_t entry : reduction.Fixed[b]) {
+      allEntries.push_back(entry);
+      plan.Bin.push_back(static_cast<int32_t>(b));
+    }
+  }
+  for (size_t item = 0; item < entryOf.size(); ++item) {
+    allEntries.push_back(entryOf[item]);
+    plan.Bin.push_back(fixed + best.Bin[item]);
+  }
+  for (const size_t entry : zeros) {
+    allEntries.push_back(entry);
+    plan.Bin.push_back(0);
+  }
+  plan.Bins = found;
+  NumberDiscs(request.Sizes, allEntries, plan, disc);
   return proven;
 }
 

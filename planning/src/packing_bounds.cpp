@@ -1,10 +1,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <set>
+#include <utility>
 #include <span>
 #include <vector>
 
 #include "discsplit/planning/packing.h"
+#include "packing_internal.h"
 
 namespace discsplit {
 
@@ -107,9 +111,58 @@ int32_t LowerBoundDff(std::span<const int64_t> sizes, int64_t capacity) {
   return ToCount(best);
 }
 
+namespace packing_detail {
+
+// Martello and Toth's dominance, where it is plain: when an item leaves room for at most one
+// more (the two smallest others do not fit together), some optimum puts the largest item that
+// fits beside it, as whatever other single item an optimum has there is no larger and can trade
+// places with it. The same when that largest item fills the disc exactly, whatever the others.
+// Largest items first; each fixed bin leaves a smaller instance with the same answer. Items of
+// size zero would break the exchange (they ride along for free) and go anywhere anyway.
+Reduction ReduceByDominance(std::span<const int64_t> sizes, int64_t capacity) {
+  Reduction reduction;
+  std::multiset<std::pair<int64_t, size_t>> left;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    if (sizes[i] > 0 && sizes[i] <= capacity) left.emplace(sizes[i], i);
+  }
+  std::vector<std::pair<int64_t, size_t>> byLargest(left.rbegin(), left.rend());
+  for (const auto& item : byLargest) {
+    const auto self = left.find(item);
+    if (self == left.end()) continue;  // already beside a larger one
+    left.erase(self);
+    const int64_t room = capacity - item.first;
+    if (left.empty() || left.begin()->first > room) {
+      reduction.Fixed.push_back({item.second});
+      continue;
+    }
+    auto partner = std::prev(left.upper_bound({room, sizes.size()}));
+    const bool fills = partner->first == room;
+    const bool onlyOne =
+        left.size() < 2 || left.begin()->first + std::next(left.begin())->first > room;
+    if (fills || onlyOne) {
+      reduction.Fixed.push_back({item.second, partner->second});
+      left.erase(partner);
+    } else {
+      left.insert(item);
+    }
+  }
+  for (const auto& item : left) reduction.Left.push_back(item.second);
+  return reduction;
+}
+
+}  // namespace packing_detail
+
 int32_t BestLowerBound(std::span<const int64_t> sizes, int64_t capacity) {
-  return std::max({LowerBoundL1(sizes, capacity), LowerBoundL2(sizes, capacity),
-                   LowerBoundDff(sizes, capacity)});
+  const auto quick = [capacity](std::span<const int64_t> s) {
+    return std::max({LowerBoundL1(s, capacity), LowerBoundL2(s, capacity),
+                     LowerBoundDff(s, capacity)});
+  };
+  // The bins dominance fixes, plus what the rest needs, is a bound as well, often a better one.
+  const packing_detail::Reduction reduction = packing_detail::ReduceByDominance(sizes, capacity);
+  std::vector<int64_t> rest;
+  rest.reserve(reduction.Left.size());
+  for (const size_t i : reduction.Left) rest.push_back(sizes[i]);
+  return std::max(quick(sizes), static_cast<int32_t>(reduction.Fixed.size()) + quick(rest));
 }
 
 }  // namespace discsplit

@@ -18,6 +18,15 @@ struct Assignment {
   int32_t Bins = 0;
 };
 
+// Bins that some optimum holds as they are, and the items left for the others.
+struct Reduction {
+  std::vector<std::vector<size_t>> Fixed;  // items of each fixed bin
+  std::vector<size_t> Left;
+};
+
+// Items too big for a bin and items of size zero are in neither.
+[[nodiscard]] Reduction ReduceByDominance(std::span<const int64_t> sizes, int64_t capacity);
+
 // The budget, the stop request and the progress reports of one search.
 class SearchClock {
  public:
@@ -27,6 +36,8 @@ class SearchClock {
 
   // Budget spent or stop requested; reports progress now and then while asked.
   [[nodiscard]] bool Expired();
+  // Discs of the best plan of the items searched, beside `fixed` bins held apart.
+  void HoldApart(int32_t fixed) { fixed_ = fixed; }
   void Improved(int32_t discs);
   void Raised(int32_t lowerBound);
   void Finish();
@@ -45,6 +56,8 @@ class SearchClock {
   const std::function<void(const PackProgress&)>& progress_;
   int32_t discs_;
   int32_t lowerBound_;
+  int32_t fixed_ = 0;
+  uint32_t asked_ = 0;
   bool expired_ = false;
 };
 
@@ -60,5 +73,13 @@ class SearchClock {
 // that `best` is proven to have the fewest bins.
 [[nodiscard]] bool SearchExactly(std::span<const int64_t> sizes, int64_t capacity,
                                  int32_t lowerBound, Assignment& best, SearchClock& clock);
+
+// LowerBoundLp with the patterns of `start` (a plan of the same items) offered first; `rounded`
+// receives a plan read off the LP's last solution.
+[[nodiscard]] int32_t LowerBoundLpFrom(std::span<const int64_t> sizes, int64_t capacity,
+                                       const Assignment& start,
+                                       std::chrono::steady_clock::time_point deadline,
+                                       const std::stop_token& stop, int32_t enough,
+                                       Assignment& rounded);
 
 }  // namespace discsplit::packing_detail

@@ -39,8 +39,14 @@ std::chrono::milliseconds SearchClock::Elapsed() const {
 
 bool SearchClock::Expired() {
   if (expired_) return true;
+  if (stop_.stop_requested()) {
+    expired_ = true;
+    return true;
+  }
+  // The search asks very often; reading the clock each time would cost a third of it.
+  if (++asked_ % 16 != 0) return false;
   const auto now = std::chrono::steady_clock::now();
-  if (stop_.stop_requested() || now - start_ >= budget_) {
+  if (now - start_ >= budget_) {
     expired_ = true;
     return true;
   }
@@ -49,7 +55,7 @@ bool SearchClock::Expired() {
 }
 
 void SearchClock::Improved(int32_t discs) {
-  discs_ = discs;
+  discs_ = std::min(discs_, fixed_ + discs);
   Report();
 }
 
@@ -237,6 +243,9 @@ class LocalSearch {
   // The largest choice with `above` < size <= `limit` that may enter `bin`; null when none.
   const PoolChoice* Largest(const std::vector<PoolChoice>& choices, int64_t above, int64_t limit,
                             size_t bin) const {
+    if (choices.empty() || choices.front().Size > limit || choices.back().Size <= above) {
+      return nullptr;
+    }
     auto it = std::upper_bound(choices.begin(), choices.end(), PoolChoice{limit, -1, -1}, BySize);
     while (it != choices.begin()) {
       --it;
@@ -265,7 +274,8 @@ class LocalSearch {
     const int64_t room = capacity_ - bin.Load;
     const auto count = static_cast<int32_t>(bin.Items.size());
     Move best;
-    for (int32_t i = 0; i < count; ++i) {
+    if (room == 0) return best;  // full: nothing to gain
+    for (int32_t i = 0; i < count && best.Gain < room; ++i) {
       const int64_t out = SizeOf(bin.Items[static_cast<size_t>(i)]);
       for (const auto* choices : {&singles_, &pairs_}) {
         const PoolChoice* in = Largest(*choices, out, out + room, b);
@@ -273,7 +283,7 @@ class LocalSearch {
       }
     }
     if (bin.Items.size() > MaxPairedBin) return best;
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < count && best.Gain < room; ++i) {
       for (int32_t j = i + 1; j < count; ++j) {
         const int64_t out =
             SizeOf(bin.Items[static_cast<size_t>(i)]) + SizeOf(bin.Items[static_cast<size_t>(j)]);

@@ -179,10 +179,10 @@ TEST(PackingRandomSmall, BoundsHoldAndFewestReachesTheOptimum) {
     int64_t low;
     int64_t high;
   };
-  const Shape shapes[] = {{1, 100}, {20, 100}, {30, 70}, {34, 55}, {10, 40}, {45, 120}};
+  const Shape shapes[] = {{1, 100}, {20, 100}, {30, 70}, {34, 55}, {10, 40}, {45, 120}, {0, 60}};
   const int64_t capacity = 100;
   for (int round = 0; round < 400; ++round) {
-    const Shape shape = shapes[round % 6];
+    const Shape shape = shapes[round % 7];
     std::uniform_int_distribution<int64_t> size(shape.low, shape.high);
     std::uniform_int_distribution<size_t> count(0, 9);
     std::vector<int64_t> sizes(count(random));
@@ -194,6 +194,7 @@ TEST(PackingRandomSmall, BoundsHoldAndFewestReachesTheOptimum) {
     EXPECT_LE(LowerBoundL2(sizes, capacity), optimum);
     EXPECT_GE(LowerBoundL2(sizes, capacity), LowerBoundL1(sizes, capacity));
     EXPECT_LE(LowerBoundDff(sizes, capacity), optimum);
+    EXPECT_LE(BestLowerBound(sizes, capacity), optimum);
     EXPECT_LE(LowerBoundLp(sizes, capacity, std::chrono::steady_clock::now() + std::chrono::seconds(10)),
               optimum);
 
@@ -231,7 +232,8 @@ TEST(PackingBounds, LpBoundIsExactOnDiscsFilledByTriples) {
 }
 
 TEST(PackingBounds, LpBoundSeesWhatTheQuickBoundsMiss) {
-  // Each of these needs one disc more than room and size thresholds show.
+  // Each of these needs one disc more than room and size thresholds show; fixing the bins that
+  // dominance allows sees it too.
   const std::vector<std::vector<int64_t>> instances = {
       {68, 48, 45, 37, 37, 36, 35, 33},
       {80, 79, 71, 50, 47, 43, 41, 37, 36, 32},
@@ -242,7 +244,9 @@ TEST(PackingBounds, LpBoundSeesWhatTheQuickBoundsMiss) {
     const int32_t lp =
         LowerBoundLp(sizes, 100, std::chrono::steady_clock::now() + std::chrono::seconds(10));
     EXPECT_EQ(lp, optimum);
-    EXPECT_EQ(BestLowerBound(sizes, 100), optimum - 1);
+    EXPECT_EQ(std::max({LowerBoundL1(sizes, 100), LowerBoundL2(sizes, 100), LowerBoundDff(sizes, 100)}),
+              optimum - 1);
+    EXPECT_EQ(BestLowerBound(sizes, 100), optimum);
   }
 }
 

@@ -72,11 +72,12 @@ struct PlanVerdict {
 // count entries between C/(k+1) and C/k as 1/k of a disc; above L2 where many entries lie
 // between C/4 and C/2.
 [[nodiscard]] int32_t LowerBoundDff(std::span<const int64_t> sizes, int64_t capacity);
-// The largest of L1, L2 and Dff; quick (n log n).
+// The largest of L1, L2 and Dff, each also after fixing the bins that Martello and Toth's
+// dominance allows (an entry with room for one more beside it takes the largest that fits);
+// quick (n log n).
 [[nodiscard]] int32_t BestLowerBound(std::span<const int64_t> sizes, int64_t capacity);
 // The linear-programming relaxation (the patterns a disc can hold, fractionally), by column
-// generation on sizes rounded down to 1/2000 of a disc, entries under 1/20 of a disc counted as
-// divisible. Stops early at the deadline, on a stop request or once the bound reaches `enough`;
+// generation on the real sizes, entries under 1/20 of a disc counted as divisible. Stops early at the deadline, on a stop request or once the bound reaches `enough`;
 // what it returns is a valid bound even then.
 [[nodiscard]] int32_t LowerBoundLp(std::span<const int64_t> sizes, int64_t capacity,
                                    std::chrono::steady_clock::time_point deadline,
