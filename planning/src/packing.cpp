@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
@@ -32,6 +33,9 @@ constexpr int32_t MovesBeforeExact = 20;
 // The LP bound's simplex and knapsack grow with the square of the entries over 1/20 of a disc;
 // with more of them it rarely closes within a second and the moves get the time instead.
 constexpr std::ptrdiff_t LpRowsWithinBudget = 400;
+// Beyond that, the LP runs on sizes rounded down to 1/CoarseGrid of a disc: at most that many
+// rows, a tenth of a second for 1,000 movies, and rarely a disc below the real LP bound.
+constexpr int64_t CoarseGrid = 500;
 
 void Validate(const PackRequest& request) {
   // Up to 2^40 (a terabyte even in bytes) the sums of a million sizes that fit stay far from
@@ -153,6 +157,26 @@ bool PackFewest(const PackRequest& request, int32_t& lowerBound, std::vector<int
   const auto lpRows = std::count_if(sizes.begin(), sizes.end(), [&request](int64_t size) {
     return size >= request.Capacity / 20;
   });
+  // Where the bound leaves less than a tenth of a disc beside the sizes' sum (photo months), the
+  // LP, which cannot fall below that sum, rarely adds a disc, and the moves need the time more.
+  const int64_t volumeSlack = std::accumulate(sizes.begin(), sizes.end(),
+                                              static_cast<int64_t>(restBound) * request.Capacity,
+                                              std::minus<>());
+  if (best.Bins > restBound && lpRows > LpRowsWithinBudget &&
+      volumeSlack >= request.Capacity / 10 && !clock.Expired()) {
+    // Rounded down, the sizes pack at least as tightly as the real ones, so their bound holds
+    // for these; their LP solution does not, and is dropped.
+    const int64_t unit = (request.Capacity + CoarseGrid - 1) / CoarseGrid;
+    std::vector<int64_t> coarse;
+    coarse.reserve(sizes.size());
+    for (const int64_t size : sizes) coarse.push_back(size / unit * unit);
+    Assignment unusable;
+    restBound = std::max(restBound, packing_detail::LowerBoundLpFrom(
+                                        coarse, request.Capacity, best, clock.HalfOfRest(),
+                                        clock.Stop(), best.Bins, unusable));
+    lowerBound = std::max(lowerBound, fixed + restBound);
+    clock.Raised(lowerBound);
+  }
   if (best.Bins > restBound && lpRows <= LpRowsWithinBudget && !clock.Expired()) {
     Assignment rounded;
     restBound = std::max(restBound, packing_detail::LowerBoundLpFrom(

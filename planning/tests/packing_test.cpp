@@ -250,6 +250,25 @@ TEST(PackingBounds, LpBoundSeesWhatTheQuickBoundsMiss) {
   }
 }
 
+TEST(PackingBounds, FewestBoundOnManySizesStaysBelowAnExactFill) {
+  // 450 entries of a quarter disc or more: fewest takes the LP over sizes on a coarse grid,
+  // which only holds when they are rounded down (rounded up, no triple would fit any more).
+  std::mt19937_64 random(11);
+  const int64_t capacity = 2294921;
+  std::vector<int64_t> sizes;
+  for (int disc = 0; disc < 150; ++disc) {
+    std::uniform_int_distribution<int64_t> first(capacity * 38 / 100, capacity * 49 / 100);
+    const int64_t a = first(random);
+    std::uniform_int_distribution<int64_t> second(capacity / 4, capacity - a - capacity / 4 - 1);
+    const int64_t b = second(random);
+    sizes.insert(sizes.end(), {a, b, capacity - a - b});
+  }
+  std::shuffle(sizes.begin(), sizes.end(), random);
+  const PackPlan plan = PackWith(sizes, capacity, PackStrategy::Fewest, milliseconds(300));
+  ExpectSound(plan, sizes, capacity);
+  EXPECT_EQ(plan.LowerBound, 150);
+}
+
 // Larger instances shaped like real folders: fewest is never worse than largest-first and
 // keeps every disc within capacity, whatever the budget lets it find.
 TEST(PackingRandomLarge, FewestIsNeverWorseThanLargestFirst) {
