@@ -110,11 +110,6 @@ int RunFind(const Options& options, std::ostream& out, std::ostream& err);
 int RunVerify(const Options& options, std::ostream& out, std::ostream& err);
 int RunImages(const Options& options, std::ostream& out, std::ostream& err);
 
-Problem StoreTsv(Options& options, const std::string&) {
-  options.tsv = true;
-  return std::nullopt;
-}
-
 Problem StoreScript(Options& options, const std::string& file) {
   if (options.scriptFile) return Text("%1 给出了两次", {"--script"});
   if (file.empty()) return Text("%1 需要一个文件名", {"--script"});
@@ -122,21 +117,23 @@ Problem StoreScript(Options& options, const std::string& file) {
   return std::nullopt;
 }
 
+// A flag: its option sets the member and takes no value.
+template <bool Options::*Flag>
+Problem StoreFlag(Options& options, const std::string&) {
+  options.*Flag = true;
+  return std::nullopt;
+}
+
 constexpr OptionSpec TsvOption{
     "--tsv", "",
     "每项一行：类型、名称、KB、盘号，以制表符分隔；名称中的 \\ 写作 \\\\，\n"
     "制表符写作 \\t，换行写作 \\n，其他控制字节写作 \\xHH",
-    StoreTsv};
-Problem StoreFollowLinks(Options& options, const std::string&) {
-  options.followLinks = true;
-  return std::nullopt;
-}
-
+    StoreFlag<&Options::tsv>};
 constexpr OptionSpec FollowLinksOption{
     "--follow-links", "",
     "量出每个符号链接所指的内容，并走进指向目录的链接，\n"
     "如同跟随链接的刻录程序那样；不加此项时链接占 0 KB",
-    StoreFollowLinks};
+    StoreFlag<&Options::followLinks>};
 Problem StoreMedium(Options& options, const std::string& value, bool byName) {
   if (options.medium) return Text("%1 和 %2 只能给出一个，且只能一次", {"--medium", "--capacity"});
   if (value.empty()) return Text("%1 需要一个值", {byName ? "--medium" : "--capacity"});
@@ -171,16 +168,6 @@ Problem StorePack(Options& options, const std::string& value) {
   return std::nullopt;
 }
 
-Problem StoreSplitOversize(Options& options, const std::string&) {
-  options.splitOversize = true;
-  return std::nullopt;
-}
-
-Problem StoreJson(Options& options, const std::string&) {
-  options.json = true;
-  return std::nullopt;
-}
-
 constexpr OptionSpec MediumOption{
     "--medium", "NAME",
     "为真实光盘规划，每张盘的 ISO 9660 + Rock Ridge + Joliet 映像都放得下\n"
@@ -201,21 +188,16 @@ constexpr OptionSpec SplitOversizeOption{
     "--split-oversize", "",
     "放不下一张光盘的目录拆成其中各项，各部分在光盘上保持原路径\n"
     "（0003/Photos/2019）；放不下的单个文件留在原处",
-    StoreSplitOversize};
+    StoreFlag<&Options::splitOversize>};
 constexpr OptionSpec JsonOption{
     "--json", "",
     "以 JSON 给出整个规划：光盘、容量、每张盘的各项与已用和剩余空间、\n"
     "下界以及是否已是最少",
-    StoreJson};
+    StoreFlag<&Options::json>};
 Problem StoreOut(Options& options, const std::string& value) {
   if (options.out) return Text("%1 给出了两次", {"--out"});
   if (value.empty()) return Text("%1 需要一个文件名", {"--out"});
   options.out = value;
-  return std::nullopt;
-}
-
-Problem StoreChecksums(Options& options, const std::string&) {
-  options.checksums = true;
   return std::nullopt;
 }
 
@@ -227,11 +209,6 @@ Problem StoreDisc(Options& options, const std::string& value) {
   return std::nullopt;
 }
 
-Problem StorePathLists(Options& options, const std::string&) {
-  options.pathLists = true;
-  return std::nullopt;
-}
-
 constexpr OptionSpec ImagesOutOption{
     "--out", "OUTDIR",
     "映像写到已有的目录 OUTDIR（不能在 DIR 之内）：名称-0001.iso、名称-0002.iso……",
@@ -240,7 +217,7 @@ constexpr OptionSpec PathListsOption{
     "--path-lists", "",
     "不做映像，而是每张盘写一个路径清单 0001.list……（xorriso -path-list、\n"
     "growisofs 可读）和用 xorriso 制作或刻录各盘的脚本 make-discs.sh",
-    StorePathLists};
+    StoreFlag<&Options::pathLists>};
 constexpr OptionSpec CatalogOutOption{
     "--out", "FILE",
     "写到 FILE：扩展名 .tsv 为每个文件一行的表，.json 为整个目录清单，\n"
@@ -248,7 +225,7 @@ constexpr OptionSpec CatalogOutOption{
     StoreOut};
 constexpr OptionSpec ChecksumsOption{
     "--checksums", "", "同时计算每个文件的 SHA-256（多线程），以便日后校验内容",
-    StoreChecksums};
+    StoreFlag<&Options::checksums>};
 constexpr OptionSpec DiscOption{
     "--disc", "N",
     "要校验的盘号；不给时从名称看出（目录 0003、映像 名称-0003.iso）",

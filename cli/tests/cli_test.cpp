@@ -760,6 +760,30 @@ TEST(CliImagesTest, ImagesAndPathListsHoldEveryDiscAndVerifyReadsThem) {
                           std::filesystem::directory_iterator()),
             2);  // one.txt and deep, no image
 
+  // A byte changed in an image, and an image a file is missing from: each named.
+  const std::string discOfA = SplitLines(RunWith({"find", catalogue, "one.txt"}).out).at(1).substr(0, 4);
+  const std::string goodImage = out.Path("images/" + name + "-" + discOfA + ".iso");
+  {
+    std::string bytes = ReadAll(goodImage);
+    const size_t data = bytes.find(std::string(4096, '1'));
+    ASSERT_NE(data, std::string::npos);
+    bytes[data + 100] = 'X';
+    std::filesystem::create_directories(out.Path("changed"));
+    std::ofstream(out.Path("changed/" + discOfA + ".iso"), std::ios::binary) << bytes;
+  }
+  const Result changed = RunWith({"verify", catalogue, out.Path("changed/" + discOfA + ".iso")});
+  EXPECT_EQ(changed.code, ExitFailed);
+  EXPECT_NE(changed.out.find("contents differ: a/one.txt\n"), std::string::npos) << changed.out;
+  std::filesystem::create_directories(out.Path("short/a"));
+  std::filesystem::copy(tree.Path("a/one.txt"), out.Path("short/a/one.txt"));
+  const std::string shortImage = out.Path("short-" + discOfA + ".iso");
+  ASSERT_EQ(std::system(("xorriso -as mkisofs -R -J -o '" + shortImage + "' '" + out.Path("short") +
+                         "' >/dev/null 2>&1").c_str()),
+            0);
+  const Result missing = RunWith({"verify", catalogue, shortImage});
+  EXPECT_EQ(missing.code, ExitFailed);
+  EXPECT_NE(missing.out.find("missing: a/deep/two 100%.txt\n"), std::string::npos) << missing.out;
+
   std::filesystem::create_directories(out.Path("lists"));
   const Result listed = RunWith({"images", tree.Root(), "--capacity", "600K", "--path-lists",
                                  "--out", out.Path("lists")});
