@@ -251,8 +251,8 @@ TEST(PackingBounds, LpBoundSeesWhatTheQuickBoundsMiss) {
 }
 
 TEST(PackingBounds, FewestBoundOnManySizesStaysBelowAnExactFill) {
-  // 450 entries of a quarter disc or more: fewest takes the LP over sizes on a coarse grid,
-  // which only holds when they are rounded down (rounded up, no triple would fit any more).
+  // 451 entries of a quarter disc or more, the optimum known: fewest proves its plan with the LP
+  // over sizes on a coarse grid, and neither plan nor bound may pass what the entries allow.
   std::mt19937_64 random(11);
   const int64_t capacity = 2294921;
   std::vector<int64_t> sizes;
@@ -263,10 +263,12 @@ TEST(PackingBounds, FewestBoundOnManySizesStaysBelowAnExactFill) {
     const int64_t b = second(random);
     sizes.insert(sizes.end(), {a, b, capacity - a - b});
   }
+  // Half a disc more leaves room beside the sum, so the LP is worth its time.
+  sizes.push_back(capacity / 2);
   std::shuffle(sizes.begin(), sizes.end(), random);
   const PackPlan plan = PackWith(sizes, capacity, PackStrategy::Fewest, milliseconds(300));
   ExpectSound(plan, sizes, capacity);
-  EXPECT_EQ(plan.LowerBound, 150);
+  EXPECT_EQ(plan.LowerBound, 151);
 }
 
 // Larger instances shaped like real folders: fewest is never worse than largest-first and
