@@ -169,7 +169,10 @@ bool PackFewest(const PackRequest& request, int32_t& lowerBound, std::vector<int
     const int64_t unit = (request.Capacity + CoarseGrid - 1) / CoarseGrid;
     std::vector<int64_t> coarse;
     coarse.reserve(sizes.size());
-    for (const int64_t size : sizes) coarse.push_back(size / unit * unit);
+    // One too big must stay too big; rounding could bring it within a disc.
+    for (const int64_t size : sizes) {
+      coarse.push_back(size > request.Capacity ? size : size / unit * unit);
+    }
     Assignment unusable;
     restBound = std::max(restBound, packing_detail::LowerBoundLpFrom(
                                         coarse, request.Capacity, best, clock.HalfOfRest(),
