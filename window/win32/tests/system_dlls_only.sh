@@ -4,7 +4,7 @@
 set -euo pipefail
 objdump=$1
 shift
-system='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|ole32|oleaut32|advapi32|shlwapi|msvcrt|ntdll|ws2_32|uxtheme|api-ms-win-[a-z0-9-]+)\.dll$'
+system='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|ole32|oleaut32|advapi32|shlwapi|msvcrt|ntdll|ws2_32|bcrypt|uxtheme|api-ms-win-[a-z0-9-]+)\.dll$'
 status=0
 for program in "$@"; do
   imports=$("$objdump" -p "$program" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
