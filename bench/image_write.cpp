@@ -35,14 +35,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    discsplit::DiscImageSpec spec;
-    spec.volumeId = "BENCH_0001";
+    discsplit::DiscLayout layout;
+    layout.volumeId = "BENCH_0001";
     for (const fs::directory_entry& child : fs::directory_iterator(argv[1])) {
-      spec.grafts.push_back({child.path().filename().native(), fs::absolute(child.path()).native()});
-      if (HoldsFourGiB(child.path())) spec.level = discsplit::IsoLevel::Three;
+      layout.grafts.push_back({child.path().filename().native(), fs::absolute(child.path()).native()});
+      if (HoldsFourGiB(child.path())) layout.level = discsplit::IsoLevel::Three;
     }
     const auto start = std::chrono::steady_clock::now();
-    if (!discsplit::WriteDiscImage(spec, argv[2])) return 1;
+    if (!discsplit::WriteDiscImage(layout, argv[2])) return 1;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double bytes = static_cast<double>(fs::file_size(argv[2]));

@@ -181,10 +181,10 @@ void AddGraft(IsoImage* image, const Graft& graft, SourceCheck& check) {
   }
 }
 
-// The tree of `spec` as libisofs holds it, with what its sources' check found.
-std::unique_ptr<IsoImage, ImageDeleter> BuildTree(const DiscImageSpec& spec, SourceCheck& check) {
+// The tree of `layout` as libisofs holds it, with what its sources' check found.
+std::unique_ptr<IsoImage, ImageDeleter> BuildTree(const DiscLayout& layout, SourceCheck& check) {
   IsoImage* raw = nullptr;
-  const int result = iso_image_new(spec.volumeId.c_str(), &raw);
+  const int result = iso_image_new(layout.volumeId.c_str(), &raw);
   if (result < 0) throw ImageError(texts::LibisofsFailed(LibisofsText(result)));
   std::unique_ptr<IsoImage, ImageDeleter> image(raw);
   iso_tree_set_follow_symlinks(image.get(), 0);
@@ -192,7 +192,7 @@ std::unique_ptr<IsoImage, ImageDeleter> BuildTree(const DiscImageSpec& spec, Sou
   iso_tree_set_ignore_special(image.get(), 0);
   iso_image_attach_data(image.get(), &check, nullptr);
   iso_tree_set_report_callback(image.get(), CheckAddedSource);
-  for (const Graft& graft : spec.grafts) {
+  for (const Graft& graft : layout.grafts) {
     if (check.stop.stop_requested()) break;
     AddGraft(image.get(), graft, check);
   }
@@ -254,15 +254,15 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-bool WriteDiscImage(const DiscImageSpec& spec, const std::string& isoPath,
+bool WriteDiscImage(const DiscLayout& layout, const std::string& isoPath,
                     const ImageWriteOptions& options) {
   EnsureLibisofs();
   (void)TakeLibisofsProblem();  // a previous image's leftovers are not this one's
   SourceCheck check;
   check.stop = options.stop;
-  auto image = BuildTree(spec, check);
+  auto image = BuildTree(layout, check);
   if (options.stop.stop_requested()) return false;
-  auto opts = XorrisoLikeOptions(spec.level);
+  auto opts = XorrisoLikeOptions(layout.level);
 
   burn_source* raw = nullptr;
   int result = iso_image_create_burn_source(image.get(), opts.get(), &raw);

@@ -47,9 +47,9 @@ std::string PathListLine(const Graft& graft) {
   return line;
 }
 
-void WritePathList(const DiscImageSpec& spec, const std::string& listPath) {
+void WritePathList(const DiscLayout& layout, const std::string& listPath) {
   std::string text;
-  for (const Graft& graft : spec.grafts) text += PathListLine(graft) + '\n';
+  for (const Graft& graft : layout.grafts) text += PathListLine(graft) + '\n';
   std::ofstream out(listPath, std::ios::binary | std::ios::trunc);
   if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (out) out.close();

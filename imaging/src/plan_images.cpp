@@ -60,19 +60,19 @@ std::vector<PlannedImage> PlannedImages(const std::string& chosenDir, const Entr
     image.disc = static_cast<int32_t>(d + 1);
     const std::string discFolder = DiscFolderName(image.disc);
     image.fileName = name + "-" + discFolder + ".iso";
-    image.spec.volumeId = VolumeId(name, discFolder);
-    image.spec.level = d < plan.discs.size() ? plan.discs[d].level : IsoLevel::One;
+    image.layout.volumeId = VolumeId(name, discFolder);
+    image.layout.level = d < plan.discs.size() ? plan.discs[d].level : IsoLevel::One;
   }
   for (int row = 0; row < table.Count(); ++row) {
     const int32_t disc = StrToInt(table.Cell(row, DiscColumn));
     if (disc < 1 || disc > plan.discCount) continue;
     const std::string& entry = table.Cell(row, NameColumn);
-    DiscImageSpec& spec = images[static_cast<size_t>(disc - 1)].spec;
-    spec.grafts.push_back({entry, JoinPath(folder, entry)});
+    DiscLayout& layout = images[static_cast<size_t>(disc - 1)].layout;
+    layout.grafts.push_back({entry, JoinPath(folder, entry)});
     // The default plan knows sizes, not files: an entry of 4 GiB or more may hold a file that
     // only level three can record.
     if (!plan.inSectors && StrToInt64(table.Cell(row, SizeColumn)) >= IsoLevel1FileLimit / 1024) {
-      spec.level = IsoLevel::Three;
+      layout.level = IsoLevel::Three;
     }
   }
   return images;
@@ -101,7 +101,7 @@ ImagesMade WritePlannedImages(const std::vector<PlannedImage>& images, const std
                           bytesBefore + progress.bytesPlanned});
       };
     }
-    if (!WriteDiscImage(image.spec, path, write)) {
+    if (!WriteDiscImage(image.layout, path, write)) {
       made.stopped = true;
       return made;
     }
@@ -119,8 +119,8 @@ std::string WritePlannedPathLists(const std::vector<PlannedImage>& images,
   std::vector<PathListDisc> discs;
   for (const PlannedImage& image : images) {
     const std::string list = DiscFolderName(image.disc) + ".list";
-    WritePathList(image.spec, JoinPath(outDir, list));
-    discs.push_back({list, image.fileName, image.spec.volumeId, image.spec.level});
+    WritePathList(image.layout, JoinPath(outDir, list));
+    discs.push_back({list, image.fileName, image.layout.volumeId, image.layout.level});
   }
   const std::string script = JoinPath(outDir, "make-discs.sh");
   WriteFileReplacing(script, PathListScript(discs), true);

@@ -105,7 +105,7 @@ class AwkwardImage : public DiscImage {
                     {"Loose/Deeper/loose file.bin", tree_.Path("loose file.bin")},
                     {"Big", tree_.Path("Big")}};
   }
-  DiscImageSpec spec_;
+  DiscLayout spec_;
 };
 
 
@@ -161,8 +161,8 @@ TEST_F(DiscImage, ImagesAreNoLargerThanXorrisosAndTheAccounting) {
     c.make(tree);
     const std::vector<ImageNode> entries = testing::CollectDisc(tree.Root());
     const IsoLevel level = NeededIsoLevel(entries);
-    DiscImageSpec spec{"SIZE_0001", level, RootGrafts(tree.Root())};
-    ASSERT_TRUE(WriteDiscImage(spec, Iso())) << c.label;
+    DiscLayout layout{"SIZE_0001", level, RootGrafts(tree.Root())};
+    ASSERT_TRUE(WriteDiscImage(layout, Iso())) << c.label;
     const int64_t real = testing::ImageSectors(Iso());
     const std::optional<SectorCount> xorriso = testing::XorrisoSectors(tree.Root(), ImageOptions(level));
     ASSERT_TRUE(xorriso.has_value()) << c.label;
@@ -182,15 +182,15 @@ TEST_F(DiscImage, ImagesAreNoLargerThanXorrisosAndTheAccounting) {
 struct FailureCase {
   const char* label;
   bool unprivileged;
-  // Makes the sources below `tree` and answers the spec and the target folder's setup.
-  std::function<DiscImageSpec(const TempTree& tree, const std::string& out)> make;
+  // Makes the sources below `tree` and answers the layout and the target folder's setup.
+  std::function<DiscLayout(const TempTree& tree, const std::string& out)> make;
   std::function<std::string(const TempTree& tree, const std::string& out)> text;
 };
 
 const FailureCase FailureCases[] = {
     {"a source that is not there", false,
      [](const TempTree& tree, const std::string&) {
-       return DiscImageSpec{"F", IsoLevel::One, {{"gone", tree.Path("gone")}}};
+       return DiscLayout{"F", IsoLevel::One, {{"gone", tree.Path("gone")}}};
      },
      [](const TempTree& tree, const std::string&) { return "无法读取“" + tree.Path("gone") + "”，未生成映像。"; }},
     {"an unreadable file deep in a grafted folder", true,
@@ -198,7 +198,7 @@ const FailureCase FailureCases[] = {
        tree.Write("Album/ok.txt", "fine");
        tree.Write("Album/inner/secret 100%.txt", "hidden");
        tree.Mode("Album/inner/secret 100%.txt", 0);
-       return DiscImageSpec{"F", IsoLevel::One, {{"Album", tree.Path("Album")}}};
+       return DiscLayout{"F", IsoLevel::One, {{"Album", tree.Path("Album")}}};
      },
      [](const TempTree& tree, const std::string&) {
        return "无法读取“" + tree.Path("Album/inner/secret 100%.txt") + "”，未生成映像。";
@@ -207,27 +207,27 @@ const FailureCase FailureCases[] = {
      [](const TempTree& tree, const std::string&) {
        tree.Write("Album/locked/inside.txt", "x");
        tree.Mode("Album/locked", 0);
-       return DiscImageSpec{"F", IsoLevel::One, {{"Album", tree.Path("Album")}}};
+       return DiscLayout{"F", IsoLevel::One, {{"Album", tree.Path("Album")}}};
      },
      [](const TempTree& tree, const std::string&) { return "无法读取“" + tree.Path("Album/locked") + "”，未生成映像。"; }},
     {"a target folder that cannot be written", true,
      [](const TempTree& tree, const std::string& out) {
        tree.Write("Album/ok.txt", "fine");
        ::chmod(out.c_str(), 0555);
-       return DiscImageSpec{"F", IsoLevel::One, {{"Album", tree.Path("Album")}}};
+       return DiscLayout{"F", IsoLevel::One, {{"Album", tree.Path("Album")}}};
      },
      [](const TempTree&, const std::string& out) { return "无法写入“" + out + "/disc.iso”：Permission denied"; }},
     {"two grafts at one place on the disc", false,
      [](const TempTree& tree, const std::string&) {
        tree.Write("a/x", "1");
        tree.Write("b/x", "2");
-       return DiscImageSpec{"F", IsoLevel::One, {{"Same/x", tree.Path("a/x")}, {"Same/x", tree.Path("b/x")}}};
+       return DiscLayout{"F", IsoLevel::One, {{"Same/x", tree.Path("a/x")}, {"Same/x", tree.Path("b/x")}}};
      },
      [](const TempTree&, const std::string&) { return std::string("光盘上的“Same/x”出现了两次。"); }},
     {"an empty name in a disc path", false,
      [](const TempTree& tree, const std::string&) {
        tree.Write("a/x", "1");
-       return DiscImageSpec{"F", IsoLevel::One, {{"Photos//x", tree.Path("a/x")}}};
+       return DiscLayout{"F", IsoLevel::One, {{"Photos//x", tree.Path("a/x")}}};
      },
      [](const TempTree&, const std::string&) { return std::string("光盘上的路径“Photos//x”无效。"); }},
 };
@@ -238,11 +238,11 @@ TEST(DiscImageFailure, ThrowsTheTextAndLeavesNothing) {
     TempTree out;
     ::chmod(tree.Root().c_str(), 0755);
     ::chmod(out.Root().c_str(), 0777);
-    const DiscImageSpec spec = c.make(tree, out.Root());
+    const DiscLayout layout = c.make(tree, out.Root());
     const std::string iso = out.Root() + "/disc.iso";
     const auto attempt = [&]() -> std::string {
       try {
-        (void)WriteDiscImage(spec, iso);
+        (void)WriteDiscImage(layout, iso);
         return "no error";
       } catch (const ImageError& e) {
         return e.what();

@@ -39,9 +39,9 @@ TEST(PathList, EscapesWhatMkisofsSplitsOn) {
 
 TEST(PathList, RefusesANameWithANewlineAndWritesNothing) {
   TempTree out;
-  const DiscImageSpec spec{"V", IsoLevel::One, {{"ok", "/d/ok"}, {"two\nlines", "/d/two\nlines"}}};
+  const DiscLayout layout{"V", IsoLevel::One, {{"ok", "/d/ok"}, {"two\nlines", "/d/two\nlines"}}};
   try {
-    WritePathList(spec, out.Path("0001.list"));
+    WritePathList(layout, out.Path("0001.list"));
     FAIL() << "no error";
   } catch (const ImageError& e) {
     EXPECT_EQ(std::string(e.what()), "“/d/two\nlines”的名字中有换行符，路径列表写不下，未生成列表。");
@@ -76,7 +76,7 @@ class PathListScriptRun : public ::testing::Test {
   }
   TempTree tree_;
   TempTree out_;
-  std::vector<DiscImageSpec> discs_;
+  std::vector<DiscLayout> discs_;
   std::string script_;
 };
 

@@ -19,13 +19,13 @@ std::string ScriptFolder(const std::string& chosenDir) {
   return chosenDir.empty() ? chosenDir : ResolveFolderPath(chosenDir);
 }
 
-bool IsSpecifiedPlan(const PlanOptions& options) {
+bool IsClassicPlan(const PlanOptions& options) {
   return !options.medium.fitsImage && options.strategy == PackStrategy::LargestFirst &&
          !options.splitOversize;
 }
 
-// The specified assignment, untouched; the summary figures are read from the table it wrote.
-DiscPlan SpecifiedPlan(EntryTable& table, const std::string& chosenDir, const PlanOptions& options,
+// The classic assignment, untouched; the summary figures are read from the table it wrote.
+DiscPlan ClassicPlan(EntryTable& table, const std::string& chosenDir, const PlanOptions& options,
                        std::vector<TPackItem>& packItems) {
   table.CustomSort(CompareColumnValues, SizeColumn);
   DiscPlan plan;
@@ -105,7 +105,7 @@ class PieceMaker {
       piece.image = Nested(parents, std::move(node));
       piece.cost = ImageCost(piece.image);
     } else {
-      piece.cost = std::max<int64_t>(sizeKB, 1);  // as the specified assignment counts
+      piece.cost = std::max<int64_t>(sizeKB, 1);  // as the classic assignment counts
       piece.image = std::move(node);
     }
     ImageNode& own = Innermost(piece.image, parents.size() * (fitsImage ? 1 : 0));
@@ -292,7 +292,7 @@ DiscPlan PackedPlan(EntryTable& table, const std::string& chosenDir, const PlanO
 
 DiscPlan ComputeDiscPlan(EntryTable& table, const std::string& chosenDir,
                          const PlanOptions& options, std::vector<TPackItem>& packItems) {
-  if (IsSpecifiedPlan(options)) return SpecifiedPlan(table, chosenDir, options, packItems);
+  if (IsClassicPlan(options)) return ClassicPlan(table, chosenDir, options, packItems);
   return PackedPlan(table, chosenDir, options);
 }
 

@@ -34,7 +34,7 @@ constexpr std::array<std::string_view, 12> Names{
     "dvd", "cd74", "cd80", "dvd+r", "dvd-r", "dvd+r-dl", "dvd-r-dl",
     "bd25", "bd50", "bd100", "bd128", "custom"};
 
-constexpr int64_t SpecifiedDiscKB = 4589843;  // the planner's own DiscCapacityKB
+constexpr int64_t ClassicDiscKB = 4589843;  // the planner's own DiscCapacityKB
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
@@ -90,7 +90,7 @@ int64_t UnitBytes(std::string_view suffix) {
 std::span<const std::string_view> MediumNames() { return Names; }
 
 Medium MediumByName(std::string_view name) {
-  if (name == "dvd") return Medium{"dvd", SpecifiedDiscKB * 1024, false};
+  if (name == "dvd") return Medium{"dvd", ClassicDiscKB * 1024, false};
   for (const Preset& preset : Presets)
     if (preset.name == name) return Medium{std::string(name), preset.sectors * SectorBytes, true};
   if (name == "custom")

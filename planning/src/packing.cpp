@@ -51,7 +51,7 @@ void Validate(const PackRequest& request) {
   }
 }
 
-// The specified fill: entries ascending by size (ties by index), as the sorted table hands them
+// The classic fill: entries ascending by size (ties by index), as the sorted table hands them
 // over. A capacity one larger turns its "strictly smaller than what is left" into "fits".
 void PackLargestFirst(std::span<const int64_t> sizes, int64_t capacity, std::vector<int32_t>& disc) {
   std::vector<TPackItem> items(sizes.size());

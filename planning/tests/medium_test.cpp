@@ -29,7 +29,7 @@ TEST(Medium, PresetsCountWholeSectors) {
   }
 }
 
-TEST(Medium, DvdIsTheSpecifiedDiscWithoutImageRoom) {
+TEST(Medium, DvdIsTheClassicDiscWithoutImageRoom) {
   const Medium dvd = MediumByName("dvd");
   EXPECT_EQ(dvd.capacityBytes, DiscCapacityKB * 1024);
   EXPECT_FALSE(dvd.fitsImage);

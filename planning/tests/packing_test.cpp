@@ -151,8 +151,8 @@ TEST(PackingKnownCases, FewestFindsTheOptimumAndProvesIt) {
   }
 }
 
-TEST(PackingKnownCases, LargestFirstOnAnInclusiveCapacityMakesTheSpecifiedChoices) {
-  // The specified fill places an entry only when strictly smaller than what is left: the same
+TEST(PackingKnownCases, LargestFirstOnAnInclusiveCapacityMakesTheClassicChoices) {
+  // The classic fill places an entry only when strictly smaller than what is left: the same
   // as an inclusive capacity one smaller.
   std::mt19937_64 random(11);
   std::uniform_int_distribution<int64_t> size(1, DiscCapacityKB + 10);

@@ -25,7 +25,7 @@ struct Graft {
   std::string sourcePath;  // absolute path on disk
 };
 
-struct DiscImageSpec {
+struct DiscLayout {
   std::string volumeId;  // e.g. "PHOTOS_0001"
   IsoLevel level = IsoLevel::One;
   std::vector<Graft> grafts;
@@ -48,7 +48,7 @@ class ImageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Writes the image of `spec` to `isoPath`, through a temporary file in the same folder that is
+// Writes the image of `layout` to `isoPath`, through a temporary file in the same folder that is
 // renamed at the end, so the final name only ever holds a whole image. The folders above each
 // graft's discPath are made on the image. Before writing, checks that the target's file system
 // has room for the image, less what the sources' holes will leave out.
@@ -60,7 +60,7 @@ class ImageError : public std::runtime_error {
 // ImageError when it fails: a graft that cannot be read, a target that cannot be written, too
 // little room. Stopped or failed, nothing is left behind. One image at a time in a process:
 // libisofs reports its problems through one queue for the whole process.
-[[nodiscard]] bool WriteDiscImage(const DiscImageSpec& spec, const std::string& isoPath,
+[[nodiscard]] bool WriteDiscImage(const DiscLayout& layout, const std::string& isoPath,
                                   const ImageWriteOptions& options = {});
 
 }  // namespace discsplit

@@ -18,9 +18,9 @@ namespace discsplit {
 // path list cannot carry.
 [[nodiscard]] std::string PathListLine(const Graft& graft);
 
-// Writes one line a graft of `spec` to `listPath`. Throws ImageError as PathListLine does, and
+// Writes one line a graft of `layout` to `listPath`. Throws ImageError as PathListLine does, and
 // when the file cannot be written; a failed list is removed.
-void WritePathList(const DiscImageSpec& spec, const std::string& listPath);
+void WritePathList(const DiscLayout& layout, const std::string& listPath);
 
 struct PathListDisc {
   std::string listFile;   // the list, e.g. "0001.list", relative to the script's folder or absolute

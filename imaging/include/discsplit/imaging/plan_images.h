@@ -20,7 +20,7 @@ namespace discsplit {
 struct PlannedImage {
   int32_t disc = 0;
   std::string fileName;
-  DiscImageSpec spec;
+  DiscLayout layout;
 };
 
 // The images of `plan`, disc 1 first; `chosenDir` is the folder the plan was made of.

@@ -23,7 +23,7 @@ namespace discsplit {
 struct PlanOptions {
   SizeCellRead sizeRead = SizeCellRead::Int32;
   ScriptFlavour flavour = NativeScriptFlavour();
-  // `dvd` packs the size cells in KB with the specified rule; any other medium packs what each
+  // `dvd` packs the size cells in KB with the classic rule; any other medium packs what each
   // entry adds to the disc's image (read from the chosen folder) so every image fits.
   Medium medium = MediumByName("dvd");
   PackStrategy strategy = PackStrategy::LargestFirst;
@@ -60,7 +60,7 @@ struct DiscPlan {
 // disc folders in `chosenDir` (empty: none was chosen) and moves the entries into them.
 // With splitOversize a folder that is split leaves the table and its parts come in, named by
 // their paths below `chosenDir` ("Photos/2019"), and the table is sorted by size again.
-// `packItems` holds one record a row while the specified assignment runs and is left for the
+// `packItems` holds one record a row while the classic assignment runs and is left for the
 // caller to empty.
 // The script names the folder by its full path as the system resolves `chosenDir`
 // (ResolveFolderPath), so it moves what a listing of `chosenDir` read and can tell at run time

@@ -1,5 +1,5 @@
 #pragma once
-// The discs a plan is made for: the specified 4.7 GB disc (`dvd`, the default), the recordable
+// The discs a plan is made for: the classic 4.7 GB disc (`dvd`, the default), the recordable
 // CDs, DVDs and Blu-ray discs by their real sector counts, or a capacity the user gives.
 //
 // Units of a given capacity: plain digits are bytes; K, M, G, T are decimal (10^3, 10^6, 10^9,
@@ -21,7 +21,7 @@ inline constexpr int64_t SectorBytes = 2048;
 struct Medium {
   std::string name;          // "dvd", "cd74", …, "custom"
   int64_t capacityBytes = 0;
-  // false only for `dvd`: the specified capacity and assignment, with no room kept for the
+  // false only for `dvd`: the classic capacity and assignment, with no room kept for the
   // disc's own file system. Every other medium plans discs whose image fits.
   bool fitsImage = true;
 

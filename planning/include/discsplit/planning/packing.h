@@ -2,7 +2,7 @@
 // Packing entries of plain sizes onto discs of one capacity, three ways: the fill that takes the
 // largest entry that still fits first, a search for the fewest discs, and runs in name order.
 // Sizes and capacity share one unit (KB or sectors, whatever the caller accounts in); a disc
-// holds entries whose sizes add up to at most the capacity. The specified DVD rule places an
+// holds entries whose sizes add up to at most the capacity. The classic DVD rule places an
 // entry only when it is strictly smaller than what is left, i.e. a capacity one unit smaller.
 
 #include <chrono>

@@ -84,7 +84,7 @@ class Form1Actions {
   [[nodiscard]] const EntryTable& Table() const { return table_; }
   [[nodiscard]] const TMemoLines& Memo1() const { return memo1_; }
   [[nodiscard]] const TSaveDialog& SaveDialog1() const { return saveDialog1_; }
-  // How the compute action plans: the specified plan unless the user chose otherwise.
+  // How the compute action plans: the classic plan unless the user chose otherwise.
   [[nodiscard]] PlanOptions& Plan() { return planOptions_; }
   // The plan the compute action made for the folder listed now, if it made one.
   [[nodiscard]] const std::optional<DiscPlan>& LastPlan() const { return lastPlan_; }
