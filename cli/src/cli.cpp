@@ -757,6 +757,12 @@ int RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
   return ExitDone;
 }
 
+// A progress line on `err` when that is a terminal, else none.
+std::unique_ptr<ProgressLine> ProgressLineOn(std::ostream& err) {
+  const std::optional<int> columns = ProgressColumns(err);
+  return columns ? std::make_unique<ProgressLine>(err, *columns) : nullptr;
+}
+
 std::string PlainSize(int64_t bytes) {
   return bytes < 1024 ? std::to_string(std::max<int64_t>(bytes, 0)) + " B" : HumanSize(bytes / 1024);
 }
@@ -766,8 +772,7 @@ int RunCatalog(const Options& options, std::ostream& out, std::ostream& err) {
   CatalogOptions catalogOptions;
   catalogOptions.checksums = options.checksums;
   catalogOptions.followLinks = options.followLinks;
-  std::optional<ProgressLine> line;
-  if (const std::optional<int> columns = ProgressColumns(err)) line.emplace(err, *columns);
+  const std::unique_ptr<ProgressLine> line = ProgressLineOn(err);
   if (line) {
     catalogOptions.progress = [&](const CatalogProgress& progress) {
       line->ShowText(progress.hashing
@@ -870,8 +875,7 @@ int RunImages(const Options& options, std::ostream& out, std::ostream& err) {
   const InterruptStops interrupt;
   std::stop_source stop;
   imagesOptions.stop = stop.get_token();
-  std::optional<ProgressLine> line;
-  if (const std::optional<int> columns = ProgressColumns(err)) line.emplace(err, *columns);
+  const std::unique_ptr<ProgressLine> line = ProgressLineOn(err);
   imagesOptions.progress = [&](const ImagesProgress& progress) {
     if (InterruptStops::Interrupted()) stop.request_stop();
     if (line) {
@@ -914,8 +918,7 @@ int RunVerify(const Options& options, std::ostream& out, std::ostream& err) {
   }
   std::unique_ptr<DiscReader> reader = OpenDiscReader(discPath, ImageReaders());
   VerifyOptions verifyOptions;
-  std::optional<ProgressLine> line;
-  if (const std::optional<int> columns = ProgressColumns(err)) line.emplace(err, *columns);
+  const std::unique_ptr<ProgressLine> line = ProgressLineOn(err);
   if (line) {
     verifyOptions.progress = [&](const VerifyProgress& progress) {
       line->ShowText(Text("校验：%1/%2 个文件，%3/%4",

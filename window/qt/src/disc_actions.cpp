@@ -3,12 +3,10 @@
 
 #include <QCheckBox>
 #include <QLocale>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <algorithm>
 #include <memory>
@@ -26,37 +24,13 @@
 #include "discsplit/imaging/plan_images.h"
 #endif
 #include "discsplit/window/toolkit.h"
+#include "discsplit/window/work_progress.h"
 
 namespace discsplit {
 namespace {
 
 QString T(std::string_view chinese) { return QString::fromStdString(Tr("PlanPanel", chinese)); }
 std::string S(std::string_view chinese) { return SystemText(Tr("PlanPanel", chinese)); }
-
-// A modal progress box with a cancel button that work on the window's thread keeps up to date
-// between its steps; the window's events run meanwhile.
-class WorkProgress {
- public:
-  WorkProgress(QWidget* parent, const QString& title)
-      : dialog_(title, T("取消"), 0, 1000, parent) {
-    dialog_.setWindowTitle(title);
-    dialog_.setWindowModality(Qt::WindowModal);
-    dialog_.setMinimumDuration(300);
-    dialog_.setMinimumWidth(420);
-  }
-
-  void Show(const QString& text, int64_t done, int64_t total) {
-    dialog_.setLabelText(text);
-    dialog_.setValue(total > 0 ? static_cast<int>(std::clamp<int64_t>(done * 1000 / total, 0, 999)) : 0);
-    QCoreApplication::processEvents();
-    if (dialog_.wasCanceled()) stop_.request_stop();
-  }
-  [[nodiscard]] std::stop_token Token() const { return stop_.get_token(); }
-
- private:
-  QProgressDialog dialog_;
-  std::stop_source stop_;
-};
 
 QString Size(int64_t bytes) {
   return QLocale::c().toString(static_cast<double>(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
@@ -91,7 +65,7 @@ void TForm1::MakeImagesClick() {
   const std::optional<std::string> outDir =
       ChoosePath("folder for images", T("映像保存到哪个目录？"), QString(), false, true);
   if (!outDir) return;
-  WorkProgress progress(this, T("制作光盘映像"));
+  WorkProgress progress(this, T("制作光盘映像"), T("取消"));
   ImagesOptions options;
   options.stop = progress.Token();
   options.progress = [&](const ImagesProgress& report) {
@@ -182,7 +156,7 @@ void TForm1::SaveCatalogClick() {
       ChoosePath("catalogue to save", T("保存目录清单"),
                  T("HTML 索引 (*.html);;TSV 表 (*.tsv);;JSON (*.json)"), true, false);
   if (!file) return;
-  WorkProgress progress(this, T("目录清单"));
+  WorkProgress progress(this, T("目录清单"), T("取消"));
   CatalogOptions options;
   options.checksums = checksums_->isChecked();
   options.stop = progress.Token();
@@ -231,7 +205,7 @@ void TForm1::VerifyDiscClick() {
     }
   }
   std::unique_ptr<DiscReader> reader = OpenDiscReader(*discPath, ImageReaders());
-  WorkProgress progress(this, T("校验光盘"));
+  WorkProgress progress(this, T("校验光盘"), T("取消"));
   VerifyOptions options;
   options.stop = progress.Token();
   options.progress = [&](const VerifyProgress& report) {

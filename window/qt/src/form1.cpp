@@ -4,7 +4,6 @@
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <algorithm>
@@ -13,6 +12,7 @@
 
 #include "discsplit/platform/language.h"
 #include "discsplit/window/survey_run.h"
+#include "discsplit/window/work_progress.h"
 
 namespace discsplit {
 
@@ -69,17 +69,11 @@ TForm1::~TForm1() { actions_.AbandonSurvey(); }
 void TForm1::ComputeWithChoices() {
   PlanOptions& options = actions_.Plan();
   planPanel_->ApplyChoices(options);
-  std::stop_source stop;
-  QProgressDialog progress(QString::fromStdString(Tr("PlanPanel", "正在寻找更少的盘数……")),
-                           QString::fromStdString(Tr("PlanPanel", "够了，用目前最好的")), 0,
-                           static_cast<int>(options.budget.count()), this);
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(300);
-  options.stop = stop.get_token();
+  WorkProgress progress(this, QString(), QString::fromStdString(Tr("PlanPanel", "够了，用目前最好的")));
+  const QString searching = QString::fromStdString(Tr("PlanPanel", "正在寻找更少的盘数……"));
+  options.stop = progress.Token();
   options.progress = [&](const PackProgress& report) {
-    progress.setValue(static_cast<int>(std::min(report.Elapsed, report.Budget).count()));
-    QCoreApplication::processEvents();
-    if (progress.wasCanceled()) stop.request_stop();
+    progress.Show(searching, std::min(report.Elapsed, report.Budget).count(), report.Budget.count());
   };
   // The handler's events run while the search does; nothing else may start meanwhile.
   struct Busy {

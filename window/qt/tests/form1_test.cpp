@@ -259,6 +259,15 @@ class Form1Test : public QObject {
   void CancelNextChoice() { chooserAnswers_.emplace_back(std::nullopt); }
   void SaveNextAs(const QString& file) { saveAnswers_.emplace_back(file); }
   void CancelNextSave() { saveAnswers_.emplace_back(std::nullopt); }
+  // The plan's actions take their files and folders from the front of `answers`, in turn.
+  static void AnswerPathsFrom(std::deque<std::string>& answers) {
+    Seams().choosePath = [&answers](const std::string&) -> std::optional<std::string> {
+      if (answers.empty()) return std::nullopt;
+      std::string answer = std::move(answers.front());
+      answers.pop_front();
+      return answer;
+    };
+  }
 
   // Lists `folder` through the button and the scripted chooser.
   void ChooseFolder(TForm1& form, const QString& folder) {
@@ -740,12 +749,7 @@ class Form1Test : public QObject {
     QTemporaryDir out;
     const QString catalogue = out.filePath(QStringLiteral("plan.json"));
     std::deque<std::string> answers = {ToSystemPath(catalogue)};
-    Seams().choosePath = [&](const std::string&) -> std::optional<std::string> {
-      if (answers.empty()) return std::nullopt;
-      std::string answer = answers.front();
-      answers.pop_front();
-      return answer;
-    };
+    AnswerPathsFrom(answers);
     form.findChild<QCheckBox*>(QStringLiteral("PlanChecksums"))->setChecked(true);
     QTest::mouseClick(save, Qt::LeftButton);
     QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
@@ -792,12 +796,7 @@ class Form1Test : public QObject {
     QTemporaryDir out;
     std::deque<std::string> answers = {ToSystemPath(out.filePath(QStringLiteral("plan.tsv"))),
                                        ToSystemPath(out.path())};
-    Seams().choosePath = [&](const std::string&) -> std::optional<std::string> {
-      if (answers.empty()) return std::nullopt;
-      std::string answer = answers.front();
-      answers.pop_front();
-      return answer;
-    };
+    AnswerPathsFrom(answers);
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("SaveCatalog")), Qt::LeftButton);
     QTest::mouseClick(images, Qt::LeftButton);
     QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
