@@ -91,6 +91,7 @@ Instance Folder(const std::string& kind, size_t entries, std::mt19937_64& random
 }
 
 struct Outcome {
+  std::vector<int32_t> Disc;
   int32_t Discs = 0;
   int32_t LowerBound = 0;
   bool Proven = false;
@@ -107,7 +108,7 @@ Outcome Run(const Instance& instance, PackStrategy strategy, std::chrono::millis
   const auto start = std::chrono::steady_clock::now();
   const PackPlan plan = Pack(request);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return {plan.DiscCount, plan.LowerBound, plan.Proven, took.count()};
+  return {plan.Disc, plan.DiscCount, plan.LowerBound, plan.Proven, took.count()};
 }
 
 // Totals over the instances of one row.
@@ -128,7 +129,8 @@ struct Row {
       std::snprintf(name, sizeof name, "%04zu", i);
       instance.Names.emplace_back(name);
     }
-    // The best bound we know: the quick ones and the LP bound given 3 s.
+    // The best bound we know: the quick ones, the LP bound given 3 s, and given 10 s more from
+    // fewest's plan when fewest is above the others.
     int32_t bound = std::max(
         BestLowerBound(instance.Sizes, instance.Capacity),
         LowerBoundLp(instance.Sizes, instance.Capacity,
@@ -139,6 +141,13 @@ struct Row {
     for (int s = 0; s < 3; ++s) outcomes[s] = Run(instance, strategies[s], budget);
     // Fewest's own bound is proven as well; the better of the two is the bound.
     bound = std::max(bound, outcomes[1].LowerBound);
+    // From scratch, the LP of 1,000 movies takes 3-10 s; offered fewest's discs, about 1 s. Only
+    // the bound is taken from it, so the plan it starts from cannot make it look better.
+    if (outcomes[1].Discs > bound) {
+      bound = std::max(bound, LowerBoundLp(instance.Sizes, instance.Capacity,
+                                           std::chrono::steady_clock::now() + std::chrono::seconds(10),
+                                           {}, outcomes[1].Discs, outcomes[1].Disc));
+    }
     for (int s = 0; s < 3; ++s) {
       over[s] += outcomes[s].Discs - bound;
       atBound[s] += outcomes[s].Discs == bound ? 1 : 0;
@@ -265,7 +274,7 @@ int Main(int argc, char** argv) {
       all.Merge(row);
     }
   }
-  all.Print("all");
+  if (all.instances > 0) all.Print("all");
 
   std::printf("\nClassic sets, %d instances a set, budget %lld ms\n\n", perClassic,
               static_cast<long long>(budget.count()));

@@ -33,8 +33,10 @@ constexpr int32_t MovesBeforeExact = 20;
 // The LP bound's simplex and knapsack grow with the square of the entries over 1/20 of a disc;
 // with more of them it rarely closes within a second and the moves get the time instead.
 constexpr std::ptrdiff_t LpRowsWithinBudget = 400;
-// Beyond that, the LP runs on sizes rounded down to 1/CoarseGrid of a disc: at most that many
-// rows, a tenth of a second for 1,000 movies, and rarely a disc below the real LP bound.
+// From this many on, the LP first runs on sizes rounded down to 1/CoarseGrid of a disc: at most
+// that many rows, a tenth of a second for 1,000 movies, at the real LP bound or a disc below it;
+// the real one may take seconds to close from 200 rows on.
+constexpr std::ptrdiff_t CoarseLpRows = 150;
 constexpr int64_t CoarseGrid = 500;
 
 void Validate(const PackRequest& request) {
@@ -151,19 +153,13 @@ bool PackFewest(const PackRequest& request, int32_t& lowerBound, std::vector<int
                                     lowerBound);
   clock.HoldApart(fixed);
   // Moves first: they often reach the quick bound at once. Then the LP bound, which closes
-  // most of the rest, then whichever search suits the size for what is left of the budget.
+  // most of the rest, then repacking, then whichever search suits the size for what is left.
   Assignment best = packing_detail::SearchByLocalMoves(sizes, request.Capacity, start, restBound,
                                                        MovesBeforeBound, clock);
   const auto lpRows = std::count_if(sizes.begin(), sizes.end(), [&request](int64_t size) {
     return size >= request.Capacity / 20;
   });
-  // Where the bound leaves less than a tenth of a disc beside the sizes' sum (photo months), the
-  // LP, which cannot fall below that sum, rarely adds a disc, and the moves need the time more.
-  const int64_t volumeSlack = std::accumulate(sizes.begin(), sizes.end(),
-                                              static_cast<int64_t>(restBound) * request.Capacity,
-                                              std::minus<>());
-  if (best.Bins > restBound && lpRows > LpRowsWithinBudget &&
-      volumeSlack >= request.Capacity / 10 && !clock.Expired()) {
+  if (best.Bins > restBound && lpRows >= CoarseLpRows && !clock.Expired()) {
     // Rounded down, the sizes pack at least as tightly as the real ones, so their bound holds
     // for these; their LP solution does not, and is dropped.
     const int64_t unit = (request.Capacity + CoarseGrid - 1) / CoarseGrid;
@@ -173,9 +169,11 @@ bool PackFewest(const PackRequest& request, int32_t& lowerBound, std::vector<int
     for (const int64_t size : sizes) {
       coarse.push_back(size > request.Capacity ? size : size / unit * unit);
     }
+    // It closes in a tenth of a second or so and stops once it meets the plan, so it may take
+    // what is left: a bound cut short is of no use.
     Assignment unusable;
     restBound = std::max(restBound, packing_detail::LowerBoundLpFrom(
-                                        coarse, request.Capacity, best, clock.HalfOfRest(),
+                                        coarse, request.Capacity, best, clock.End(),
                                         clock.Stop(), best.Bins, unusable));
     lowerBound = std::max(lowerBound, fixed + restBound);
     clock.Raised(lowerBound);
@@ -194,6 +192,13 @@ bool PackFewest(const PackRequest& request, int32_t& lowerBound, std::vector<int
     }
   }
   bool proven = best.Bins <= restBound;
+  if (!proven) {
+    // Repacking closes the plans that fill every disc to within a hair; the moves get the rest
+    // of the time.
+    best = packing_detail::SearchByRepacking(sizes, request.Capacity, best, restBound, clock,
+                                             clock.HalfOfRest());
+    proven = best.Bins <= restBound;
+  }
   if (!proven) {
     const bool small = sizes.size() <= ExactSearchItems;
     best = packing_detail::SearchByLocalMoves(sizes, request.Capacity, best, restBound,

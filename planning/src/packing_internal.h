@@ -43,6 +43,7 @@ class SearchClock {
   void Finish();
   // Half of what is left of the budget from now: a share for one step of the search.
   [[nodiscard]] std::chrono::steady_clock::time_point HalfOfRest() const;
+  [[nodiscard]] std::chrono::steady_clock::time_point End() const { return start_ + budget_; }
   [[nodiscard]] const std::stop_token& Stop() const { return stop_; }
 
  private:
@@ -68,6 +69,14 @@ class SearchClock {
 [[nodiscard]] Assignment SearchByLocalMoves(std::span<const int64_t> sizes, int64_t capacity,
                                             const Assignment& start, int32_t lowerBound,
                                             int32_t maxFailures, SearchClock& clock);
+
+// One bin fewer at a time: the least-filled bin's items are put where they run over, and groups
+// of two or three bins are repacked until none does. Returns the best assignment found by
+// `deadline`, never one with more bins than `start`.
+[[nodiscard]] Assignment SearchByRepacking(std::span<const int64_t> sizes, int64_t capacity,
+                                           const Assignment& start, int32_t lowerBound,
+                                           SearchClock& clock,
+                                           std::chrono::steady_clock::time_point deadline);
 
 // Branch and bound over every assignment; improves `best` in place. True when it finished, so
 // that `best` is proven to have the fewest bins.

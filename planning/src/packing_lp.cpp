@@ -22,6 +22,7 @@
 #include <map>
 #include <utility>
 #include <span>
+#include <stdexcept>
 #include <stop_token>
 #include <vector>
 
@@ -494,8 +495,15 @@ int32_t Lp(std::span<const int64_t> sizes, int64_t capacity,
 
 int32_t LowerBoundLp(std::span<const int64_t> sizes, int64_t capacity,
                      std::chrono::steady_clock::time_point deadline, std::stop_token stop,
-                     int32_t enough) {
-  return Lp(sizes, capacity, nullptr, deadline, stop, enough, nullptr);
+                     int32_t enough, std::span<const int32_t> plan) {
+  if (plan.empty()) return Lp(sizes, capacity, nullptr, deadline, stop, enough, nullptr);
+  if (plan.size() != sizes.size()) throw std::invalid_argument("a plan needs one disc an entry");
+  packing_detail::Assignment start;
+  for (const int32_t disc : plan) {
+    start.Bin.push_back(disc - 1);
+    start.Bins = std::max(start.Bins, disc);
+  }
+  return Lp(sizes, capacity, &start, deadline, stop, enough, nullptr);
 }
 
 namespace packing_detail {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <random>
 #include <span>
 #include <stdexcept>
@@ -229,6 +230,14 @@ TEST(PackingBounds, LpBoundIsExactOnDiscsFilledByTriples) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   EXPECT_EQ(LowerBoundLp(sizes, capacity, deadline), 40);
   EXPECT_EQ(BestLowerBound(sizes, capacity), 40);
+  // A plan's discs offered first change how soon it closes, not where.
+  const PackPlan largestFirst = PackWith(sizes, capacity, PackStrategy::LargestFirst);
+  EXPECT_EQ(LowerBoundLp(sizes, capacity, deadline, {}, std::numeric_limits<int32_t>::max(),
+                         largestFirst.Disc),
+            40);
+  const std::vector<int32_t> tooShort(sizes.size() - 1, 1);
+  EXPECT_THROW(static_cast<void>(LowerBoundLp(sizes, capacity, deadline, {}, 40, tooShort)),
+               std::invalid_argument);
 }
 
 TEST(PackingBounds, LpBoundSeesWhatTheQuickBoundsMiss) {
@@ -269,6 +278,34 @@ TEST(PackingBounds, FewestBoundOnManySizesStaysBelowAnExactFill) {
   const PackPlan plan = PackWith(sizes, capacity, PackStrategy::Fewest, milliseconds(300));
   ExpectSound(plan, sizes, capacity);
   EXPECT_EQ(plan.LowerBound, 151);
+}
+
+// Discs that the entries fill to within a few sectors each, as months of photos do: the last
+// disc is saved only by sharing entries out again among a few discs at a time.
+TEST(PackingTightFill, FewestFindsThePlanThatFillsEveryDisc) {
+  std::mt19937_64 random(21);
+  const int64_t capacity = 2294921;
+  const int discs = 60;
+  std::vector<int64_t> sizes;
+  for (int disc = 0; disc < discs; ++disc) {
+    std::uniform_int_distribution<int> parts(2, 5);
+    std::uniform_int_distribution<int64_t> waste(0, 600);
+    int64_t left = capacity - waste(random);
+    for (int part = parts(random); part > 1; --part) {
+      std::uniform_int_distribution<int64_t> share(left / (part + 1), left / part);
+      const int64_t size = share(random);
+      sizes.push_back(size);
+      left -= size;
+    }
+    sizes.push_back(left);
+  }
+  std::shuffle(sizes.begin(), sizes.end(), random);
+  const PackPlan largestFirst = PackWith(sizes, capacity, PackStrategy::LargestFirst);
+  ASSERT_GT(largestFirst.DiscCount, discs) << "the instance no longer needs a search";
+  const PackPlan fewest = PackWith(sizes, capacity, PackStrategy::Fewest, milliseconds(60000));
+  ExpectSound(fewest, sizes, capacity);
+  EXPECT_EQ(fewest.DiscCount, discs);
+  EXPECT_TRUE(fewest.Proven);
 }
 
 // Larger instances shaped like real folders: fewest is never worse than largest-first and

@@ -77,11 +77,15 @@ struct PlanVerdict {
 // quick (n log n).
 [[nodiscard]] int32_t BestLowerBound(std::span<const int64_t> sizes, int64_t capacity);
 // The linear-programming relaxation (the patterns a disc can hold, fractionally), by column
-// generation on the real sizes, entries under 1/20 of a disc counted as divisible. Stops early at the deadline, on a stop request or once the bound reaches `enough`;
-// what it returns is a valid bound even then.
+// generation on the real sizes, entries under 1/20 of a disc counted as divisible. Stops early
+// at the deadline, on a stop request or once the bound reaches `enough`; what it returns is a
+// valid bound even then. The discs of `plan` (one an entry, from 1, 0 for none, as in
+// PackPlan::Disc), offered first, make it close several times sooner when the plan is good;
+// throws std::invalid_argument when a plan is given without one disc an entry.
 [[nodiscard]] int32_t LowerBoundLp(std::span<const int64_t> sizes, int64_t capacity,
                                    std::chrono::steady_clock::time_point deadline,
                                    std::stop_token stop = {},
-                                   int32_t enough = std::numeric_limits<int32_t>::max());
+                                   int32_t enough = std::numeric_limits<int32_t>::max(),
+                                   std::span<const int32_t> plan = {});
 
 }  // namespace discsplit
