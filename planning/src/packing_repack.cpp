@@ -31,7 +31,8 @@ class Repacking {
   Assignment Run(const Assignment& start, int32_t lowerBound) {
     Assignment best = start;
     Load(start);
-    while (best.Bins > lowerBound && !OutOfTime()) {
+    // Items need a bin, whatever a bound of what is left after fixing bins says.
+    while (best.Bins > std::max(lowerBound, 1) && !OutOfTime()) {
       DropLeastFilled();
       if (!Settle()) break;
       best = Store();
