@@ -3,6 +3,7 @@
 #include "discsplit/platform/language.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -126,7 +127,8 @@ void NumberDiscs(std::span<const int64_t> sizes, const std::vector<size_t>& entr
 
 // Largest-first, then the search when it is above the bound, which the search may raise.
 // Returns whether the search proved its plan the fewest possible.
-bool PackFewest(const PackRequest& request, int32_t& lowerBound, std::vector<int32_t>& disc) {
+bool PackFewest(const PackRequest& request, std::chrono::steady_clock::time_point began,
+                int32_t& lowerBound, std::vector<int32_t>& disc) {
   PackLargestFirst(request.Sizes, request.Capacity, disc);
   const int32_t largestFirst =
       disc.empty() ? 0 : *std::max_element(disc.begin(), disc.end());
@@ -149,8 +151,8 @@ bool PackFewest(const PackRequest& request, int32_t& lowerBound, std::vector<int
   }
   int32_t restBound = std::max(0, lowerBound - fixed);
 
-  packing_detail::SearchClock clock(request.Budget, request.Stop, request.Progress, largestFirst,
-                                    lowerBound);
+  packing_detail::SearchClock clock(began, request.Budget, request.Stop, request.Progress,
+                                    largestFirst, lowerBound);
   clock.HoldApart(fixed);
   // Moves first: they often reach the quick bound at once. Then the LP bound, which closes
   // most of the rest, then repacking, then whichever search suits the size for what is left.
@@ -241,6 +243,7 @@ bool PackFewest(const PackRequest& request, int32_t& lowerBound, std::vector<int
 }  // namespace
 
 PackPlan Pack(const PackRequest& request) {
+  const auto began = std::chrono::steady_clock::now();
   Validate(request);
   PackPlan plan;
   plan.Disc.assign(request.Sizes.size(), 0);
@@ -253,7 +256,7 @@ PackPlan Pack(const PackRequest& request) {
       PackInOrder(request.Sizes, request.Names, request.Capacity, plan.Disc);
       break;
     case PackStrategy::Fewest:
-      plan.Proven = PackFewest(request, plan.LowerBound, plan.Disc);
+      plan.Proven = PackFewest(request, began, plan.LowerBound, plan.Disc);
       break;
   }
   plan.DiscCount = plan.Disc.empty() ? 0 : *std::max_element(plan.Disc.begin(), plan.Disc.end());

@@ -30,9 +30,10 @@ struct Reduction {
 // The budget, the stop request and the progress reports of one search.
 class SearchClock {
  public:
-  SearchClock(std::chrono::milliseconds budget, std::stop_token stop,
-              const std::function<void(const PackProgress&)>& progress, int32_t discs,
-              int32_t lowerBound);
+  // `start`: when the packing began, so that what came before the search counts too.
+  SearchClock(std::chrono::steady_clock::time_point start, std::chrono::milliseconds budget,
+              std::stop_token stop, const std::function<void(const PackProgress&)>& progress,
+              int32_t discs, int32_t lowerBound);
 
   // Budget spent or stop requested; reports progress now and then while asked.
   [[nodiscard]] bool Expired();
@@ -43,7 +44,7 @@ class SearchClock {
   void Finish();
   // Half of what is left of the budget from now: a share for one step of the search.
   [[nodiscard]] std::chrono::steady_clock::time_point HalfOfRest() const;
-  [[nodiscard]] std::chrono::steady_clock::time_point End() const { return start_ + budget_; }
+  [[nodiscard]] std::chrono::steady_clock::time_point End() const { return end_; }
   [[nodiscard]] const std::stop_token& Stop() const { return stop_; }
 
  private:
@@ -53,6 +54,7 @@ class SearchClock {
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastReport_;
   std::chrono::milliseconds budget_;
+  std::chrono::steady_clock::time_point end_;  // of the search, within the budget
   std::stop_token stop_;
   const std::function<void(const PackProgress&)>& progress_;
   int32_t discs_;

@@ -19,12 +19,17 @@ constexpr std::chrono::milliseconds ReportEvery{50};
 
 }  // namespace
 
-SearchClock::SearchClock(std::chrono::milliseconds budget, std::stop_token stop,
+SearchClock::SearchClock(std::chrono::steady_clock::time_point start,
+                         std::chrono::milliseconds budget, std::stop_token stop,
                          const std::function<void(const PackProgress&)>& progress, int32_t discs,
                          int32_t lowerBound)
-    : start_(std::chrono::steady_clock::now()),
-      lastReport_(start_),
+    : start_(start),
+      lastReport_(std::chrono::steady_clock::now()),
       budget_(budget),
+      // A fiftieth of the budget, at most 20 ms, is kept for the step in hand when the search
+      // ends and for numbering the discs, so that the whole stays within the budget.
+      end_(start + budget - std::min<std::chrono::steady_clock::duration>(
+                                budget / 50, std::chrono::milliseconds(20))),
       stop_(std::move(stop)),
       progress_(progress),
       discs_(discs),
@@ -46,7 +51,7 @@ bool SearchClock::Expired() {
   // The search asks very often; reading the clock each time would cost a third of it.
   if (++asked_ % 16 != 0) return false;
   const auto now = std::chrono::steady_clock::now();
-  if (now - start_ >= budget_) {
+  if (now >= end_) {
     expired_ = true;
     return true;
   }
@@ -68,8 +73,7 @@ void SearchClock::Finish() { Report(); }
 
 std::chrono::steady_clock::time_point SearchClock::HalfOfRest() const {
   const auto now = std::chrono::steady_clock::now();
-  const auto end = start_ + budget_;
-  return now >= end ? now : now + (end - now) / 2;
+  return now >= end_ ? now : now + (end_ - now) / 2;
 }
 
 void SearchClock::Report() {
