@@ -34,7 +34,7 @@ struct PackRequest {
   std::span<const std::string> Names;   // one an entry; read by InOrder only
   int64_t Capacity = 0;                 // of every disc, from 1 to 2^40
   PackStrategy Strategy = PackStrategy::LargestFirst;
-  std::chrono::milliseconds Budget{1000};  // Fewest returns within it, search included
+  std::chrono::milliseconds Budget{1000};  // of Fewest, all of it; its search ends a little early
   std::stop_token Stop;                    // ends Fewest's search early; the best plan so far stays
   std::function<void(const PackProgress&)> Progress;  // called on the packing thread
 };
