@@ -4,6 +4,7 @@
 #include "discsplit/imaging/disc_image.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <iostream>
 #include <optional>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -253,6 +255,41 @@ TEST(DiscImageFailure, ThrowsTheTextAndLeavesNothing) {
     ::chmod(out.Root().c_str(), 0755);
     EXPECT_TRUE(fs::is_empty(out.Root())) << c.label;
   }
+}
+
+// A file system of 4 MB for as long as it lives; Mounted() is false where mounting is not allowed.
+class SmallFileSystem {
+ public:
+  SmallFileSystem() { mounted_ = ::mount("tmpfs", dir_.Root().c_str(), "tmpfs", 0, "size=4m") == 0; }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(dir_.Root().c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  [[nodiscard]] bool Mounted() const { return mounted_; }
+  [[nodiscard]] const std::string& Root() const { return dir_.Root(); }
+
+ private:
+  TempTree dir_;
+  bool mounted_ = false;
+};
+
+TEST(DiscImageFailure, TooLittleRoomIsSaidBeforeAnythingIsWritten) {
+  SmallFileSystem small;
+  if (!small.Mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+  TempTree tree;
+  RandomFile(tree, "Album/track", 8 * 1000 * 1000, 5);  // no zeros: the image needs it all
+  std::string text = "no error";
+  try {
+    (void)WriteDiscImage({"ROOM", IsoLevel::One, RootGrafts(tree.Root())}, small.Root() + "/disc.iso");
+  } catch (const ImageError& e) {
+    text = e.what();
+  }
+  std::smatch needed;
+  const std::regex shape("“" + small.Root() + "”所在的磁盘空间不足：映像需要 ([0-9]+) MB，只剩 4 MB。");
+  ASSERT_TRUE(std::regex_match(text, needed, shape)) << text;
+  EXPECT_GE(std::stoi(needed[1].str()), 9);  // 8 MB of data and a margin
+  EXPECT_TRUE(fs::is_empty(small.Root()));
 }
 
 // A disc the accounting fills to its last sectors still fits its medium as a real image.
