@@ -114,6 +114,20 @@ void ExpectSound(const PackPlan& plan, const std::vector<int64_t>& sizes, int64_
   EXPECT_LE(plan.LowerBound, plan.DiscCount);
 }
 
+// `discs` discs, each filled exactly by three entries: one of 38–49 % of the capacity and two
+// of a quarter or more.
+std::vector<int64_t> DiscsFilledByTriples(std::mt19937_64& random, int discs, int64_t capacity) {
+  std::vector<int64_t> sizes;
+  for (int disc = 0; disc < discs; ++disc) {
+    std::uniform_int_distribution<int64_t> first(capacity * 38 / 100, capacity * 49 / 100);
+    const int64_t a = first(random);
+    std::uniform_int_distribution<int64_t> second(capacity / 4, capacity - a - capacity / 4 - 1);
+    const int64_t b = second(random);
+    sizes.insert(sizes.end(), {a, b, capacity - a - b});
+  }
+  return sizes;
+}
+
 struct KnownCase {
   const char* what;
   std::vector<int64_t> sizes;
@@ -219,14 +233,7 @@ TEST(PackingRandomSmall, BoundsHoldAndFewestReachesTheOptimum) {
 TEST(PackingBounds, LpBoundIsExactOnDiscsFilledByTriples) {
   std::mt19937_64 random(5);
   const int64_t capacity = 2294921;
-  std::vector<int64_t> sizes;
-  for (int disc = 0; disc < 40; ++disc) {
-    std::uniform_int_distribution<int64_t> first(capacity * 38 / 100, capacity * 49 / 100);
-    const int64_t a = first(random);
-    std::uniform_int_distribution<int64_t> second(capacity / 4, capacity - a - capacity / 4 - 1);
-    const int64_t b = second(random);
-    sizes.insert(sizes.end(), {a, b, capacity - a - b});
-  }
+  std::vector<int64_t> sizes = DiscsFilledByTriples(random, 40, capacity);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   EXPECT_EQ(LowerBoundLp(sizes, capacity, deadline), 40);
   EXPECT_EQ(BestLowerBound(sizes, capacity), 40);
@@ -264,14 +271,7 @@ TEST(PackingBounds, FewestBoundOnManySizesStaysBelowAnExactFill) {
   // over sizes on a coarse grid, and neither plan nor bound may pass what the entries allow.
   std::mt19937_64 random(11);
   const int64_t capacity = 2294921;
-  std::vector<int64_t> sizes;
-  for (int disc = 0; disc < 150; ++disc) {
-    std::uniform_int_distribution<int64_t> first(capacity * 38 / 100, capacity * 49 / 100);
-    const int64_t a = first(random);
-    std::uniform_int_distribution<int64_t> second(capacity / 4, capacity - a - capacity / 4 - 1);
-    const int64_t b = second(random);
-    sizes.insert(sizes.end(), {a, b, capacity - a - b});
-  }
+  std::vector<int64_t> sizes = DiscsFilledByTriples(random, 150, capacity);
   // Half a disc more leaves room beside the sum, so the LP is worth its time.
   sizes.push_back(capacity / 2);
   std::shuffle(sizes.begin(), sizes.end(), random);
@@ -333,14 +333,7 @@ TEST(PackingRandomLarge, FewestIsNeverWorseThanLargestFirst) {
 // to run, so stopping it shows.
 std::vector<int64_t> HardInstance() {
   std::mt19937_64 random(3);
-  std::vector<int64_t> sizes;
-  for (int disc = 0; disc < 80; ++disc) {
-    std::uniform_int_distribution<int64_t> first(380, 490);
-    const int64_t a = first(random);
-    std::uniform_int_distribution<int64_t> second(250, 1000 - a - 251);
-    const int64_t b = second(random);
-    sizes.insert(sizes.end(), {a, b, 1000 - a - b});
-  }
+  std::vector<int64_t> sizes = DiscsFilledByTriples(random, 80, 1000);
   std::shuffle(sizes.begin(), sizes.end(), random);
   return sizes;
 }
