@@ -36,6 +36,62 @@
         <source>所选目录中已有名为“%1”的项目，可能已经分过盘。为免覆盖数据，未生成脚本。</source>
         <translation>The chosen folder already holds an entry named “%1”: it may have been split before. No script was written, so that nothing is overwritten.</translation>
     </message>
+    <message>
+        <source>无法用完整路径指明目录“%1”（工作目录已不存在？），未生成脚本。</source>
+        <translation>The folder “%1” cannot be named by a full path (is the working folder gone?), so no script was made.</translation>
+    </message>
+    <message>
+        <source>由 discsplit 生成：每张光盘一个目录，每个项目移入其光盘的目录。</source>
+        <translation>Made by discsplit: one folder a disc, every entry moved into its disc's folder.</translation>
+    </message>
+    <message>
+        <source>从不覆盖任何内容，遇到第一个错误即停止，中途停止后可以再次运行。</source>
+        <translation>Never overwrites, stops at the first failure, and may be run again after a partial run.</translation>
+    </message>
+    <message>
+        <source>介质：%1，%2 个 2048 字节的扇区；每个光盘目录的映像按以下方式制作时都能放下：</source>
+        <translation>Medium: %1, %2 sectors of 2048 bytes; each disc folder's image fits it when made as</translation>
+    </message>
+    <message>
+        <source>光盘 %1 含有 4 GiB 或更大的文件：%2</source>
+        <translation>Disc %1 holds a file of 4 GiB or more: %2</translation>
+    </message>
+    <message>
+        <source>move_entry 源 目标：目标是完整的新路径，而不是要移入的目录。</source>
+        <translation>move_entry SOURCE TARGET: TARGET is the full new path, never a folder to move into.</translation>
+    </message>
+    <message>
+        <source>上次运行已移动</source>
+        <translation>moved by an earlier run</translation>
+    </message>
+    <message>
+        <source>discsplit：%1 已存在，未覆盖任何内容。</source>
+        <translation>discsplit: %1 already exists; nothing was overwritten</translation>
+    </message>
+    <message>
+        <source>in_place 目录：除非该目录仍是真正的目录，否则停止；计划之后换上的链接会把项目带到别处。</source>
+        <translation>in_place FOLDER: stops unless FOLDER is still a folder of its own; a link put in its place since the plan was made would take the entries somewhere else.</translation>
+    </message>
+    <message>
+        <source>discsplit：%1 是链接或不是目录，在移动任何项目之前已停止。</source>
+        <translation>discsplit: %1 is a link or not a folder; stopped before moving anything</translation>
+    </message>
+    <message>
+        <source>disc_folder 目录：创建光盘目录或其中的一层目录，或找到上次运行创建的；它须是真正的目录。</source>
+        <translation>disc_folder FOLDER: makes a disc's folder or one level inside it, or finds it from an earlier run; it must be a folder of its own.</translation>
+    </message>
+    <message>
+        <source>split_folder 目录：拆分目录的各部分从这里移出；只有上次运行已把它移空并删除时才可以不存在。</source>
+        <translation>split_folder FOLDER: a split folder the parts leave from; it may be gone only after an earlier run emptied and removed it.</translation>
+    </message>
+    <message>
+        <source>remove_emptied 目录：删除移空的拆分目录；仍有内容的目录和链接保留。</source>
+        <translation>remove_emptied FOLDER: removes a split folder the moves emptied; one that still holds anything, or a link, stays.</translation>
+    </message>
+    <message>
+        <source>discsplit：%1 不是目录，因此未移动任何项目。</source>
+        <translation>discsplit: %1 is not a folder, so nothing was moved</translation>
+    </message>
 </context>
 <context>
     <name>discsplit-cli</name>
