@@ -979,7 +979,7 @@ int RunCli(std::span<const std::string> args, std::ostream& out, std::ostream& e
   if (args[0] == "--help" || args[0] == "-h") return answer(CliUsage());
   if (args[0] == "--version") {
     if (args.size() > 1) return badUsage(Text("%1 之后不能再有别的参数", {"--version"}));
-    return answer(std::string(ProgramName) + " " + Version + "\n");
+    return answer(VersionText(ProgramName));
   }
   const CommandSpec* command = FindCommand(args[0]);
   if (command == nullptr) return badUsage(Text("未知命令 '%1'", {ShownName(args[0])}));

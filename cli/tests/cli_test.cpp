@@ -146,7 +146,9 @@ TEST(CliUsageTest, UsageNamesEveryCommandAndEachCommandItsOptions) {
 TEST(CliUsageTest, VersionIsTheProjects) {
   const Result result = RunWith({"--version"});
   EXPECT_EQ(result.code, ExitDone);
-  EXPECT_EQ(result.out, "discsplit-cli " DISCSPLIT_PROJECT_VERSION "\n");
+  EXPECT_EQ(result.out.substr(0, result.out.find('\n')),
+            "discsplit-cli " DISCSPLIT_PROJECT_VERSION);
+  EXPECT_NE(result.out.find("GPL-2.0-or-later"), std::string::npos);
 }
 
 TEST(CliUsageTest, DoubleDashEndsTheOptions) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "discsplit/window/win32_form1.h"
-#include "win32_text.h"
+#include "discsplit/platform/win32_text.h"
 
 namespace discsplit {
 
