@@ -807,4 +807,109 @@ free room, the lower bound and whether it is reached</translation>
         <translation>sizes</translation>
     </message>
 </context>
+<context>
+    <name>SystemError</name>
+    <message>
+        <source>没有那个文件或目录</source>
+        <translation>No such file or directory</translation>
+    </message>
+    <message>
+        <source>权限不够</source>
+        <translation>Permission denied</translation>
+    </message>
+    <message>
+        <source>不允许的操作</source>
+        <translation>Operation not permitted</translation>
+    </message>
+    <message>
+        <source>设备上没有空间</source>
+        <translation>No space left on device</translation>
+    </message>
+    <message>
+        <source>超出磁盘限额</source>
+        <translation>Disk quota exceeded</translation>
+    </message>
+    <message>
+        <source>只读文件系统</source>
+        <translation>Read-only file system</translation>
+    </message>
+    <message>
+        <source>是一个目录</source>
+        <translation>Is a directory</translation>
+    </message>
+    <message>
+        <source>不是目录</source>
+        <translation>Not a directory</translation>
+    </message>
+    <message>
+        <source>文件已存在</source>
+        <translation>File exists</translation>
+    </message>
+    <message>
+        <source>符号链接的层数过多</source>
+        <translation>Too many levels of symbolic links</translation>
+    </message>
+    <message>
+        <source>文件名过长</source>
+        <translation>File name too long</translation>
+    </message>
+    <message>
+        <source>输入/输出错误</source>
+        <translation>Input/output error</translation>
+    </message>
+    <message>
+        <source>目录非空</source>
+        <translation>Directory not empty</translation>
+    </message>
+    <message>
+        <source>无效的跨设备链接</source>
+        <translation>Invalid cross-device link</translation>
+    </message>
+    <message>
+        <source>设备或资源忙</source>
+        <translation>Device or resource busy</translation>
+    </message>
+    <message>
+        <source>打开的文件过多</source>
+        <translation>Too many open files</translation>
+    </message>
+    <message>
+        <source>系统中打开的文件过多</source>
+        <translation>Too many open files in system</translation>
+    </message>
+    <message>
+        <source>无法分配内存</source>
+        <translation>Cannot allocate memory</translation>
+    </message>
+    <message>
+        <source>文件过大</source>
+        <translation>File too large</translation>
+    </message>
+    <message>
+        <source>文件正被另一个程序使用</source>
+        <translation>The file is in use by another program</translation>
+    </message>
+</context>
+<context>
+    <name>Files</name>
+    <message>
+        <source>无法读取文件“%1”：%2</source>
+        <translation>Cannot read file "%1". %2</translation>
+    </message>
+    <message>
+        <source>无法得到目录“%1”的完整路径：%2</source>
+        <translation>Cannot find the full path of folder "%1". %2</translation>
+    </message>
+</context>
+<context>
+    <name>Checksum</name>
+    <message>
+        <source>系统没有可用的 SHA-256。</source>
+        <translation>SHA-256 is not available.</translation>
+    </message>
+    <message>
+        <source>SHA-256 计算失败。</source>
+        <translation>SHA-256 failed.</translation>
+    </message>
+</context>
 </TS>

@@ -17,11 +17,13 @@
 #include "discsplit/platform/file_contents.h"
 #include "discsplit/platform/files.h"
 #include "discsplit/platform/sha256.h"
+#include "in_language.h"
 #include "temp_tree.h"
 
 namespace discsplit {
 namespace {
 
+using testing::InLanguage;
 using testing::TempTree;
 
 constexpr std::string_view AbcSha = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
@@ -244,21 +246,32 @@ TEST(BuildCatalog, AStoppedBuildHandsOutNothing) {
 }
 
 #ifndef _WIN32
+// The reason is the system's, in the run's language like the sentence around it.
 TEST(BuildCatalog, AFileThatCannotBeReadIsListedWithoutAChecksumAndNamed) {
   TempTree tree;
   MakeSource(tree);
   tree.Mode("Docs/report.TXT", 0000);
-  const std::string seen = testing::RunUnprivileged([&] {
-    const std::optional<CatalogBuild> build = BuildCatalog(tree.Root(), Roots(), Options(true));
-    if (!build) return std::string("stopped");
-    std::string text;
-    for (const std::string& message : build->unhashed) text += message + "\n";
-    const CatalogEntry* entry = FindEntry(build->catalog, "Docs/report.TXT", 2);
-    text += entry == nullptr ? "not listed" : "listed, sha256 '" + entry->sha256 + "'";
-    return text;
-  });
-  EXPECT_EQ(seen, "Cannot read file \"" + tree.Path("Docs/report.TXT") + "\". " +
-                      SystemErrorMessage(EACCES) + "\nlisted, sha256 ''");
+  const std::string path = tree.Path("Docs/report.TXT");
+  const struct {
+    Language language;
+    std::string message;
+  } cases[] = {
+      {Language::English, "Cannot read file \"" + path + "\". Permission denied"},
+      {Language::Chinese, "无法读取文件“" + path + "”：权限不够"},
+  };
+  for (const auto& c : cases) {
+    const InLanguage language(c.language);
+    const std::string seen = testing::RunUnprivileged([&] {
+      const std::optional<CatalogBuild> build = BuildCatalog(tree.Root(), Roots(), Options(true));
+      if (!build) return std::string("stopped");
+      std::string text;
+      for (const std::string& message : build->unhashed) text += message + "\n";
+      const CatalogEntry* entry = FindEntry(build->catalog, "Docs/report.TXT", 2);
+      text += entry == nullptr ? "not listed" : "listed, sha256 '" + entry->sha256 + "'";
+      return text;
+    });
+    EXPECT_EQ(seen, c.message + "\nlisted, sha256 ''");
+  }
 }
 #endif
 
