@@ -504,14 +504,6 @@ free room, the lower bound and whether it is reached</translation>
         <translation>%1 is not a valid capacity: %2</translation>
     </message>
     <message>
-        <source>光盘 'custom' 需要给出容量，例如 700M、4.7G 或 23.3GiB</source>
-        <translation>The medium 'custom' needs a capacity, such as 700M, 4.7G or 23.3GiB</translation>
-    </message>
-    <message>
-        <source>未知的光盘 %1：可用 %2 或 custom</source>
-        <translation>Unknown medium %1: use %2 or custom</translation>
-    </message>
-    <message>
         <source>需要给出容量，例如 700M、4.7G 或 23.3GiB</source>
         <translation>A capacity is needed, such as 700M, 4.7G or 23.3GiB</translation>
     </message>
@@ -532,16 +524,20 @@ free room, the lower bound and whether it is reached</translation>
         <translation>unknown unit %1 (use none for bytes, K, M, G, T for powers of 1000 or KiB, MiB, GiB, TiB for powers of 1024)</translation>
     </message>
     <message>
-        <source>太大</source>
-        <translation>it is too large</translation>
-    </message>
-    <message>
         <source>必须大于 0 字节</source>
         <translation>it must be more than 0 bytes</translation>
     </message>
     <message>
         <source>一张光盘至少要 %1 个扇区（%2 字节）</source>
         <translation>a disc needs at least %1 sectors (%2 bytes)</translation>
+    </message>
+    <message>
+        <source>未知的光盘 %1：可用 %2</source>
+        <translation>Unknown medium %1: use %2</translation>
+    </message>
+    <message>
+        <source>太大（最大为 %1，即 %2 字节）</source>
+        <translation>it is too large (at most %1, %2 bytes)</translation>
     </message>
 </context>
 <context>

@@ -80,7 +80,7 @@ TEST(CliUsageTest, BadUsageIsOneLineOnStderr) {
       {{"plan", "d", "--medium", "cd74", "--capacity", "700M"}, "one of --medium and --capacity, once"},
       {{"plan", "d", "--medium", "dvd+rw"},
        "Unknown medium 'dvd+rw': use dvd, cd74, cd80, dvd+r, dvd-r, dvd+r-dl, dvd-r-dl, bd25, "
-       "bd50, bd100, bd128 or custom"},
+       "bd50, bd100, bd128"},
       {{"plan", "d", "--capacity", "4,7G"},
        "'4,7G' is not a valid capacity: unknown unit ',7G' (use none for bytes, K, M, G, T for "
        "powers of 1000 or KiB, MiB, GiB, TiB for powers of 1024)"},
