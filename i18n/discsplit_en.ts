@@ -802,6 +802,30 @@ free room, the lower bound and whether it is reached</translation>
         <source>大小</source>
         <translation>sizes</translation>
     </message>
+    <message>
+        <source>第 %1 张盘不在目录清单中。</source>
+        <translation>Disc %1 is not in the catalogue.</translation>
+    </message>
+    <message>
+        <source>类型不同：%1（目录清单中是%2，盘上是%3）</source>
+        <translation>kind differs: %1 (a %2 in the catalogue, a %3 on the disc)</translation>
+    </message>
+    <message>
+        <source>链接指向不同：%1（应指向 %2，实指向 %3）</source>
+        <translation>link target differs: %1 (%2 expected, %3 found)</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>file</translation>
+    </message>
+    <message>
+        <source>目录</source>
+        <translation>folder</translation>
+    </message>
+    <message>
+        <source>链接</source>
+        <translation>link</translation>
+    </message>
 </context>
 <context>
     <name>SystemError</name>
@@ -906,6 +930,298 @@ free room, the lower bound and whether it is reached</translation>
     <message>
         <source>SHA-256 计算失败。</source>
         <translation>SHA-256 failed.</translation>
+    </message>
+</context>
+<context>
+    <name>CatalogIndex</name>
+    <message>
+        <source>扇区</source>
+        <translation>sectors</translation>
+    </message>
+    <message>
+        <source>%1 / %2 %3（%4 %）</source>
+        <translation>%1 of %2 %3 (%4 %)</translation>
+    </message>
+    <message>
+        <source>盘上路径</source>
+        <translation>Path on the disc</translation>
+    </message>
+    <message>
+        <source>路径</source>
+        <translation>Path</translation>
+    </message>
+    <message>
+        <source>大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>修改时间（UTC）</source>
+        <translation>Modified (UTC)</translation>
+    </message>
+    <message>
+        <source>链接</source>
+        <translation>link</translation>
+    </message>
+    <message>
+        <source>%1 的目录清单</source>
+        <translation>Catalogue of %1</translation>
+    </message>
+    <message>
+        <source>%1 张光盘</source>
+        <comment>one</comment>
+        <translation>%1 disc</translation>
+    </message>
+    <message>
+        <source>%1 张光盘</source>
+        <comment>many</comment>
+        <translation>%1 discs</translation>
+    </message>
+    <message>
+        <source>%1 个文件</source>
+        <comment>one</comment>
+        <translation>%1 file</translation>
+    </message>
+    <message>
+        <source>%1 个文件</source>
+        <comment>many</comment>
+        <translation>%1 files</translation>
+    </message>
+    <message>
+        <source>%1 项</source>
+        <comment>one</comment>
+        <translation>%1 entry</translation>
+    </message>
+    <message>
+        <source>%1 项</source>
+        <comment>many</comment>
+        <translation>%1 entries</translation>
+    </message>
+    <message>
+        <source>附 SHA-256 校验和</source>
+        <translation>SHA-256 checksums</translation>
+    </message>
+    <message>
+        <source>没有校验和</source>
+        <translation>no checksums</translation>
+    </message>
+    <message>
+        <source>光盘</source>
+        <translation>Disc</translation>
+    </message>
+    <message>
+        <source>占用</source>
+        <translation>Fill</translation>
+    </message>
+    <message>
+        <source>项数</source>
+        <translation>Entries</translation>
+    </message>
+    <message>
+        <source>文件数</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>各项：</source>
+        <translation>Entries: </translation>
+    </message>
+    <message>
+        <source>空。</source>
+        <translation>Nothing.</translation>
+    </message>
+    <message>
+        <source>各张光盘</source>
+        <translation>Discs</translation>
+    </message>
+    <message>
+        <source>光盘 %1</source>
+        <translation>Disc %1</translation>
+    </message>
+    <message>
+        <source>不在任何光盘上</source>
+        <translation>On no disc</translation>
+    </message>
+    <message>
+        <source>放不进任何一张光盘</source>
+        <translation>Too big for any disc</translation>
+    </message>
+    <message>
+        <source>项</source>
+        <translation>Entry</translation>
+    </message>
+    <message>
+        <source>由 discsplit 生成。不是 UTF-8 的名称中，其余字节显示为 \xHH。</source>
+        <translation>Made by discsplit. Names that are not UTF-8 show their other bytes as \xHH.</translation>
+    </message>
+</context>
+<context>
+    <name>Catalog</name>
+    <message>
+        <source>不是目录清单：“%1”。%2</source>
+        <translation>Not a catalogue: "%1". %2</translation>
+    </message>
+    <message>
+        <source>第 %1 行：%2。</source>
+        <translation>Line %1: %2.</translation>
+    </message>
+    <message>
+        <source>表头不是“disc, path, size, modified, sha256, link”</source>
+        <translation>the header is not "disc, path, size, modified, sha256, link"</translation>
+    </message>
+    <message>
+        <source>应有 %1 个字段，实有 %2 个</source>
+        <translation>%1 fields expected, found %2</translation>
+    </message>
+    <message>
+        <source>盘号不是数字</source>
+        <translation>the disc is no number</translation>
+    </message>
+    <message>
+        <source>路径中有残缺的转义</source>
+        <translation>the path has a broken escape</translation>
+    </message>
+    <message>
+        <source>路径为空</source>
+        <translation>the path is empty</translation>
+    </message>
+    <message>
+        <source>大小不是数字</source>
+        <translation>the size is no number</translation>
+    </message>
+    <message>
+        <source>时间不像 2019-05-01T10:00:00Z</source>
+        <translation>the time is not like 2019-05-01T10:00:00Z</translation>
+    </message>
+    <message>
+        <source>SHA-256 不是 64 个十六进制数字</source>
+        <translation>the SHA-256 is not 64 hex digits</translation>
+    </message>
+    <message>
+        <source>链接目标中有残缺的转义</source>
+        <translation>the link target has a broken escape</translation>
+    </message>
+    <message>
+        <source>目录不能同时是链接</source>
+        <translation>a folder cannot be a link too</translation>
+    </message>
+    <message>
+        <source>文件是空的。</source>
+        <translation>It is empty.</translation>
+    </message>
+    <message>
+        <source>第 %1 个字节：%2。</source>
+        <translation>Byte %1: %2.</translation>
+    </message>
+    <message>
+        <source>结尾之后还有内容</source>
+        <translation>text after the end</translation>
+    </message>
+    <message>
+        <source>应为“%1”</source>
+        <translation>'%1' expected</translation>
+    </message>
+    <message>
+        <source>嵌套过深</source>
+        <translation>nested too deep</translation>
+    </message>
+    <message>
+        <source>文本过早结束</source>
+        <translation>the text ends too soon</translation>
+    </message>
+    <message>
+        <source>应为一个值</source>
+        <translation>a value expected</translation>
+    </message>
+    <message>
+        <source>应为整数</source>
+        <translation>a whole number expected</translation>
+    </message>
+    <message>
+        <source>残缺的 \u 转义</source>
+        <translation>a broken \u escape</translation>
+    </message>
+    <message>
+        <source>应为字符串</source>
+        <translation>a string expected</translation>
+    </message>
+    <message>
+        <source>字符串没有结束</source>
+        <translation>a string does not end</translation>
+    </message>
+    <message>
+        <source>字符串中有控制字符</source>
+        <translation>a control character in a string</translation>
+    </message>
+    <message>
+        <source>残缺的代理对</source>
+        <translation>a broken surrogate pair</translation>
+    </message>
+    <message>
+        <source>孤立的代理项</source>
+        <translation>a lone surrogate</translation>
+    </message>
+    <message>
+        <source>残缺的转义</source>
+        <translation>a broken escape</translation>
+    </message>
+    <message>
+        <source>某个根</source>
+        <translation>A root</translation>
+    </message>
+    <message>
+        <source>某张盘</source>
+        <translation>A disc</translation>
+    </message>
+    <message>
+        <source>某个条目</source>
+        <translation>An entry</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>The file</translation>
+    </message>
+    <message>
+        <source>%1缺少类型正确的“%2”。</source>
+        <translation>%1 has no "%2" of the right kind.</translation>
+    </message>
+    <message>
+        <source>%1没有盘号。</source>
+        <translation>%1 has no disc number.</translation>
+    </message>
+    <message>
+        <source>这是别的 JSON。</source>
+        <translation>It is another kind of JSON.</translation>
+    </message>
+    <message>
+        <source>它是另一个版本的。</source>
+        <translation>It is of another version.</translation>
+    </message>
+    <message>
+        <source>放不下的清单中有不是路径的内容。</source>
+        <translation>The too-big list holds something not a path.</translation>
+    </message>
+    <message>
+        <source>某个条目既不是文件、目录，也不是链接。</source>
+        <translation>An entry is neither file, folder nor link.</translation>
+    </message>
+    <message>
+        <source>某个条目既不是文件也不是目录。</source>
+        <translation>An entry is neither file nor folder.</translation>
+    </message>
+    <message>
+        <source>某个条目的 SHA-256 不是 64 个十六进制数字。</source>
+        <translation>An entry's SHA-256 is not 64 hex digits.</translation>
+    </message>
+    <message>
+        <source>无法读取目录“%1”：%2</source>
+        <translation>Cannot read folder "%1". %2</translation>
+    </message>
+    <message>
+        <source>无法读取链接“%1”：%2</source>
+        <translation>Cannot read link "%1". %2</translation>
+    </message>
+    <message>
+        <source>目录清单“%1”的扩展名应为 .tsv、.json 或 .html</source>
+        <translation>The catalogue "%1" should end in .tsv, .json or .html</translation>
     </message>
 </context>
 </TS>
