@@ -279,13 +279,15 @@ read from the files where they are; nothing is moved</translation>
     </message>
     <message>
         <source>写到 FILE：扩展名 .tsv 为每个文件一行的表，.json 为整个目录清单，
-.html 为可在浏览器中打开的索引</source>
+.html 为可在浏览器中打开的索引；别的扩展名须给出 --format</source>
         <translation>write to FILE: .tsv a line a file, .json the whole catalogue,
-.html an index to open in a browser</translation>
+.html an index to open in a browser; any other name needs --format</translation>
     </message>
     <message>
-        <source>同时计算每个文件的 SHA-256（多线程），以便日后校验内容</source>
-        <translation>also a SHA-256 of every file (on several threads), to check contents later</translation>
+        <source>同时计算光盘上每个文件的 SHA-256（多线程），以便日后校验内容；
+不在任何光盘上的文件不计算</source>
+        <translation>also a SHA-256 of every file on a disc (on several threads), to check
+contents later; files on no disc get none</translation>
     </message>
     <message>
         <source>要校验的盘号；不给时从名称看出（目录 0003、映像 名称-0003.iso）</source>
@@ -330,9 +332,9 @@ bd25、bd50、bd100、bd128；dvd（默认）即上面的规划</source>
 bd25, bd50, bd100, bd128; dvd (the default) is the plan above</translation>
     </message>
     <message>
-        <source>容量为 SIZE 字节的真实光盘：700M、4.7G、23.3GiB
+        <source>容量为 SIZE 字节的真实光盘：700M、4.7G、23.3GiB，至多 1TiB
 （K M G T 为 1000 的幂，KiB MiB GiB TiB 为 1024 的幂）</source>
-        <translation>a real disc of SIZE bytes: 700M, 4.7G, 23.3GiB
+        <translation>a real disc of SIZE bytes: 700M, 4.7G, 23.3GiB, at most 1TiB
 (K M G T are powers of 1000, KiB MiB GiB TiB of 1024)</translation>
     </message>
     <message>
@@ -372,6 +374,32 @@ free room, the lower bound and whether it is reached</translation>
     <message>
         <source>映像选项：xorriso -as mkisofs %1</source>
         <translation>Image options: xorriso -as mkisofs %1</translation>
+    </message>
+    <message>
+        <source>未知的光盘 '%1'：可用 %2；别的容量用 %3 给出</source>
+        <translation>unknown medium '%1': use %2, or give another capacity with %3</translation>
+    </message>
+    <message>
+        <source>未知的格式 '%1'：可用 tsv、json 或 html</source>
+        <translation>unknown format '%1': use tsv, json or html</translation>
+    </message>
+    <message>
+        <source>从 %1 的扩展名看不出格式：请用 .tsv、.json 或 .html，或给出 %2</source>
+        <translation>the name %1 does not say a format: end it in .tsv, .json or .html, or give %2</translation>
+    </message>
+    <message>
+        <source>tsv、json 或 html，不论 FILE 的扩展名</source>
+        <translation>tsv, json or html, whatever FILE ends in</translation>
+    </message>
+    <message>
+        <source>不在任何光盘上的 %1 个文件没有计算校验和</source>
+        <comment>one</comment>
+        <translation>no checksum for the %1 file on no disc</translation>
+    </message>
+    <message>
+        <source>不在任何光盘上的 %1 个文件没有计算校验和</source>
+        <comment>many</comment>
+        <translation>no checksums for the %1 files on no disc</translation>
     </message>
 </context>
 <context>
