@@ -13,6 +13,12 @@ std::string Text(std::string_view chinese, std::initializer_list<std::string_vie
   return Arg(Tr("Verify", chinese), args);
 }
 
+std::string Visible(std::string_view text) {
+  std::string shown;
+  AppendVisible(shown, text);
+  return shown;
+}
+
 std::string KindText(DiscEntryKind kind) {
   switch (kind) {
     case DiscEntryKind::Folder: return Text("目录");
@@ -22,9 +28,11 @@ std::string KindText(DiscEntryKind kind) {
   return Text("文件");
 }
 
+// A line names its path as the user would type it: the report is read, shown in a message box
+// by the window, and its paths are copied.
 std::string ProblemLine(const VerifyProblem& problem) {
   std::string path;
-  AppendShownEscaped(path, problem.path);
+  AppendVisible(path, problem.path);
   switch (problem.kind) {
     case VerifyProblem::Kind::Missing:
       return Text("缺少：%1", {path});
@@ -42,7 +50,7 @@ std::string ProblemLine(const VerifyProblem& problem) {
                   {path, KindText(problem.expectedKind), KindText(problem.foundKind)});
     case VerifyProblem::Kind::LinkTarget:
       return Text("链接指向不同：%1（应指向 %2，实指向 %3）",
-                  {path, ShownName(problem.expectedTarget), ShownName(problem.foundTarget)});
+                  {path, Visible(problem.expectedTarget), Visible(problem.foundTarget)});
   }
   return path;
 }

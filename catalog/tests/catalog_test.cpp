@@ -635,6 +635,12 @@ TEST_F(VerifyTest, AGoodCopyMatches) {
   EXPECT_TRUE(result.problems.empty());
 }
 
+std::string Visible(std::string_view text) {
+  std::string shown;
+  AppendVisible(shown, text);
+  return shown;
+}
+
 // Each difference, as the check's report names it.
 TEST_F(VerifyTest, EachDifferenceIsNamed) {
   const InLanguage english(Language::English);
@@ -651,11 +657,11 @@ TEST_F(VerifyTest, EachDifferenceIsNamed) {
        [](const TempTree& disc) { disc.Write("Docs/report.TXT", "the rePort"); },
        {"contents differ: Docs/report.TXT"}},
       {"a file missing", [&](const TempTree& disc) { replace(disc, Quoted); },
-       {"missing: " + ShownName(Quoted)}},
+       {"missing: " + Quoted}},
       {"a file more", [](const TempTree& disc) { disc.Write("Docs/new one", "12345"); },
        {"extra: Docs/new one"}},
       {"a size changed", [](const TempTree& disc) { disc.Write(Escaped, "escapes!"); },
-       {"size differs: " + ShownName(Escaped) + " (7 bytes expected, 8 found)"}},
+       {"size differs: " + Visible(Escaped) + " (7 bytes expected, 8 found)"}},
 #ifndef _WIN32
       {"a link retargeted",
        [&](const TempTree& disc) {
@@ -663,6 +669,14 @@ TEST_F(VerifyTest, EachDifferenceIsNamed) {
          disc.Link("Docs/link to report", "../Photos");
        },
        {"link target differs: Docs/link to report (report.TXT expected, ../Photos found)"}},
+      {"an odd link retargeted",
+       [&](const TempTree& disc) {
+         replace(disc, "Docs/odd link");
+         disc.Link("Docs/odd link", "../a\\b\\c\xff d");
+       },
+       // As typed: the backslashes stay single, the tab and the stray byte are spelt out.
+       {"link target differs: Docs/odd link (../a\\tb\\c\\xFF d expected, ../a\\b\\c\\xFF d "
+        "found)"}},
       {"a link replaced by an empty file",
        [&](const TempTree& disc) {
          replace(disc, "Docs/link to report");
@@ -687,7 +701,7 @@ TEST_F(VerifyTest, EachDifferenceIsNamed) {
          disc.Link("Photos/2020", "/tmp");
        },
        {"kind differs: Photos/2020 (a folder in the catalogue, a link on the disc)",
-        "missing: " + ShownName(Quoted)}},
+        "missing: " + Quoted}},
       {"a link more", [](const TempTree& disc) { disc.Link("Docs/new link", "report.TXT"); },
        {"extra: Docs/new link"}},
 #endif

@@ -502,6 +502,9 @@ std::string SystemText(std::string_view utf8) {
   return result;
 }
 
+// ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack.
+constexpr DWORD DiskQuotaExceeded = 1295;
+
 std::string ErrorReason(int code) {
   namespace r = system_reasons;
   std::string_view reason;
@@ -518,7 +521,7 @@ std::string ErrorReason(int code) {
     case ERROR_HANDLE_DISK_FULL:
       reason = r::NoSpace;
       break;
-    case ERROR_DISK_QUOTA_EXCEEDED: reason = r::QuotaExceeded; break;
+    case DiskQuotaExceeded: reason = r::QuotaExceeded; break;
     case ERROR_WRITE_PROTECT: reason = r::ReadOnly; break;
     case ERROR_DIRECTORY: reason = r::NotAFolder; break;
     case ERROR_FILE_EXISTS:

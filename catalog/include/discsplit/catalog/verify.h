@@ -83,7 +83,7 @@ struct VerifyResult {
                                                      const VerifyOptions& options);
 
 // What a check found, a line a problem and a last line of the verdict, in the chosen language
-// (UTF-8; names escaped as the listing shows them).
+// (UTF-8; paths as typed, only control characters and bytes that are no text spelt out).
 [[nodiscard]] std::vector<std::string> VerifyReport(const VerifyResult& result);
 
 // Opens an image file with `openImage`.
