@@ -97,12 +97,14 @@ int64_t SizeOf(const struct stat& st) {
   return text != nullptr ? std::string(text) : std::string();
 }
 
-[[noreturn]] void ThrowCannotCreate(const std::string& fileName, int error) {
-  throw FileCreateError("Cannot create file \"" + fileName + "\". " + SystemErrorMessage(error));
+// The platform's own words, the name as typed.
+[[noreturn]] void ThrowCannotCreate(const std::string& fileName, std::string_view reason) {
+  throw FileCreateError(SystemText("Cannot create file \"" + ShownPath(fileName) + "\". ") +
+                        std::string(reason));
 }
 
-[[noreturn]] void ThrowCannotCreate(const std::string& fileName, std::string_view reason) {
-  throw FileCreateError("Cannot create file \"" + fileName + "\". " + std::string(reason));
+[[noreturn]] void ThrowCannotCreate(const std::string& fileName, int error) {
+  ThrowCannotCreate(fileName, SystemErrorMessage(error));
 }
 
 // A name whose last part can only be a folder: it ends in "/", or is "." or "..".

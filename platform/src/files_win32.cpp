@@ -186,12 +186,14 @@ bool IsDotOrDotDot(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
 
-[[noreturn]] void ThrowCannotCreate(const std::string& fileName, int error) {
-  throw FileCreateError("Cannot create file \"" + fileName + "\". " + SystemErrorMessage(error));
+// The platform's own words, the name as typed.
+[[noreturn]] void ThrowCannotCreate(const std::string& fileName, std::string_view reason) {
+  throw FileCreateError(SystemText("Cannot create file \"" + ShownPath(fileName) + "\". ") +
+                        std::string(reason));
 }
 
-[[noreturn]] void ThrowCannotCreate(const std::string& fileName, std::string_view reason) {
-  throw FileCreateError("Cannot create file \"" + fileName + "\". " + std::string(reason));
+[[noreturn]] void ThrowCannotCreate(const std::string& fileName, int error) {
+  ThrowCannotCreate(fileName, SystemErrorMessage(error));
 }
 
 // Where a file is written for the absolute long-form `path`, or why it is not.

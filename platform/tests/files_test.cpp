@@ -557,9 +557,12 @@ TEST_F(WriteFile, FailureNamesTheFileAndTheReasonAndLeavesNothing) {
   const struct {
     std::string name;
     int error;
+    std::string shown;  // as typed; a line break spelt out
   } cases[] = {
-      {tree_.Path("missing/plan.bat"), ENOENT},
-      {"", ENOENT},
+      {tree_.Path("missing/plan.bat"), ENOENT, tree_.Path("missing/plan.bat")},
+      {"", ENOENT, ""},
+      {tree_.Path("missing/back\\slash\nplan.sh"), ENOENT,
+       tree_.Path("missing/back\\slash\\nplan.sh")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -568,7 +571,7 @@ TEST_F(WriteFile, FailureNamesTheFileAndTheReasonAndLeavesNothing) {
       ADD_FAILURE() << "no failure";
     } catch (const FileCreateError& e) {
       EXPECT_EQ(std::string(e.what()),
-                "Cannot create file \"" + c.name + "\". " + std::strerror(c.error));
+                "Cannot create file \"" + c.shown + "\". " + std::strerror(c.error));
     }
   }
   ExpectOnly({"folder"});
