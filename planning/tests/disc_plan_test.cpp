@@ -79,6 +79,20 @@ TEST(ComputeDiscPlan, ASizeBeyond32BitsFailsTheWindowsReadAndGoesOnNoDiscWith64B
   EXPECT_EQ(plan.scriptLines.back(), "move \"\\small\" \"\\0001\"");
 }
 
+// The largest capacity a medium may have is one the packers take, whatever the strategy.
+TEST(ComputeDiscPlan, TheLargestCustomMediumIsPlanned) {
+  for (const PackStrategy strategy :
+       {PackStrategy::LargestFirst, PackStrategy::Fewest, PackStrategy::InOrder}) {
+    EntryTable table = TableOf({{"half", "536870912"}, {"rest", "536870000"}, {"over", "1073741824"}});
+    PlanOptions options = BatchPlan(SizeCellRead::Int64);
+    options.medium = CustomMedium("1TiB");
+    options.strategy = strategy;
+    const DiscPlan plan = ComputeDiscPlan(table, "", options);
+    EXPECT_EQ(plan.discCount, 1);
+    EXPECT_EQ(Column(table, DiscColumn), (std::vector<std::string>{"1", "1", "0"}));
+  }
+}
+
 TEST(ComputeDiscPlan, ATakenDiscFolderFailsAfterTheDiscsAreShown) {
   EntryTable table = TableOf({{"0001", "7"}, {"a", "5"}});
   EXPECT_THROW((void)ComputeDiscPlan(table, "", BatchPlan()), PlanError);

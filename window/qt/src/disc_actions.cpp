@@ -81,10 +81,11 @@ void TForm1::MakeImagesClick() {
   };
   const ImagesMade made = WritePlannedImages(images, ChosenDir, *outDir, plan, options);
   std::string notice = Arg(Tr("PlanPanel", "已制作 %1 个映像，保存在 %2。"),
-                           {std::to_string(made.files.size()), *outDir});
+                           {std::to_string(made.files.size()), ShownPath(*outDir)});
   if (made.stopped) notice += "\n" + Tr("PlanPanel", "已取消：其余的映像没有制作。");
   for (const std::string& file : made.overMedium) {
-    notice += "\n" + Arg(Tr("PlanPanel", "%1 比所选光盘大；请在“光盘”中选真实的光盘再计算。"), {file});
+    notice += "\n" + Arg(Tr("PlanPanel", "%1 比所选光盘大；请在“光盘”中选真实的光盘再计算。"),
+                         {ShownPath(file)});
   }
   ShowMessage(SystemText(notice));
 }
@@ -97,7 +98,7 @@ void TForm1::PathListsClick() {
   if (!outDir) return;
   const std::string script = WritePlannedPathLists(images, *outDir);
   ShowMessage(SystemText(Arg(Tr("PlanPanel", "已写出 %1 张盘的路径清单；用 %2 制作或刻录。"),
-                             {std::to_string(images.size()), script})));
+                             {std::to_string(images.size()), ShownPath(script)})));
 }
 
 #else
@@ -156,6 +157,7 @@ void TForm1::SaveCatalogClick() {
       ChoosePath("catalogue to save", T("保存目录清单"),
                  T("HTML 索引 (*.html);;TSV 表 (*.tsv);;JSON (*.json)"), true, false);
   if (!file) return;
+  (void)CatalogFormatOf(*file);  // a name that says no format fails before the long work
   WorkProgress progress(this, T("目录清单"), T("取消"));
   CatalogOptions options;
   options.checksums = checksums_->isChecked();
@@ -174,7 +176,7 @@ void TForm1::SaveCatalogClick() {
   const std::optional<CatalogBuild> build = CatalogOfPlan(ChosenDir, Table(), plan, options);
   if (!build) return;  // cancelled: nothing written
   SaveCatalog(build->catalog, *file);
-  std::string notice = Arg(Tr("PlanPanel", "目录清单已保存到 %1。"), {*file});
+  std::string notice = Arg(Tr("PlanPanel", "目录清单已保存到 %1。"), {ShownPath(*file)});
   if (!build->unhashed.empty()) {
     notice += "\n" + Arg(Tr("PlanPanel", "%1 个文件无法读取，没有校验和。"),
                          {std::to_string(build->unhashed.size())});

@@ -551,7 +551,7 @@ class Form1Test : public QObject {
     int named = 0;
     for (const QString& name : locked) named += notice.contains(dir.filePath(name)) ? 1 : 0;
     QVERIFY2(named == 2, qPrintable(notice));
-    QVERIFY(notice.contains(FromSystemText(SystemErrorMessage(EACCES))));
+    QVERIFY2(notice.contains(QStringLiteral("（权限不够）")), qPrintable(notice));
     QVERIFY(errors_.isEmpty());
 #endif
   }
@@ -597,9 +597,7 @@ class Form1Test : public QObject {
     QVERIFY2(text.startsWith(QStringLiteral("有 %1 项无法读取").arg(unreadable)), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("0 KB")), qPrintable(text));
     for (const QString& path : named) {
-      QVERIFY2(text.contains(path + QStringLiteral("（") +
-                             FromSystemText(SystemErrorMessage(EACCES)) + QStringLiteral("）")),
-               qPrintable(text));
+      QVERIFY2(text.contains(path + QStringLiteral("（权限不够）")), qPrintable(text));
     }
     for (const QString& path : notNamed) QVERIFY2(!text.contains(path), qPrintable(text));
     QCOMPARE(text.endsWith(QStringLiteral("……")), more);
