@@ -496,6 +496,34 @@ free room, the lower bound and whether it is reached</translation>
         <source>“%1”的名字中有换行符，路径列表写不下，未生成列表。</source>
         <translation>“%1” has a line break in its name, which a path list cannot hold; no list was written.</translation>
     </message>
+    <message>
+        <source>“%1”在读入映像期间%2，未生成映像。</source>
+        <translation>“%1” %2 while it was read into the image; no image was made.</translation>
+    </message>
+    <message>
+        <source>变短了</source>
+        <translation>became shorter</translation>
+    </message>
+    <message>
+        <source>变长了</source>
+        <translation>became longer</translation>
+    </message>
+    <message>
+        <source>被另一个文件替换了</source>
+        <translation>was replaced by another file</translation>
+    </message>
+    <message>
+        <source>不见了</source>
+        <translation>disappeared</translation>
+    </message>
+    <message>
+        <source>变得无法访问</source>
+        <translation>could no longer be reached</translation>
+    </message>
+    <message>
+        <source>被改写了</source>
+        <translation>was written to</translation>
+    </message>
 </context>
 <context>
     <name>Medium</name>

@@ -57,4 +57,14 @@ std::string NotAFolder(const std::string& path) {
   return Arg(Tr(Context, "“%1”不是目录。"), {path});
 }
 
+std::string SourceChanged(const std::string& path, const std::string& how) {
+  return Arg(Tr(Context, "“%1”在读入映像期间%2，未生成映像。"), {path, how});
+}
+std::string SourceShorter() { return Tr(Context, "变短了"); }
+std::string SourceLonger() { return Tr(Context, "变长了"); }
+std::string SourceReplaced() { return Tr(Context, "被另一个文件替换了"); }
+std::string SourceGone() { return Tr(Context, "不见了"); }
+std::string SourceUnreachable() { return Tr(Context, "变得无法访问"); }
+std::string SourceWritten() { return Tr(Context, "被改写了"); }
+
 }  // namespace discsplit::imaging_detail::texts

@@ -21,4 +21,13 @@ namespace discsplit::imaging_detail::texts {
 [[nodiscard]] std::string ImageNameTaken(const std::string& path);
 [[nodiscard]] std::string NotAFolder(const std::string& path);
 
+// A source file that changed while the image was made: `how` is one of the texts below.
+[[nodiscard]] std::string SourceChanged(const std::string& path, const std::string& how);
+[[nodiscard]] std::string SourceShorter();
+[[nodiscard]] std::string SourceLonger();
+[[nodiscard]] std::string SourceReplaced();
+[[nodiscard]] std::string SourceGone();
+[[nodiscard]] std::string SourceUnreachable();
+[[nodiscard]] std::string SourceWritten();
+
 }  // namespace discsplit::imaging_detail::texts
