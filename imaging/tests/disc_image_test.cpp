@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -255,6 +256,97 @@ TEST(DiscImageFailure, ThrowsTheTextAndLeavesNothing) {
     ::chmod(out.Root().c_str(), 0755);
     EXPECT_TRUE(fs::is_empty(out.Root())) << c.label;
   }
+}
+
+// A source file changed while libisofs reads it into the image. The first progress report comes
+// after 8 MiB of the image: libisofs, at most its ring of 16 MiB ahead, has opened the 300 MB
+// file and is still inside it.
+struct ChangeCase {
+  const char* label;
+  std::function<void(const std::string& path)> change;
+  const char* how;
+};
+
+const ChangeCase ChangeCases[] = {
+    {"shrunk", [](const std::string& path) { fs::resize_file(path, 1 << 20); }, "变短了"},
+    {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more"; }, "变长了"},
+    {"replaced",
+     [](const std::string& path) {
+       std::ofstream(path + ".new") << "another file";
+       fs::rename(path + ".new", path);
+     },
+     "被另一个文件替换了"},
+    {"gone", [](const std::string& path) { fs::remove(path); }, "不见了"},
+    {"written in place",
+     [](const std::string& path) {
+       std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+       file.seekp(200 << 20);
+       file << "new bytes";
+     },
+     "被改写了"},
+};
+
+TEST(DiscImageFailure, AFileChangedWhileItIsReadLeavesNoImageAndIsNamed) {
+  for (const ChangeCase& c : ChangeCases) {
+    TempTree tree;
+    TempTree out;
+    tree.SparseFile("Album/big.bin", 300'000'000);
+    tree.Write("Album/small.txt", "small");
+    const std::string big = tree.Path("Album/big.bin");
+    bool changed = false;
+    ImageWriteOptions options;
+    options.progress = [&](const ImageProgress&) {
+      if (!changed) c.change(big);
+      changed = true;
+    };
+    std::string text = "no error";
+    try {
+      (void)WriteDiscImage({"CHANGE", IsoLevel::One, {{"Album", tree.Path("Album")}}},
+                           out.Root() + "/disc.iso", options);
+    } catch (const ImageError& e) {
+      text = e.what();
+    }
+    EXPECT_TRUE(changed) << c.label;
+    EXPECT_EQ(text, "“" + big + "”在读入映像期间" + c.how + "，未生成映像。") << c.label;
+    EXPECT_TRUE(fs::is_empty(out.Root())) << c.label;
+  }
+}
+
+// A file that can no longer be opened when libisofs comes to it, its size and time unchanged, is
+// named from libisofs' own report. Both files are made unreadable once libisofs is inside one
+// of them, whichever it took first: the other is the one it cannot open.
+TEST(DiscImageFailure, AFileThatCannotBeOpenedWhenItsTurnComesIsNamed) {
+  TempTree tree;
+  TempTree out;
+  ::chmod(tree.Root().c_str(), 0755);
+  ::chmod(out.Root().c_str(), 0777);
+  tree.SparseFile("Album/first.bin", 300'000'000);
+  tree.SparseFile("Album/second.bin", 300'000'000);
+  // The unprivileged reader owns them, to take their permission away.
+  constexpr uid_t Nobody = 65534;
+  for (const char* name : {"Album/first.bin", "Album/second.bin"})
+    ASSERT_EQ(::chown(tree.Path(name).c_str(), Nobody, Nobody), 0);
+  const std::string iso = out.Root() + "/disc.iso";
+  const std::string text = testing::RunUnprivileged([&]() -> std::string {
+    ImageWriteOptions options;
+    bool locked = false;
+    options.progress = [&](const ImageProgress&) {
+      if (!locked) {
+        ::chmod(tree.Path("Album/first.bin").c_str(), 0);
+        ::chmod(tree.Path("Album/second.bin").c_str(), 0);
+      }
+      locked = true;
+    };
+    try {
+      (void)WriteDiscImage({"LOCKED", IsoLevel::One, {{"Album", tree.Path("Album")}}}, iso, options);
+      return "no error";
+    } catch (const ImageError& e) {
+      return e.what();
+    }
+  });
+  const auto unreadable = [&](const char* name) { return "无法读取“" + tree.Path(name) + "”，未生成映像。"; };
+  EXPECT_TRUE(text == unreadable("Album/first.bin") || text == unreadable("Album/second.bin")) << text;
+  EXPECT_TRUE(fs::is_empty(out.Root()));
 }
 
 // A file system of 4 MB for as long as it lives; Mounted() is false where mounting is not allowed.
