@@ -56,8 +56,8 @@
         <translation>'%1 COMMAND --help' shows the options of a command.</translation>
     </message>
     <message>
-        <source>退出状态：0 完成（警告写到标准错误），1 失败，2 用法错误。</source>
-        <translation>Exit status: 0 done (warnings on stderr), 1 failed, 2 bad usage.</translation>
+        <source>退出状态：0 完成（警告写到标准错误），1 失败，2 用法错误，130/143 被 Ctrl-C 或 SIGTERM 中断。</source>
+        <translation>Exit status: 0 done (warnings on stderr), 1 failed, 2 bad usage, 130/143 stopped by Ctrl-C or SIGTERM.</translation>
     </message>
     <message>
         <source>列出 DIR 中直接包含的各项及其在光盘上占用的空间

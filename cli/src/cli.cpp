@@ -995,7 +995,7 @@ std::string CliUsage() {
     usage += left + Indented(CommandHelp(command), HelpColumn) + "\n";
   }
   usage += "\n" + Text("'%1 COMMAND --help' 列出一个命令的选项。", {ProgramName}) + "\n";
-  usage += Text("退出状态：0 完成（警告写到标准错误），1 失败，2 用法错误。") + "\n";
+  usage += Text("退出状态：0 完成（警告写到标准错误），1 失败，2 用法错误，130/143 被 Ctrl-C 或 SIGTERM 中断。") + "\n";
   return usage;
 }
 
