@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "discsplit/catalog/catalog.h"
-#include "discsplit/platform/text_out.h"
+#include "discsplit/platform/utf8.h"
 
 namespace discsplit {
 namespace {
@@ -44,14 +44,14 @@ bool IsNegated(std::string_view pattern, size_t open) {
   return open + 1 < pattern.size() && (pattern[open + 1] == '!' || pattern[open + 1] == '^');
 }
 
-// Shell-style matching of the whole of `text`, '*' crossing '/'. Iterative, with one point to
-// come back to, so a pattern of many stars takes time in proportion to pattern × text.
 // Bytes of the character at `text[at]`: a UTF-8 sequence whole, any other byte alone.
 size_t CharacterLength(std::string_view text, size_t at) {
   char32_t codePoint = 0;
   return std::max<size_t>(1, DecodeUtf8(text, at, codePoint));
 }
 
+// Shell-style matching of the whole of `text`, '*' crossing '/'. Iterative, with one point to
+// come back to, so a pattern of many stars takes time in proportion to pattern × text.
 bool GlobMatch(std::string_view pattern, std::string_view text) {
   size_t p = 0;
   size_t t = 0;

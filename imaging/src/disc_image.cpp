@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "discsplit/imaging/image_stream.h"
+#include "discsplit/platform/files.h"
 #include "image_texts.h"
 
 namespace discsplit {
@@ -29,7 +30,7 @@ constexpr size_t Chunk = 1 << 20;
 constexpr int64_t ProgressEvery = 8 * int64_t{Chunk};
 
 [[noreturn]] void ThrowErrno(const std::string& path) {
-  throw ImageError(texts::CannotWrite(path, std::strerror(errno)));
+  throw ImageError(texts::CannotWrite(path, ErrorReason(errno)));
 }
 
 struct Fd {

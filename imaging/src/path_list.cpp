@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string_view>
 
+#include "discsplit/platform/files.h"
 #include "image_texts.h"
 #include "new_file.h"
 
@@ -45,7 +45,7 @@ void WriteNewFile(const std::string& path, std::string_view bytes, bool executab
                         executable ? 0777 : 0666);
   if (fd < 0) {
     if (errno == EEXIST || errno == ELOOP) throw ImageError(texts::ListNameTaken(path));
-    throw ImageError(texts::CannotWrite(path, std::strerror(errno)));
+    throw ImageError(texts::CannotWrite(path, ErrorReason(errno)));
   }
   size_t done = 0;
   int error = 0;
@@ -57,7 +57,7 @@ void WriteNewFile(const std::string& path, std::string_view bytes, bool executab
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {
     ::unlink(path.c_str());  // made above by this call, so ours to remove
-    throw ImageError(texts::CannotWrite(path, std::strerror(error)));
+    throw ImageError(texts::CannotWrite(path, ErrorReason(error)));
   }
 }
 

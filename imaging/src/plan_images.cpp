@@ -5,12 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "discsplit/imaging/path_list.h"
-#include "discsplit/platform/convert.h"
 #include "discsplit/platform/files.h"
 #include "image_texts.h"
 #include "new_file.h"
@@ -62,7 +60,7 @@ void PrepareOutFolder(const std::string& outDir, const std::string& chosenDir,
   std::error_code error;
   const fs::file_status status = fs::symlink_status(outDir, error);
   if (!fs::exists(status)) {
-    if (::mkdir(outDir.c_str(), 0777) != 0) throw ImageError(texts::CannotMakeFolder(outDir, std::strerror(errno)));
+    if (::mkdir(outDir.c_str(), 0777) != 0) throw ImageError(texts::CannotMakeFolder(outDir, ErrorReason(errno)));
   } else if (!DirectoryExists(outDir)) {
     throw ImageError(texts::NotAFolder(outDir));
   }
@@ -70,8 +68,8 @@ void PrepareOutFolder(const std::string& outDir, const std::string& chosenDir,
 
 }  // namespace
 
-std::vector<PlannedImage> PlannedImages(const std::string& chosenDir, const EntryTable& table,
-                                        const DiscPlan& plan, bool followLinks) {
+std::vector<PlannedImage> PlannedImages(const std::string& chosenDir, const DiscPlan& plan,
+                                        bool followLinks) {
   const std::string folder = ResolveFolderPath(chosenDir);
   const std::string name = BaseName(folder);
   std::vector<PlannedImage> images(static_cast<size_t>(std::max(plan.discCount, 0)));
@@ -85,17 +83,13 @@ std::vector<PlannedImage> PlannedImages(const std::string& chosenDir, const Entr
     image.layout.rootSource = folder;
     image.layout.followLinks = followLinks;
   }
-  for (int row = 0; row < table.Count(); ++row) {
-    const int32_t disc = StrToInt(table.Cell(row, DiscColumn));
-    if (disc < 1 || disc > plan.discCount) continue;
-    const std::string& entry = table.Cell(row, NameColumn);
-    DiscLayout& layout = images[static_cast<size_t>(disc - 1)].layout;
-    layout.grafts.push_back({entry, JoinPath(folder, entry)});
+  for (const Entry& entry : plan.entries) {
+    if (entry.disc < 1 || entry.disc > plan.discCount) continue;
+    DiscLayout& layout = images[static_cast<size_t>(entry.disc - 1)].layout;
+    layout.grafts.push_back({entry.name, JoinPath(folder, entry.name)});
     // The default plan knows sizes, not files: an entry of 4 GiB or more may hold a file that
     // only level three can record.
-    if (!plan.inSectors && StrToInt64(table.Cell(row, SizeColumn)) >= IsoLevel1FileLimit / 1024) {
-      layout.level = IsoLevel::Three;
-    }
+    if (!plan.inSectors && entry.sizeKB >= IsoLevel1FileLimit / 1024) layout.level = IsoLevel::Three;
   }
   return images;
 }

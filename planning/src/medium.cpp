@@ -1,12 +1,12 @@
 #include "discsplit/planning/medium.h"
 
-#include "discsplit/platform/language.h"
-
 #include <array>
 #include <limits>
 #include <optional>
 
+#include "discsplit/planning/disc_assignment.h"
 #include "discsplit/planning/iso_accounting.h"
+#include "discsplit/platform/language.h"
 
 namespace discsplit {
 
@@ -36,8 +36,6 @@ constexpr std::array<std::string_view, 11> Names{
     "bd25", "bd50", "bd100", "bd128"};
 
 static_assert(MaxCapacityBytes % (int64_t{1} << 40) == 0, "the largest capacity is named in TiB");
-
-constexpr int64_t ClassicDiscKB = 4589843;  // the planner's own DiscCapacityKB
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
@@ -98,7 +96,7 @@ int64_t UnitBytes(std::string_view suffix) {
 std::span<const std::string_view> MediumNames() { return Names; }
 
 std::optional<Medium> FindMedium(std::string_view name) {
-  if (EqualsNoCase(name, "dvd")) return Medium{"dvd", ClassicDiscKB * 1024, false};
+  if (EqualsNoCase(name, "dvd")) return Medium{"dvd", DiscCapacityKB * 1024, false};
   for (const Preset& preset : Presets) {
     if (EqualsNoCase(preset.name, name)) {
       return Medium{std::string(preset.name), preset.sectors * SectorBytes, true};

@@ -206,6 +206,8 @@ bool FolderSearch::Next(DirEntry& entry) {
     entry.name.assign(name);
     entry.isDirectory = false;
     entry.isLink = false;
+    entry.isSpecial = false;
+    entry.followed = false;
     entry.size = 0;
     entry.lookupError = 0;
     entry.mtime = 0;
@@ -215,7 +217,10 @@ bool FolderSearch::Next(DirEntry& entry) {
       entry.isDirectory = true;
       return true;
     }
-    if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) return true;  // take no room
+    if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) {
+      entry.isSpecial = true;  // takes no room
+      return true;
+    }
 
     // The link itself, never what it leads to: a disc records a link as a link.
     struct stat st {};
@@ -231,6 +236,7 @@ bool FolderSearch::Next(DirEntry& entry) {
       return true;
     }
     entry.isDirectory = S_ISDIR(st.st_mode);
+    entry.isSpecial = !S_ISREG(st.st_mode) && !entry.isDirectory;
     entry.size = SizeOf(st);
     return true;
   }
@@ -244,6 +250,8 @@ void FolderSearch::FollowLink(DirEntry& entry) const {
   entry.lookupError = 0;
   if (::fstatat(AsFolder(handle_)->fd, entry.name.c_str(), &st, AT_NO_AUTOMOUNT) == 0) {
     entry.isDirectory = S_ISDIR(st.st_mode);
+    entry.isSpecial = !S_ISREG(st.st_mode) && !entry.isDirectory;
+    entry.followed = true;
     entry.size = entry.isDirectory ? 0 : SizeOf(st);
     return;
   }

@@ -319,6 +319,8 @@ bool FolderSearch::Next(DirEntry& entry) {
     entry.size = entry.isDirectory ? 0
                                    : static_cast<int64_t>((uint64_t{record.nFileSizeHigh} << 32) |
                                                           record.nFileSizeLow);
+    entry.isSpecial = false;
+    entry.followed = false;
     entry.lookupError = 0;
     entry.mtime = UnixSeconds(record.ftLastWriteTime);
     if (entry.isDirectory) {

@@ -61,7 +61,7 @@ void TForm1::AddImageActions(QHBoxLayout& row) {
 
 void TForm1::MakeImagesClick() {
   const DiscPlan& plan = PlanForActions();
-  const std::vector<PlannedImage> images = PlannedImages(ChosenDir, Table(), plan);
+  const std::vector<PlannedImage> images = PlannedImages(ChosenDir, plan);
   const std::optional<std::string> outDir =
       ChoosePath("folder for images", T("映像保存到哪个目录？"), QString(), false, true);
   if (!outDir) return;
@@ -92,7 +92,7 @@ void TForm1::MakeImagesClick() {
 
 void TForm1::PathListsClick() {
   const DiscPlan& plan = PlanForActions();
-  const std::vector<PlannedImage> images = PlannedImages(ChosenDir, Table(), plan);
+  const std::vector<PlannedImage> images = PlannedImages(ChosenDir, plan);
   const std::optional<std::string> outDir =
       ChoosePath("folder for path lists", T("路径清单保存到哪个目录？"), QString(), false, true);
   if (!outDir) return;
@@ -173,7 +173,7 @@ void TForm1::SaveCatalogClick() {
       progress.Show(T("正在读取目录：%1 个文件，%2").arg(report.files).arg(Size(report.bytes)), 0, 0);
     }
   };
-  const std::optional<CatalogBuild> build = CatalogOfPlan(ChosenDir, Table(), plan, options);
+  const std::optional<CatalogBuild> build = CatalogOfPlan(ChosenDir, plan, options);
   if (!build) return;  // cancelled: nothing written
   SaveCatalog(build->catalog, *file);
   std::string notice = Arg(Tr("PlanPanel", "目录清单已保存到 %1。"), {ShownPath(*file)});

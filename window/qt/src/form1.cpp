@@ -73,7 +73,7 @@ void TForm1::ComputeWithChoices() {
   const QString searching = QString::fromStdString(Tr("PlanPanel", "正在寻找更少的盘数……"));
   options.stop = progress.Token();
   options.progress = [&](const PackProgress& report) {
-    progress.Show(searching, std::min(report.Elapsed, report.Budget).count(), report.Budget.count());
+    progress.Show(searching, std::min(report.elapsed, report.budget).count(), report.budget.count());
   };
   // The handler's events run while the search does; nothing else may start meanwhile.
   struct Busy {

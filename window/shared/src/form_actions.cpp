@@ -5,6 +5,7 @@
 
 #include "discsplit/planning/disc_plan.h"
 #include "discsplit/planning/move_script.h"
+#include "discsplit/survey/folder_listing.h"
 #include "discsplit/window/form_text.h"
 
 namespace discsplit {
@@ -73,7 +74,7 @@ void Form1Actions::Button1Click() {
   lastPlan_.reset();
   {
     RowsReset reset(face_);
-    table_ = std::move(result->table);
+    table_ = TableOf(result->entries);
   }
   if (!result->report.Complete()) face_.ShowMessage(SurveyProblemText(result->report));
 }

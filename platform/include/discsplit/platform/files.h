@@ -46,6 +46,10 @@ struct DirEntry {
   // through it; on Windows a link to a folder carries the directory attribute.
   bool isDirectory = false;
   bool isLink = false;
+  // A device, a pipe or a socket (never on Windows): kept on a disc as what it is, no file.
+  bool isSpecial = false;
+  // A link FollowLink reached: kind and size are those of what it leads to.
+  bool followed = false;
   int64_t size = 0;          // bytes; 0 for folders and for a link that leads nowhere
   int lookupError = 0;       // listed but not looked up: the system's error code, else 0
   // Last change of the contents, seconds since 1970-01-01 UTC, from the same record as the size.
@@ -81,8 +85,9 @@ class FolderSearch {
   // The next entry, reusing `entry`'s storage; false at the end or on a read error (Error()).
   [[nodiscard]] bool Next(DirEntry& entry);
   // Looks through `entry`, a link this search listed, to what it leads to: kind and size become
-  // the target's (a link that leads nowhere or round in a circle is a file of 0 bytes). Changes
-  // nothing where the search already reports links by their targets (SearchFollowsLinks).
+  // the target's and `followed` is set (a link that leads nowhere or round in a circle stays
+  // unfollowed, a file of 0 bytes). Changes nothing where the search already reports links by
+  // their targets (SearchFollowsLinks).
   void FollowLink(DirEntry& entry) const;
 
  private:
