@@ -55,11 +55,6 @@ class Placement {
   std::map<std::string, std::set<int32_t>> above_;
 };
 
-std::string SystemPath(const std::string& dir, std::string relative) {
-  if constexpr (PathDelim != '/') std::replace(relative.begin(), relative.end(), '/', PathDelim);
-  return JoinPath(dir, relative);
-}
-
 struct Found {
   CatalogEntry entry;
   bool readsEmpty = false;  // a link kept as one: a file of nothing
@@ -73,7 +68,7 @@ void Place(const Placement& placement, const std::string& dir, std::string& path
   const bool keptAsLink = node.kind == ImageNodeKind::Link;
   const bool withTarget = keptAsLink && !SearchFollowsLinks;
   int64_t mtime = node.mtime;
-  if (isFolder && mtime == 0) mtime = FindModificationTime(SystemPath(dir, path)).value_or(0);
+  if (isFolder && mtime == 0) mtime = FindModificationTime(JoinRelativePath(dir, path)).value_or(0);
   for (const int32_t disc : placement.DiscsOf(path, isFolder)) {
     Found found;
     found.entry.disc = disc;
@@ -127,7 +122,7 @@ bool HashFiles(const std::string& dir, std::vector<Found>& found, const std::vec
         Found& file = found[order[i]];
         try {
           if (!file.readsEmpty) {
-            ReadFileContents(SystemPath(dir, file.entry.path), buffer,
+            ReadFileContents(JoinRelativePath(dir, file.entry.path), buffer,
                              [&](std::span<const std::byte> piece) {
                                if (stopAll.stop_requested()) throw Stopped{};
                                hasher.Update(piece);

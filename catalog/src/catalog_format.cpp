@@ -3,6 +3,7 @@
 
 #include "catalog_internal.h"
 #include "discsplit/catalog/catalog.h"
+#include "discsplit/platform/ascii.h"
 #include "discsplit/platform/file_contents.h"
 #include "discsplit/platform/files.h"
 #include "discsplit/platform/language.h"
@@ -28,13 +29,9 @@ bool IsSha256(std::string_view text) {
 }  // namespace catalog_detail
 
 std::optional<CatalogFormat> CatalogFormatNamed(std::string_view name) {
-  std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  if (lower == "tsv") return CatalogFormat::Tsv;
-  if (lower == "json") return CatalogFormat::Json;
-  if (lower == "html" || lower == "htm") return CatalogFormat::Html;
+  if (EqualsIgnoringCase(name, "tsv")) return CatalogFormat::Tsv;
+  if (EqualsIgnoringCase(name, "json")) return CatalogFormat::Json;
+  if (EqualsIgnoringCase(name, "html") || EqualsIgnoringCase(name, "htm")) return CatalogFormat::Html;
   return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 // The commands, each answering its exit status, and what several of them share: the survey of
 // the folder with its warnings, the plan, a stop on Ctrl-C or SIGTERM.
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -62,5 +63,30 @@ class SignalStop {
 
 // The end of a command a signal stopped, once it has cleaned up.
 int Signalled(std::ostream& err);
+
+// The frame of a long command: while it lives, Ctrl-C and SIGTERM ask the work to stop
+// (SignalStop), and the work's progress is a line on `err` when that is a terminal.
+class LongWork {
+ public:
+  explicit LongWork(std::ostream& err) : line_(ProgressLineOn(err)) {}
+
+  [[nodiscard]] std::stop_token Token() const { return signals_.Token(); }
+  // A progress report that shows `textOf(progress)` on the line; none without a terminal.
+  template <typename Progress, typename TextOf>
+  [[nodiscard]] std::function<void(const Progress&)> Shown(TextOf textOf) const {
+    if (!line_) return nullptr;
+    return [line = line_.get(), textOf](const Progress& progress) {
+      line->ShowText(textOf(progress));
+    };
+  }
+  // The work is over: the line is blanked for what the command writes next.
+  void Ended() const {
+    if (line_) line_->Clear();
+  }
+
+ private:
+  SignalStop signals_;
+  std::unique_ptr<ProgressLine> line_;
+};
 
 }  // namespace discsplit::cli

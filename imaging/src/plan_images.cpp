@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "discsplit/imaging/path_list.h"
+#include "discsplit/platform/ascii.h"
 #include "discsplit/platform/files.h"
 #include "image_texts.h"
 #include "new_file.h"
@@ -29,7 +30,7 @@ std::string BaseName(const std::string& folder) {
 std::string VolumeId(const std::string& folderName, const std::string& discFolder) {
   std::string id;
   for (const char c : folderName) {
-    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    const char upper = AsciiUpper(c);
     const bool plain = (upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9');
     id += plain ? upper : '_';
   }

@@ -6,6 +6,7 @@
 
 #include "discsplit/planning/disc_assignment.h"
 #include "discsplit/planning/iso_accounting.h"
+#include "discsplit/platform/ascii.h"
 #include "discsplit/platform/language.h"
 
 namespace discsplit {
@@ -55,15 +56,6 @@ std::string Text(std::string_view chinese, std::initializer_list<std::string_vie
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
 // Bytes of one unit, 0 when the suffix is none we know.
 int64_t UnitBytes(std::string_view suffix) {
   struct Unit {
@@ -87,7 +79,7 @@ int64_t UnitBytes(std::string_view suffix) {
       {"tib", int64_t{1} << 40},
   }};
   for (const Unit& unit : Units)
-    if (EqualsNoCase(suffix, unit.name)) return unit.bytes;
+    if (EqualsIgnoringCase(suffix, unit.name)) return unit.bytes;
   return 0;
 }
 
@@ -96,9 +88,9 @@ int64_t UnitBytes(std::string_view suffix) {
 std::span<const std::string_view> MediumNames() { return Names; }
 
 std::optional<Medium> FindMedium(std::string_view name) {
-  if (EqualsNoCase(name, "dvd")) return Medium{"dvd", DiscCapacityKB * 1024, false};
+  if (EqualsIgnoringCase(name, "dvd")) return Medium{"dvd", DiscCapacityKB * 1024, false};
   for (const Preset& preset : Presets) {
-    if (EqualsNoCase(preset.name, name)) {
+    if (EqualsIgnoringCase(preset.name, name)) {
       return Medium{std::string(preset.name), preset.sectors * SectorBytes, true};
     }
   }

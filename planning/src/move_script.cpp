@@ -482,7 +482,10 @@ std::vector<std::string> BuildScriptLines(ScriptFlavour flavour, const std::stri
 }
 
 std::string ScriptText(ScriptFlavour flavour, const std::vector<std::string>& lines) {
-  const std::string_view lineEnd = ScriptLineEnd(flavour);
+  return LinesText(lines, ScriptLineEnd(flavour));
+}
+
+std::string LinesText(const std::vector<std::string>& lines, std::string_view lineEnd) {
   size_t size = 0;
   for (const std::string& line : lines) size += line.size() + lineEnd.size();
   std::string text;

@@ -155,6 +155,17 @@ bool PackFewest(const PackRequest& request, std::chrono::steady_clock::time_poin
   // most of the rest, then repacking, then whichever search suits the size for what is left.
   Assignment best = packing_detail::SearchByLocalMoves(sizes, request.capacity, start, restBound,
                                                        MovesBeforeBound, clock);
+  // The LP bound of `lpSizes` by `deadline` raises the bounds; its solution, rounded, goes into
+  // `solution`.
+  const auto raiseBound = [&](std::span<const int64_t> lpSizes,
+                              std::chrono::steady_clock::time_point deadline,
+                              Assignment& solution) {
+    restBound = std::max(restBound, packing_detail::LowerBoundLpFrom(
+                                        lpSizes, request.capacity, best, deadline, clock.Stop(),
+                                        best.bins, solution));
+    lowerBound = std::max(lowerBound, fixed + restBound);
+    clock.Raised(lowerBound);
+  };
   const auto lpRows = std::count_if(sizes.begin(), sizes.end(), [&request](int64_t size) {
     return size >= request.capacity / 20;
   });
@@ -171,19 +182,11 @@ bool PackFewest(const PackRequest& request, std::chrono::steady_clock::time_poin
     // It closes in a tenth of a second or so and stops once it meets the plan, so it may take
     // what is left: a bound cut short is of no use.
     Assignment unusable;
-    restBound = std::max(restBound, packing_detail::LowerBoundLpFrom(
-                                        coarse, request.capacity, best, clock.End(),
-                                        clock.Stop(), best.bins, unusable));
-    lowerBound = std::max(lowerBound, fixed + restBound);
-    clock.Raised(lowerBound);
+    raiseBound(coarse, clock.End(), unusable);
   }
   if (best.bins > restBound && lpRows <= LpRowsWithinBudget && !clock.Expired()) {
     Assignment rounded;
-    restBound = std::max(restBound, packing_detail::LowerBoundLpFrom(
-                                        sizes, request.capacity, best, clock.HalfOfRest(),
-                                        clock.Stop(), best.bins, rounded));
-    lowerBound = std::max(lowerBound, fixed + restBound);
-    clock.Raised(lowerBound);
+    raiseBound(sizes, clock.HalfOfRest(), rounded);
     // The LP's solution, rounded, is often closer to the optimum than the moves got.
     if (rounded.bins < best.bins) {
       best = std::move(rounded);

@@ -143,9 +143,7 @@ class TreeKeeper {
  private:
   std::vector<FolderTree::Item> ItemsOf(const std::string& path, std::span<const DirEntry> listed,
                                         SurveyReport& problems) const {
-    std::string folder = path;
-    if constexpr (PathDelim != '/') std::replace(folder.begin(), folder.end(), '/', PathDelim);
-    folder = JoinPath(dir_, folder);
+    const std::string folder = JoinRelativePath(dir_, path);
     std::vector<FolderTree::Item> items;
     items.reserve(listed.size());
     for (const DirEntry& entry : listed) {

@@ -85,5 +85,7 @@ struct ScriptPlan {
 
 // The file's bytes: every line followed by ScriptLineEnd, nothing else.
 [[nodiscard]] std::string ScriptText(ScriptFlavour flavour, const std::vector<std::string>& lines);
+// Every line followed by `lineEnd`, nothing else.
+[[nodiscard]] std::string LinesText(const std::vector<std::string>& lines, std::string_view lineEnd);
 
 }  // namespace discsplit

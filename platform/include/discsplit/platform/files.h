@@ -2,6 +2,7 @@
 // File services: one folder's listing, existence tests, path expansion and joining.
 // Names are the bytes the system gives (the ANSI code page on Windows) and are never re-encoded.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -121,6 +122,12 @@ class FolderPathError : public std::runtime_error {
 // `dir`, one separator, `name`. On Windows a root keeps its own backslash ("D:\" and "a" give
 // "D:\\a", which the command interpreter accepts); elsewhere "/" is never doubled.
 [[nodiscard]] std::string JoinPath(std::string_view dir, std::string_view name);
+// `dir`, one separator, and `relative`, a path below it with '/' between the names, in the
+// system's form.
+[[nodiscard]] inline std::string JoinRelativePath(std::string_view dir, std::string relative) {
+  if constexpr (PathDelim != '/') std::replace(relative.begin(), relative.end(), '/', PathDelim);
+  return JoinPath(dir, relative);
+}
 // Message: 'Cannot create file "<name>". <the system's reason>'.
 class FileCreateError : public std::runtime_error {
  public:
