@@ -267,6 +267,7 @@ std::optional<SurveyResult> SurveyFolder(const std::string& dir, const SurveyOpt
   if (!search->IsOpen()) {
     result.emplace();
     result->report.Add(dir, search->Error());
+    if (options.keepTree) result->tree.emplace(options.followLinks, std::vector<FileId>());
   } else {
     result = Survey(std::move(search), detail::ThreadsFor(options.threads), options, progress);
   }

@@ -100,6 +100,10 @@ TEST(FolderTree, NamesTheSurveyDidNotListAreEmpty) {
   ASSERT_EQ(kept.TopLevel().size(), 1U);
   const EntryShape shape = kept.Shape("not there");
   EXPECT_EQ(Text(shape.node), "not there=0");
+  // A folder that cannot be read has a tree too, with nothing in it.
+  const FolderTree none = TreeOf(tree.Path("missing"), true);
+  EXPECT_TRUE(none.TopLevel().empty());
+  EXPECT_EQ(Text(none.Shape("a").node), "a=0");
 }
 
 // Links that double at every level lead to the deepest folder by 2^levels roads: the shape

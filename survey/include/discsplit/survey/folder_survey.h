@@ -74,7 +74,7 @@ struct SurveyOptions {
 struct SurveyResult {
   std::vector<Entry> entries;       // in listing order, no disc yet
   SurveyReport report;              // what could not be read
-  std::optional<FolderTree> tree;   // with keepTree
+  std::optional<FolderTree> tree;   // with keepTree; empty when the folder could not be read
 };
 
 // Walkers for this machine: at least 8 and more than its cores, since a walker mostly waits for
