@@ -33,6 +33,9 @@ constexpr auto PollEvery = std::chrono::milliseconds(100);
 constexpr auto ReportEvery = std::chrono::milliseconds(250);
 // The speed shown is that of the last few seconds.
 constexpr auto SpeedWindow = std::chrono::seconds(4);
+// How long a writer thread may take to end after the drive went idle: a real drive may still
+// empty its buffer onto the disc.
+constexpr auto WriterEndWait = std::chrono::minutes(5);
 
 // The 1x speed of a family of discs in kB/s (1000 bytes): what --speed multiplies.
 double OneXSpeed(int profile) {
@@ -176,12 +179,27 @@ struct WriteRun {
   bool wroteWell = false;
   bool cancelled = false;
   bool begun = false;  // bytes went to the drive
+  LibburnMessages messages;
 };
+
+// Once the drive is idle, waits for the writer thread to end: after a cancel libburn reports
+// the drive idle at once, while the thread goes on closing for a moment and a drive grabbed
+// meanwhile cannot be written.
+void AwaitWriterEnd(WriteRun& run) {
+  const auto deadline = Clock::now() + WriterEndWait;
+  DrainLibburnMessages(run.messages);
+  while (!run.messages.writeThreadEnded && Clock::now() < deadline) {
+    std::this_thread::sleep_for(PollEvery / 2);
+    DrainLibburnMessages(run.messages);
+  }
+}
 
 WriteRun RunWrite(burn_drive* drive, burn_write_opts* opts, burn_disc* disc, int64_t total,
                   double oneX, const BurnOptions& options) {
   burn_disc_write(opts, disc);
   WriteRun run;
+  // A write libburn refused at once started no thread.
+  const bool started = burn_drive_get_status(drive, nullptr) != BURN_DRIVE_IDLE;
   SpeedMeter meter;
   Clock::time_point reported{};
   burn_progress progress{};
@@ -215,7 +233,9 @@ WriteRun RunWrite(burn_drive* drive, burn_write_opts* opts, burn_disc* disc, int
     }
     std::this_thread::sleep_for(PollEvery);
   }
-  run.wroteWell = burn_drive_wrote_well(drive) == 1;
+  if (started) AwaitWriterEnd(run);
+  DrainLibburnMessages(run.messages);
+  run.wroteWell = started && burn_drive_wrote_well(drive) == 1;
   if (progress.sector > 0 || progress.buffered_bytes > 0) run.begun = true;
   return run;
 }
@@ -295,7 +315,7 @@ BurnOutcome BurnDisc(const std::string& drive, const PlannedImage& image, const 
     run = RunWrite(handle, opts.get(), model.Disc(), feed.size, oneX, options);
     streamStop.request_stop();  // a reader still waiting on the stream lets go
   }
-  const std::string problem = TakeLibburnProblem();
+  const std::string& problem = run.messages.problem;
 
   if (options.dummy && pseudo && !existedBefore) {
     // libburn makes the file of a pseudo drive even when it only simulates.

@@ -70,40 +70,47 @@ void EnsureLibburn() {
   std::call_once(once, [] {
     started = burn_initialize();
     if (started == 0) return;
-    // Queued for the texts we show; nothing printed on a terminal that shows them. libburn's
-    // own signal handling stays off: the front ends stop a burn through its stop token.
-    char queue[] = "SORRY", print[] = "NEVER", prefix[] = "libburn: ";
+    // Queued, down to the note that a writer thread ended; nothing printed on a terminal that
+    // shows our texts. libburn's own signal handling stays off: the front ends stop a burn
+    // through its stop token.
+    char queue[] = "DEBUG", print[] = "NEVER", prefix[] = "libburn: ";
     burn_msgs_set_severities(queue, print, prefix);
   });
   if (started == 0) throw BurnError(texts::LibburnFailed());
 }
 
-std::string TakeLibburnProblem(int* errnoOut) {
-  static const int failure = [] {
-    char name[] = "FAILURE";
+void DrainLibburnMessages(LibburnMessages& into) {
+  static const auto rankOf = [](const char* name) {
     int rank = 0;
-    burn_text_to_sev(name, &rank, 0);
+    std::string copy(name);
+    burn_text_to_sev(copy.data(), &rank, 0);
     return rank;
-  }();
-  char minimum[] = "SORRY";
+  };
+  static const int sorry = rankOf("SORRY");
+  static const int failure = rankOf("FAILURE");
+  constexpr int WriteThreadEnded = 0x00020178;
+  char all[] = "ALL";
   int code = 0, osErrno = 0;
   std::vector<char> text(BURN_MSGS_MESSAGE_LEN);
   char severity[80] = {};
-  std::string chosen;
-  int chosenRank = 0;
-  int chosenErrno = 0;
-  while (burn_msgs_obtain(minimum, &code, text.data(), &osErrno, severity) == 1) {
-    int rank = 0;
-    burn_text_to_sev(severity, &rank, 0);
+  while (burn_msgs_obtain(all, &code, text.data(), &osErrno, severity) == 1) {
+    if (code == WriteThreadEnded) into.writeThreadEnded = true;
+    const int rank = rankOf(severity);
+    if (rank < sorry) continue;
     // The first of the gravest: a failure's cause comes before its consequences.
-    if (chosen.empty() || (rank > chosenRank && rank >= failure)) {
-      chosen = text.data();
-      chosenRank = rank;
-      chosenErrno = osErrno;
+    if (into.problem.empty() || (rank > into.problemRank && rank >= failure)) {
+      into.problem = text.data();
+      into.problemRank = rank;
+      into.problemErrno = osErrno;
     }
   }
-  if (errnoOut != nullptr) *errnoOut = chosenErrno;
-  return chosen;
+}
+
+std::string TakeLibburnProblem(int* errnoOut) {
+  LibburnMessages messages;
+  DrainLibburnMessages(messages);
+  if (errnoOut != nullptr) *errnoOut = messages.problemErrno;
+  return messages.problem;
 }
 
 GrabbedDrive::GrabbedDrive(const std::string& address, bool loadTray) : address_(address) {

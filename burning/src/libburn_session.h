@@ -19,8 +19,22 @@ using namespace ::burn;
 // and leaves the process's signals alone. Throws BurnError when it cannot start.
 void EnsureLibburn();
 
-// Empties libburn's message queue and answers its last message of SORRY or worse, in libburn's
-// words, empty when there was none; `errnoOut`, when given, gets that message's errno.
+// What libburn's messages told.
+struct LibburnMessages {
+  // The first of its gravest messages of SORRY or worse, in libburn's words, and its errno.
+  std::string problem;
+  int problemErrno = 0;
+  int problemRank = 0;
+  // The writer thread said it ended: only then may a drive be used again, also after a cancel,
+  // which reports the drive idle while the thread still winds down.
+  bool writeThreadEnded = false;
+};
+
+// Empties libburn's message queue into `into`.
+void DrainLibburnMessages(LibburnMessages& into);
+
+// Empties libburn's message queue and answers its gravest problem (LibburnMessages::problem),
+// empty when there was none; `errnoOut`, when given, gets that message's errno.
 [[nodiscard]] std::string TakeLibburnProblem(int* errnoOut = nullptr);
 
 // A drive grabbed for use, released when it goes (with its tray ejected when asked).
