@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "burn_texts.h"
+#include "discsplit/catalog/plan_catalog.h"
 #include "discsplit/imaging/image_stream.h"
 #include "discsplit/imaging/iso_disc_reader.h"
 #include "libburn_session.h"
@@ -256,6 +257,19 @@ void EjectAtEnd(const std::string& address) {
 }
 
 }  // namespace
+
+std::optional<Catalog> CatalogOfPlannedDisc(const std::string& chosenDir, const EntryTable& table,
+                                            const DiscPlan& plan, int32_t disc, CatalogOptions options) {
+  EntryTable ofDisc = table;
+  const std::string number = std::to_string(disc);
+  for (int row = 0; row < ofDisc.Count(); ++row) {
+    if (ofDisc.Cell(row, DiscColumn) != number) ofDisc.SetCell(row, DiscColumn, "0");
+  }
+  options.checksums = true;
+  std::optional<CatalogBuild> build = CatalogOfPlan(chosenDir, ofDisc, plan, std::move(options));
+  if (!build) return std::nullopt;
+  return std::move(build->catalog);
+}
 
 BurnOutcome BurnDisc(const std::string& drive, const PlannedImage& image, const Medium& medium,
                      const Catalog& catalog, const BurnOptions& options) {

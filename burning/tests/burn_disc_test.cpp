@@ -22,6 +22,8 @@
 
 #include "discsplit/burning/burn.h"
 #include "discsplit/catalog/catalog.h"
+#include "discsplit/planning/disc_plan.h"
+#include "discsplit/survey/folder_listing.h"
 #include "in_language.h"
 #include "temp_tree.h"
 
@@ -402,6 +404,38 @@ TEST_F(BurnTest, TheDiscReadBackMustMatchTheCatalogue) {
   ASSERT_EQ(outcome.verify->problems.size(), 1U);
   EXPECT_EQ(outcome.verify->problems[0].kind, VerifyProblem::Kind::Contents);
   EXPECT_EQ(outcome.verify->problems[0].path, "Album/Deep/two.txt");
+}
+
+// Each disc is read back against a catalogue of its own files, made with checksums just before
+// it is burned: no other disc's files are read for it.
+TEST_F(BurnTest, TheCatalogueOfADiscHoldsThatDiscsFilesWithTheirChecksums) {
+  source_.Write("Books/book.bin", RandomBytes(2 << 20, 3));
+  EntryTable table;
+  SurveyReport report;
+  ListFolder(source_.Root(), table, report);
+  PlanOptions options;
+  options.medium = CustomMedium("4M");
+  const DiscPlan plan = ComputeDiscPlan(table, source_.Root(), options);
+  ASSERT_EQ(plan.discCount, 2);  // Album (3 MiB) on disc 1, Books on disc 2
+  for (const int32_t disc : {1, 2}) {
+    SCOPED_TRACE(disc);
+    const std::optional<Catalog> catalog = CatalogOfPlannedDisc(source_.Root(), table, plan, disc, {});
+    ASSERT_TRUE(catalog.has_value());
+    EXPECT_TRUE(catalog->checksums);
+    int64_t hashed = 0;
+    for (const CatalogEntry& entry : catalog->entries) {
+      if (entry.isFolder || entry.isLink) continue;
+      EXPECT_EQ(entry.disc == disc, !entry.sha256.empty()) << entry.path;
+      EXPECT_EQ(entry.disc == disc, entry.path.starts_with(disc == 1 ? "Album/" : "Books/")) << entry.path;
+      hashed += entry.sha256.empty() ? 0 : 1;
+    }
+    EXPECT_EQ(hashed, disc == 1 ? 2 : 1);
+  }
+  std::stop_source stop;
+  stop.request_stop();
+  CatalogOptions stopped;
+  stopped.stop = stop.get_token();
+  EXPECT_FALSE(CatalogOfPlannedDisc(source_.Root(), table, plan, 1, stopped).has_value());
 }
 
 }  // namespace

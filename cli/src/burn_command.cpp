@@ -20,7 +20,6 @@
 
 #include "discsplit/burning/burn.h"
 #include "discsplit/burning/drives.h"
-#include "discsplit/catalog/plan_catalog.h"
 #include "discsplit/catalog/verify.h"
 #include "discsplit/imaging/plan_images.h"
 #endif
@@ -133,17 +132,11 @@ std::string BurnProgressText(int32_t disc, int32_t discCount, const BurnProgress
   return which;
 }
 
-// The catalogue of one disc, with checksums of its files only: a copy of the plan's table in
-// which every other disc's entries are on no disc. Empty when stopped.
+// The catalogue disc `disc` is read back against, with its progress on the terminal.
 std::optional<Catalog> DiscCatalog(const BurnRun& run, const EntryTable& table, const DiscPlan& plan,
                                    int32_t disc, ProgressLine* line) {
-  EntryTable ofDisc = table;
   const std::string number = std::to_string(disc);
-  for (int row = 0; row < ofDisc.Count(); ++row) {
-    if (ofDisc.Cell(row, DiscColumn) != number) ofDisc.SetCell(row, DiscColumn, "0");
-  }
   CatalogOptions options;
-  options.checksums = true;
   options.followLinks = run.followLinks;
   options.stop = run.stop;
   if (line != nullptr) {
@@ -155,10 +148,9 @@ std::optional<Catalog> DiscCatalog(const BurnRun& run, const EntryTable& table, 
                          : Text("第 %1 张盘：读取目录，%2 个文件", {number, std::to_string(progress.files)}));
     };
   }
-  std::optional<CatalogBuild> build = CatalogOfPlan(run.dir, ofDisc, plan, options);
+  std::optional<Catalog> catalog = CatalogOfPlannedDisc(run.dir, table, plan, disc, options);
   if (line != nullptr) line->Clear();
-  if (!build) return std::nullopt;
-  return std::move(build->catalog);
+  return catalog;
 }
 
 // Asks for disc `disc` on the terminal; false when nothing more comes from it, or when stopped

@@ -14,7 +14,9 @@
 #include "discsplit/catalog/catalog.h"
 #include "discsplit/catalog/verify.h"
 #include "discsplit/imaging/plan_images.h"
+#include "discsplit/planning/disc_plan.h"
 #include "discsplit/planning/medium.h"
+#include "discsplit/survey/entry_table.h"
 
 namespace discsplit {
 
@@ -82,6 +84,15 @@ struct BurnOutcome {
   // The check of the disc read back; none when it was not read back (stopped, simulated).
   std::optional<VerifyResult> verify;
 };
+
+// The catalogue a burned disc `disc` of `plan` is read back against: that disc's files with
+// their checksums, made just before it is burned (the other discs' files are left on no disc,
+// so none of theirs is read). `options` gives the rest (links followed, progress, stop); its
+// checksums are always made. Empty when stopped. Throws as CatalogOfPlan does.
+[[nodiscard]] std::optional<Catalog> CatalogOfPlannedDisc(const std::string& chosenDir,
+                                                          const EntryTable& table,
+                                                          const DiscPlan& plan, int32_t disc,
+                                                          CatalogOptions options);
 
 // Burns disc `image.disc` of a plan made for `medium` onto the disc in `drive` and reads it
 // back against `catalog` (with its checksums, when it has them). Before writing anything it
