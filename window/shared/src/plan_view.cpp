@@ -155,12 +155,12 @@ DiscContents ContentsOfDisc(const Catalog& catalog, const DiscPlan& plan, int32_
     const DiscUse& use = plan.discs[static_cast<size_t>(disc - 1)];
     contents.heading = Arg(T("第 %1 盘：%2，%3，共 %4；已用 %5，剩余 %6"),
                            {std::to_string(disc), EntriesText(use.entries), FilesText(all.files),
-                            Megabytes(all.bytes), Megabytes(use.used * UnitBytes(plan)),
+                            form::HumanBytes(all.bytes), Megabytes(use.used * UnitBytes(plan)),
                             Megabytes((plan.capacity - use.used) * UnitBytes(plan))});
   } else {
     contents.heading = Arg(T("放不进任何一张光盘：%1，%2，共 %3"),
                            {EntriesText(static_cast<int64_t>(plan.tooBig.size())),
-                            FilesText(all.files), Megabytes(all.bytes)});
+                            FilesText(all.files), form::HumanBytes(all.bytes)});
   }
   return contents;
 }
