@@ -94,7 +94,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   choicesLabel_->setObjectName(QStringLiteral("PlanChoices"));
   choicesLabel_->setWordWrap(true);
   choicesLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  choicesLabel_->setEnabled(false);  // read-only and greyed: the panel is where they change
   surveyPanel_ = new SurveyPanel(this);
   planPanel_ = new PlanPanel(this);
   planPanel_->hide();
