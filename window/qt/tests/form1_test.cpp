@@ -18,6 +18,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QMimeData>
+#include <QTreeWidget>
+#include <QUrl>
 #include <QToolButton>
 #include <QtTest>
 #include <deque>
@@ -1424,6 +1427,166 @@ class Form1Test : public QObject {
     QVERIFY2(output.contains(QStringLiteral("closed during the survey and ended")),
              qPrintable(output));
   }
+
+  // The choices and the folders used outlive the window, in the user's settings file; the next
+  // window shows them, and still opens at its own size with the panel closed.
+  void settingsSurviveARestart() {
+    QTemporaryDir dir;
+    QTemporaryDir out;
+    MakeTree(dir.path(), {"a.bin=1"});
+    const QString file = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) +
+                         QStringLiteral("/discsplit/discsplit.conf");
+    QVERIFY2(!qgetenv("XDG_CONFIG_HOME").isEmpty(), "the test runs with a settings folder of its own");
+    {
+      Shown shown;
+      TForm1& form = shown.form;
+      form.SetPanelOpen(true);
+      auto* medium = form.findChild<QComboBox*>(QStringLiteral("PlanMedium"));
+      Choose(medium, medium->findData(QStringLiteral("bd25")));
+      Choose(form.findChild<QComboBox*>(QStringLiteral("PlanStrategy")), 2);
+      form.findChild<QCheckBox*>(QStringLiteral("PlanSplit"))->click();
+      ChooseFolder(form, dir.path());
+      CancelNextSave();
+      QTest::mouseClick(Button(form, "Button2"), Qt::LeftButton);
+      std::deque<std::string> answers = {ToSystemPath(out.path())};
+      AnswerPathsFrom(answers);
+      QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("WritePathLists")), Qt::LeftButton);
+      QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    }
+    const QByteArray saved = ReadAll(file);
+    QVERIFY2(saved.contains("medium=bd25") && saved.contains("packing=in-order") &&
+                 saved.contains("split=true") && saved.contains(QFile::encodeName(out.path())),
+             saved.constData());
+
+    Shown again;
+    TForm1& form = again.form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.size(), QSize(689, 287));
+    QVERIFY(!form.PanelOpen());
+    QCOMPARE(form.findChild<QComboBox*>(QStringLiteral("PlanMedium"))->currentData().toString(),
+             QStringLiteral("bd25"));
+    QCOMPARE(form.findChild<QComboBox*>(QStringLiteral("PlanStrategy"))->currentText(),
+             QStringLiteral("按名称顺序"));
+    QVERIFY(form.findChild<QCheckBox*>(QStringLiteral("PlanSplit"))->isChecked());
+    QCOMPARE(form.findChild<QLabel*>(QStringLiteral("PlanChoices"))->text(),
+             QStringLiteral("BD25\n按名称顺序，拆分"));
+    // The images' dialog opens where the last ones went.
+    ChooseFolder(form, dir.path());
+    CancelNextSave();
+    QTest::mouseClick(Button(form, "Button2"), Qt::LeftButton);
+    std::deque<std::string> none;
+    std::vector<PathQuestion> asked;
+    AnswerPathsFrom(none, &asked);
+    form.SetPanelOpen(true);
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("MakeImages")), Qt::LeftButton);
+    QCOMPARE(asked.size(), size_t{1});
+    QCOMPARE(FromSystemText(asked[0].start), out.path());
+  }
+
+  // A folder dropped on the window lists as the chooser's would.
+  void droppedFolderLists() {
+    QTemporaryDir dir;
+    MakeTree(dir.path(), {"one.bin=1", "sub/two.bin=3000"});
+    Shown shown;
+    TForm1& form = shown.form;
+    QVERIFY(form.acceptDrops());
+    auto drop = [&](const QList<QUrl>& urls) {
+      QMimeData data;
+      data.setUrls(urls);
+      const QPoint at(100, 100);
+      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&form, &enter);
+      const bool accepted = enter.isAccepted();
+      QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&form, &dropped);
+      QTest::qWait(50);
+      return accepted;
+    };
+    // A file, or two folders, is no folder to choose.
+    QVERIFY(!drop({QUrl::fromLocalFile(dir.filePath(QStringLiteral("one.bin")))}));
+    QVERIFY(!drop({QUrl::fromLocalFile(dir.path()), QUrl::fromLocalFile(dir.path())}));
+    QCOMPARE(View(form)->model()->rowCount(), 0);
+    QVERIFY(drop({QUrl::fromLocalFile(dir.path())}));
+    QTRY_COMPARE(View(form)->model()->rowCount(), 2);
+    QCOMPARE(FromSystemText(ChosenDir), dir.path());
+    QCOMPARE(Sorted(ShownColumn(form, NameColumn)), (QStringList{"one.bin", "sub"}));
+    QVERIFY(errors_.isEmpty());
+  }
+
+  // A click on a disc's bar shows what it holds: its entries and their files, sizes and the room
+  // left; the entries on no disc are one click away too.
+  void discContents() {
+    QTemporaryDir dir;
+    MakeTree(dir.path(), BigTree());
+    Shown shown;
+    TForm1& form = shown.form;
+    form.SetPanelOpen(true);
+    ChooseFolder(form, dir.path());
+    CancelNextSave();
+    QTest::mouseClick(Button(form, "Button2"), Qt::LeftButton);
+    auto seen = [&](QWidget* clicked) {
+      QStringList lines;
+      QTimer look;
+      QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget* view = QApplication::activeModalWidget();
+        if (view == nullptr || !lines.isEmpty()) return;
+        lines << view->findChild<QLabel*>(QStringLiteral("DiscContentsHeading"))->text();
+        auto* tree = view->findChild<QTreeWidget*>(QStringLiteral("DiscContentsTree"));
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+          QTreeWidgetItem* item = tree->topLevelItem(i);
+          lines << item->text(0) + QLatin1Char('|') + item->text(2);
+          for (int j = 0; j < item->childCount(); ++j) {
+            lines << QStringLiteral("  ") + item->child(j)->text(0) + QLatin1Char('|') + item->child(j)->text(2);
+          }
+        }
+        view->close();
+      });
+      look.start(20);
+      QTest::mouseClick(clicked, Qt::LeftButton);
+      for (int waited = 0; waited < 10000 && lines.isEmpty(); waited += 20) QTest::qWait(20);
+      return lines;
+    };
+    QCOMPARE(seen(form.findChild<QWidget*>(QStringLiteral("PlanDisc2"))),
+             (QStringList{QStringLiteral("第 2 盘：1 项，1 个文件，共 2.33 GB；已用 2500.0 MB，剩余 2200.0 MB"),
+                          QStringLiteral("b dir|2,441,408"), QStringLiteral("  b.bin|2,441,408")}));
+    QCOMPARE(seen(form.findChild<QPushButton*>(QStringLiteral("PlanShowTooBig"))),
+             (QStringList{QStringLiteral("放不进任何一张光盘：1 项，1 个文件，共 4.38 GB"),
+                          QStringLiteral("big.iso|4,589,844")}));
+    QVERIFY(errors_.isEmpty());
+  }
+
+#ifndef _WIN32
+  // Closing the window while images are made stops the work at once and leaves no image, whole
+  // or half-made, behind.
+  void closeWhileMakingImages() {
+    QTemporaryDir dir;
+    QTemporaryDir out;
+    MakeTree(dir.path(), {"big.bin=3000000000"});
+    Shown shown;
+    TForm1& form = shown.form;
+    form.SetPanelOpen(true);
+    ChooseFolder(form, dir.path());
+    CancelNextSave();
+    QTest::mouseClick(Button(form, "Button2"), Qt::LeftButton);
+    std::deque<std::string> answers = {ToSystemPath(out.path())};
+    AnswerPathsFrom(answers);
+    bool closedWhileBusy = false;
+    QTimer::singleShot(600, [&] {
+      closedWhileBusy = form.Busy();
+      form.close();
+    });
+    QElapsedTimer took;
+    took.start();
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("MakeImages")), Qt::LeftButton);
+    QVERIFY(closedWhileBusy);
+    QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+    QVERIFY(!form.Busy());
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{});
+    QVERIFY(notices_.isEmpty());
+    QVERIFY(errors_.isEmpty());
+  }
+#endif
 
   // Computing again recomputes from the sizes in the table and replaces the file.
   void computeTwiceReplacesTheFile() {
