@@ -241,8 +241,17 @@ bool Form1Actions::MakePlan(const PlanChoices& choices) {
         });
     const WorkBox box{T("计算光盘分配"), fewest ? T("够了，用目前最好的") : T("取消")};
     if (!RunWork(job, box)) return false;
-    std::optional<std::pair<EntryTable, DiscPlan>> result = job.TakeResult();
-    if (!result) return false;
+    std::optional<std::pair<EntryTable, DiscPlan>> result;
+    try {
+      result = job.TakeResult();
+    } catch (...) {
+      BlankDiscCells();
+      throw;
+    }
+    if (!result) {
+      BlankDiscCells();
+      return false;
+    }
     {
       RowsReset reset(face_);
       table_ = std::move(result->first);
@@ -286,10 +295,15 @@ void Form1Actions::SetChoices(const PlanChoices& choices) {
     (void)MakePlan(choices_);
   } catch (...) {
     ClearShownPlan();
-    RowsReset reset(face_);
-    for (int row = 0; row < table_.Count(); ++row) table_.SetCell(row, DiscColumn, "    ");
+    BlankDiscCells();
     throw;
   }
+}
+
+void Form1Actions::BlankDiscCells() {
+  // The disc numbers of a plan no longer shown would be taken for the plan's.
+  RowsReset reset(face_);
+  for (int row = 0; row < table_.Count(); ++row) table_.SetCell(row, DiscColumn, "    ");
 }
 
 // ---- the plan's actions ----

@@ -143,7 +143,8 @@ class Form1Actions {
   void CancelSurvey();
   // Asks the work under way to stop (its box's button).
   void CancelWork();
-  // The window is closing: stops the work under way and waits for it; nothing of it is kept.
+  // The window is closing: stops the survey or other work under way and waits for it; nothing
+  // of it is kept.
   void AbandonSurvey();
 
  private:
@@ -160,6 +161,7 @@ class Form1Actions {
   // table, which replaces the table when they are done.
   [[nodiscard]] bool MakePlan(const PlanChoices& choices);
   void ClearShownPlan();
+  void BlankDiscCells();
   [[nodiscard]] const ShownPlan& PlanForActions() const;
   // The catalogue of the plan on show, made once for it.
   [[nodiscard]] const Catalog* PlanCatalog();
