@@ -264,7 +264,19 @@ class Form1Test : public QObject {
   QString saveDefaultExt_;
   QStringList errors_;
   QStringList notices_;
+  QStringList information_;  // the notices that were information, not warnings
   int unexpectedDialogs_ = 0;
+  int underWork_ = 0;  // dialogs and boxes that came while work still ran or its box showed
+
+  // A dialog or a box comes only once the work before it has ended and its box is gone.
+  void NoWorkUnder() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* form = qobject_cast<TForm1*>(widget);
+      if (form == nullptr) continue;
+      auto* box = form->findChild<SurveyPanel*>(QStringLiteral("SurveyPanel"));
+      if (form->Busy() || (box != nullptr && box->isVisible())) ++underWork_;
+    }
+  }
 
   void ChooseNext(const QString& folder) { chooserAnswers_.emplace_back(folder); }
   void CancelNextChoice() { chooserAnswers_.emplace_back(std::nullopt); }
@@ -322,6 +334,7 @@ class Form1Test : public QObject {
       return ToSystemPath(*answer);
     };
     Seams().saveDialog = [this](const TSaveDialog& dialog) -> std::optional<std::string> {
+      NoWorkUnder();
       ++saveAsked_;
       saveFilter_ = FromSystemText(dialog.Filter);
       saveDefaultExt_ = FromSystemText(dialog.DefaultExt);
@@ -336,13 +349,22 @@ class Form1Test : public QObject {
     };
     Seams().errorBox = [this](const std::string& message) { errors_ << FromSystemText(message); };
     Seams().messageBox = [this](const std::string& message) {
+      NoWorkUnder();
       notices_ << FromSystemText(message);
     };
+    Seams().informationBox = [this](const std::string& message) {
+      NoWorkUnder();
+      notices_ << FromSystemText(message);
+      information_ << FromSystemText(message);
+    };
+    underWork_ = 0;
+    information_.clear();
   }
 
   void cleanup() {
     Seams() = ToolkitSeams{};
     QCOMPARE(unexpectedDialogs_, 0);
+    QCOMPARE(underWork_, 0);
     QVERIFY(chooserAnswers_.empty());
     QVERIFY(saveAnswers_.empty());
   }
@@ -904,6 +926,7 @@ class Form1Test : public QObject {
     QTest::mouseClick(save, Qt::LeftButton);
     QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
     QCOMPARE(notices_, QStringList{QStringLiteral("目录清单已保存到 %1。").arg(catalogue)});
+    QCOMPARE(information_, notices_);
     QVERIFY(QFile::exists(catalogue));
 
     // Disc 2 holds "b dir"; its copy, as a burned disc would hold it.
@@ -927,6 +950,8 @@ class Form1Test : public QObject {
     QTest::mouseClick(verify, Qt::LeftButton);
     QCOMPARE(notices_, QStringList{QStringLiteral(
                            "内容不同：b dir/b.bin\n第 2 张盘与目录清单不符：1 处问题（共 1 个文件，比较了大小和内容）")});
+    // A disc that does not match is no success: a warning.
+    QVERIFY(!information_.contains(notices_.front()));
   }
 
   // The images of a plan land in the folder chosen, one a disc, and check out against the
