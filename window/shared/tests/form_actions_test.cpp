@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 
+#include "discsplit/platform/files.h"
 #include "temp_tree.h"
 
 namespace discsplit {
@@ -112,7 +113,7 @@ TEST(Form1Actions, ComputeWithNothingChosen) {
   Scene scene;
   scene.actions.Dispatch([&] { scene.actions.Button2Click(); });
   ASSERT_EQ(scene.face.errors.size(), 1u);
-  EXPECT_EQ(scene.face.errors[0], "还没有选择目录：请先点“选择目录”。");
+  EXPECT_EQ(scene.face.errors[0], SystemText("还没有选择目录：请先点“选择目录”。"));
   EXPECT_EQ(scene.face.saveDialogs, 0);
   EXPECT_FALSE(scene.actions.Shown());
   EXPECT_EQ(scene.actions.Memo1().Count(), 0);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "discsplit/platform/files.h"
 #include "discsplit/platform/language.h"
 
 namespace discsplit {
@@ -25,7 +26,8 @@ TEST(PlanView, Texts) {
   EXPECT_EQ(VerdictText(plan), "2 张光盘——已是最少");
   EXPECT_EQ(DiscBarText(plan, 1), "第 1 盘：1 项，已用 4700.0 MB，剩余 0.0 MB");
   EXPECT_EQ(DiscFill(plan, 1), 999);
-  EXPECT_EQ(TooBigText(plan), "放不进任何一张光盘：1 项（留在原处）：big.iso");
+  // Names and paths stay in the system's encoding, and so does the text around them.
+  EXPECT_EQ(TooBigText(plan), SystemText("放不进任何一张光盘：1 项（留在原处）：") + "big.iso");
   UseLanguage(Language::English);
   EXPECT_EQ(DiscBarText(plan, 1), "Disc 1: 1 entry, 4700.0 MB used, 0.0 MB free");
   EXPECT_EQ(DiscBarText(plan, 2), "Disc 2: 3 entries, 1.0 MB used, 4699.0 MB free");
