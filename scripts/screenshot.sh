@@ -18,8 +18,6 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTIN
 cmake --build "$build" -j "$(nproc)" --target discsplit-screenshot
 
 work=$(mktemp -d)
-# Nothing remembered from the user's own use of the window.
-export XDG_CONFIG_HOME="$work/config"
 trap 'rm -rf "$work"' EXIT
 . scripts/sample-folder.sh
 sample="$work/Media"
@@ -29,10 +27,11 @@ large="$work/Archive"
 make_large_sample "$large"
 
 mkdir -p "$work/shots" "$work/shots-en" docs
-DISCSPLIT_LANG=zh xvfb-run -a -s "-screen 0 1024x768x24" \
+# Each run remembers nothing of the user's own use of the window, nor of the other run.
+DISCSPLIT_LANG=zh XDG_CONFIG_HOME="$work/config-zh" xvfb-run -a -s "-screen 0 1024x768x24" \
   "$build/window/discsplit-screenshot" "$sample" "$work/plan.sh" "$work/shots" "$large"
 # The same in English, for the pictures of the translation.
-DISCSPLIT_LANG=en xvfb-run -a -s "-screen 0 1024x768x24" \
+DISCSPLIT_LANG=en XDG_CONFIG_HOME="$work/config-en" xvfb-run -a -s "-screen 0 1024x768x24" \
   "$build/window/discsplit-screenshot" "$sample" "$work/plan-en.sh" "$work/shots-en" "$large"
 cp "$work/shots-en/computed.png" docs/screenshot-en.png
 cp "$work/shots-en/progress.png" docs/screenshot-progress-en.png
