@@ -266,6 +266,7 @@ class Form1Test : public QObject {
   QStringList notices_;
   QStringList information_;  // the notices that were information, not warnings
   int unexpectedDialogs_ = 0;
+  QTemporaryDir settingsHome_;
   int underWork_ = 0;  // dialogs and boxes that came while work still ran or its box showed
 
   // A dialog or a box comes only once the work before it has ended and its box is gone.
@@ -309,6 +310,14 @@ class Form1Test : public QObject {
   }
 
  private slots:
+  void initTestCase() {
+    // Run by hand, the test must not forget the user's own settings: it keeps its own.
+    if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) {
+      QVERIFY(settingsHome_.isValid());
+      qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsHome_.path()));
+    }
+  }
+
   void init() {
     // Every window starts from nothing remembered.
     QtSettingsStore().Clear();
