@@ -870,10 +870,6 @@ checks the disc first (type, blank, room) and reads it back against checksums af
         <translation>Disc %1 / %2: %3 / %4</translation>
     </message>
     <message>
-        <source>已制作 %1 个映像，保存在 %2。</source>
-        <translation>%1 images made in %2.</translation>
-    </message>
-    <message>
         <source>已取消：其余的映像没有制作。</source>
         <translation>Cancelled: the other images were not made.</translation>
     </message>
@@ -884,14 +880,6 @@ checks the disc first (type, blank, room) and reads it back against checksums af
     <message>
         <source>路径清单保存到哪个目录？</source>
         <translation>Folder for the path lists</translation>
-    </message>
-    <message>
-        <source>已写出 %1 张盘的路径清单；用 %2 制作或刻录。</source>
-        <translation>Path lists of %1 discs written; make or burn them with %2.</translation>
-    </message>
-    <message>
-        <source>%1 个文件无法读取，没有校验和。</source>
-        <translation>%1 files could not be read and have no checksum.</translation>
     </message>
     <message>
         <source>HTML 索引 (*.html);;TSV 表 (*.tsv);;JSON (*.json)</source>
@@ -928,18 +916,6 @@ checks the disc first (type, blank, room) and reads it back against checksums af
     <message>
         <source>校验光盘…</source>
         <translation>Check a disc...</translation>
-    </message>
-    <message>
-        <source>正在校验：%1 / %2 个文件</source>
-        <translation>Checking: %1 / %2 files</translation>
-    </message>
-    <message>
-        <source>正在计算校验和：%1 / %2 个文件，%3 / %4</source>
-        <translation>Computing checksums: %1 / %2 files, %3 / %4</translation>
-    </message>
-    <message>
-        <source>正在读取目录：%1 个文件，%2</source>
-        <translation>Reading the folder: %1 files, %2</translation>
     </message>
     <message>
         <source>目录清单</source>
@@ -986,10 +962,6 @@ checks the disc first (type, blank, room) and reads it back against checksums af
         <translation>DVD 4589843 KB (default)</translation>
     </message>
     <message>
-        <source>第 %1 盘：%2 项，已用 %3，剩余 %4</source>
-        <translation>Disc %1: %2 entries, %3 used, %4 free</translation>
-    </message>
-    <message>
         <source>大者优先</source>
         <translation>Largest first</translation>
     </message>
@@ -1018,10 +990,6 @@ checks the disc first (type, blank, room) and reads it back against checksums af
         <translation>Not computed yet</translation>
     </message>
     <message>
-        <source>放不进任何一张光盘的项目（%1 个，留在原处）：</source>
-        <translation>Fits on no disc (%1, stays where it is): </translation>
-    </message>
-    <message>
         <source>、</source>
         <translation>, </translation>
     </message>
@@ -1032,6 +1000,156 @@ checks the disc first (type, blank, room) and reads it back against checksums af
     <message>
         <source>够了，用目前最好的</source>
         <translation>Enough: use the best so far</translation>
+    </message>
+    <message>
+        <source>已制作 %1 个映像，保存在 %2。</source>
+        <comment>one</comment>
+        <translation>%1 image made in %2.</translation>
+    </message>
+    <message>
+        <source>已制作 %1 个映像，保存在 %2。</source>
+        <comment>many</comment>
+        <translation>%1 images made in %2.</translation>
+    </message>
+    <message>
+        <source>已写出 %1 张盘的路径清单；用 %2 制作或刻录。</source>
+        <comment>one</comment>
+        <translation>Path list of %1 disc written; make or burn it with %2.</translation>
+    </message>
+    <message>
+        <source>已写出 %1 张盘的路径清单；用 %2 制作或刻录。</source>
+        <comment>many</comment>
+        <translation>Path lists of %1 discs written; make or burn them with %2.</translation>
+    </message>
+    <message>
+        <source>%1 个文件无法读取，没有校验和。</source>
+        <comment>one</comment>
+        <translation>%1 file could not be read and has no checksum.</translation>
+    </message>
+    <message>
+        <source>%1 个文件无法读取，没有校验和。</source>
+        <comment>many</comment>
+        <translation>%1 files could not be read and have no checksum.</translation>
+    </message>
+    <message>
+        <source>%1 个文件</source>
+        <comment>one</comment>
+        <translation>%1 file</translation>
+    </message>
+    <message>
+        <source>%1 个文件</source>
+        <comment>many</comment>
+        <translation>%1 files</translation>
+    </message>
+    <message>
+        <source>%1 项</source>
+        <comment>one</comment>
+        <translation>%1 entry</translation>
+    </message>
+    <message>
+        <source>%1 项</source>
+        <comment>many</comment>
+        <translation>%1 entries</translation>
+    </message>
+    <message>
+        <source>正在校验：%1 / %2</source>
+        <translation>Checking: %1 / %2</translation>
+    </message>
+    <message>
+        <source>正在计算校验和：%1 / %2，%3 / %4</source>
+        <translation>Computing checksums: %1 / %2, %3 / %4</translation>
+    </message>
+    <message>
+        <source>正在读取目录：%1，%2</source>
+        <translation>Reading the folder: %1, %2</translation>
+    </message>
+    <message>
+        <source>第 %1 盘：%2，已用 %3，剩余 %4</source>
+        <translation>Disc %1: %2, %3 used, %4 free</translation>
+    </message>
+    <message>
+        <source>放不进任何一张光盘：%1（留在原处）：</source>
+        <translation>Fits on no disc: %1 (stays where it is): </translation>
+    </message>
+    <message>
+        <source>脚本已保存到 </source>
+        <translation>Script saved to </translation>
+    </message>
+    <message>
+        <source>计算光盘分配</source>
+        <translation>Planning the discs</translation>
+    </message>
+    <message>
+        <source>写路径清单</source>
+        <translation>Path lists</translation>
+    </message>
+    <message>
+        <source>光盘内容</source>
+        <translation>Disc contents</translation>
+    </message>
+    <message>
+        <source>还没有选择目录：请先点“选择目录”。</source>
+        <translation>No folder is chosen yet: click “选择目录” (choose folder) first.</translation>
+    </message>
+    <message>
+        <source>DVD（默认）</source>
+        <translation>DVD (default)</translation>
+    </message>
+    <message>
+        <source>%1，拆分</source>
+        <translation>%1, split</translation>
+    </message>
+    <message>
+        <source>▸ 规划</source>
+        <translation>▸ Plan</translation>
+    </message>
+    <message>
+        <source>▾ 规划</source>
+        <translation>▾ Plan</translation>
+    </message>
+    <message>
+        <source>光盘、分配方式和各盘的内容</source>
+        <translation>The disc, the packing and what each disc holds</translation>
+    </message>
+    <message>
+        <source>查看…</source>
+        <translation>Show...</translation>
+    </message>
+    <message>
+        <source>点击查看这张盘的内容</source>
+        <translation>Click to see what this disc holds</translation>
+    </message>
+    <message>
+        <source>第 %1 盘</source>
+        <translation>Disc %1</translation>
+    </message>
+    <message>
+        <source>放不进任何一张光盘的项目</source>
+        <translation>Entries that fit on no disc</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>光盘中占用 (KB)</source>
+        <translation>On disc (KB)</translation>
+    </message>
+    <message>
+        <source>文件数</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>第 %1 盘：%2，%3，共 %4；已用 %5，剩余 %6</source>
+        <translation>Disc %1: %2, %3, %4 in all; %5 used, %6 free</translation>
+    </message>
+    <message>
+        <source>放不进任何一张光盘：%1，%2，共 %3</source>
+        <translation>Fits on no disc: %1, %2, %3 in all</translation>
     </message>
 </context>
 <context>

@@ -220,9 +220,10 @@ DiscPlan PackedPlan(EntryTable& table, const std::string& chosenDir, const PlanO
   request.Stop = options.stop;
   request.Progress = options.progress;
   const PackPlan packed = Pack(request);
-  plan.discCount = std::max(packed.DiscCount, 1);
+  // Only the classic fill opens a first disc for nothing; here an empty folder needs no disc.
+  plan.discCount = packed.DiscCount;
   plan.lowerBound = packed.LowerBound;
-  plan.proven = packed.Proven || (packed.DiscCount == 0 && plan.discCount == 1);
+  plan.proven = packed.Proven;
   plan.discs.resize(static_cast<size_t>(plan.discCount));
 
   std::vector<std::vector<ImageNode>> discImages(fitsImage ? plan.discs.size() : 0);
