@@ -135,7 +135,7 @@ std::string BurnProgressText(int32_t disc, int32_t discCount, const BurnProgress
 // The catalogue disc `disc` is read back against, with its progress on the terminal.
 std::optional<Catalog> DiscCatalog(const BurnRun& run, const EntryTable& table, const DiscPlan& plan,
                                    int32_t disc, ProgressLine* line) {
-  const std::string number = std::to_string(disc);
+  const std::string number = std::to_string(disc) + "/" + std::to_string(plan.discCount);
   CatalogOptions options;
   options.followLinks = run.followLinks;
   options.stop = run.stop;
