@@ -23,6 +23,8 @@ int RunCatalog(const Options& options, std::ostream& out, std::ostream& err);
 int RunImages(const Options& options, std::ostream& out, std::ostream& err);
 int RunFind(const Options& options, std::ostream& out, std::ostream& err);
 int RunVerify(const Options& options, std::ostream& out, std::ostream& err);
+int RunBurn(const Options& options, std::ostream& out, std::ostream& err);
+int RunDrives(const Options& options, std::ostream& out, std::ostream& err);
 
 // Surveys `options.dir`, its progress on `err` when that is a terminal, and warns on `err` of
 // what could not be read. With `keepTree` the result holds the tree the plan's shapes and a

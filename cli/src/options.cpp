@@ -9,17 +9,6 @@
 namespace discsplit::cli {
 namespace {
 
-// A whole number written in plain digits, no sign, that fits 32 bits.
-std::optional<int32_t> PlainNumber(std::string_view text) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  int32_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
 // "a, b, c", or "a、b、c" as the language joins them.
 template <typename Names>
 std::string Listed(const Names& names, std::string_view separator) {
@@ -174,6 +163,40 @@ constexpr OptionSpec ScriptOption{"--script", "FILE",
                                   "把各项移入其中；DIR 本身不会被改动",
                                   StoreScript, Completion::File};
 
+Problem StoreDrive(Options& options, const std::string& value) {
+  if (options.burn.drive) return Text("%1 给出了两次", {"--drive"});
+  if (value.empty()) return Text("%1 需要一个驱动器", {"--drive"});
+  options.burn.drive = value;
+  return std::nullopt;
+}
+
+Problem StoreBurnDiscs(Options& options, const std::string& value) {
+  return StoreDiscRange(options.burn, value);
+}
+
+Problem StoreBurnSpeed(Options& options, const std::string& value) {
+  return StoreSpeed(options.burn, value);
+}
+
+Problem StoreDummy(Options& options, const std::string&) {
+  options.burn.dummy = true;
+  return std::nullopt;
+}
+
+constexpr OptionSpec DriveOption{"--drive", "DEV",
+                                 "光驱（/dev/sr0）或伪驱动器 stdio:文件；不给时用本机唯一的光驱",
+                                 StoreDrive, Completion::File};
+constexpr OptionSpec BurnDiscOption{
+    "--disc", "N[-M]",
+    "只刻录第 N 张（或第 N 到 M 张）盘，不询问：第一张应已放入，\n"
+    "其后每张等放入空白光盘后开始；不给时逐张询问（需要终端）",
+    StoreBurnDiscs};
+constexpr OptionSpec SpeedOption{"--speed", "S",
+                                 "写入速度：光盘 1 倍速的倍数（4、8x、2.4x）或 max（默认）",
+                                 StoreBurnSpeed};
+constexpr OptionSpec DummyOption{"--dummy", "", "模拟刻录：光驱照常运转，但不写入任何东西",
+                                 StoreDummy};
+
 // A new option is a row here and a field in Options; a new command is a row in CommandTable.
 // Help texts and messages are written in Chinese, and their English goes in
 // i18n/discsplit_en.ts.
@@ -189,6 +212,10 @@ constexpr std::array ImagesCommandOptions{ImagesOutOption,  PathListsOption, Med
                                           CapacityOption,   PackOption,      SplitOversizeOption,
                                           FollowLinksOption};
 constexpr std::array VerifyCommandOptions{DiscOption};
+constexpr std::array BurnCommandOptions{DriveOption,  BurnDiscOption, SpeedOption,
+                                        DummyOption,  MediumOption,   CapacityOption,
+                                        PackOption,   SplitOversizeOption, FollowLinksOption};
+constexpr std::array DrivesCommandOptions{DriveOption};
 
 constexpr std::array FolderOperand{OperandSpec{"DIR", Completion::Folder}};
 constexpr std::array FindOperands{OperandSpec{"CATALOG", Completion::File},
@@ -221,6 +248,12 @@ constexpr std::array CommandTable{
                 "按目录清单校验一张光盘：DISC 为挂载的光盘、目录或 .iso 映像；\n"
                 "列出缺少、多出和不同的文件，完全相符时退出状态才为 0",
                 VerifyCommandOptions, RunVerify},
+    CommandSpec{"burn", FolderOperand, "",
+                "按规划（选项同 plan）把各盘直接刻录到光盘上，不生成映像文件；\n"
+                "刻录前核对光盘（类型、空白、容量），刻录后读回并按校验和核对",
+                BurnCommandOptions, RunBurn},
+    CommandSpec{"drives", {}, "", "列出光驱和其中的光盘：类型、是否空白、已用和可写的扇区",
+                DrivesCommandOptions, RunDrives},
 };
 
 const OptionSpec* FindOption(const CommandSpec& command, std::string_view name) {
@@ -231,6 +264,16 @@ const OptionSpec* FindOption(const CommandSpec& command, std::string_view name) 
 }
 
 }  // namespace
+
+std::optional<int32_t> PlainNumber(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int32_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
 
 std::span<const CommandSpec> Commands() { return CommandTable; }
 
@@ -290,6 +333,12 @@ Problem ParseOptions(const CommandSpec& command, std::span<const std::string> ar
   }
   if (options.tsv && options.json) return Text("%1 和 %2 只能给出一个", {"--tsv", "--json"});
   const size_t wanted = command.operands.size();
+  if (wanted == 0) {
+    if (!operands.empty()) {
+      return Text("%1 不带参数，这里有 %2 个", {command.name, std::to_string(operands.size())});
+    }
+    return std::nullopt;
+  }
   if (wanted == 1) {
     if (operands.empty()) return Text("没有给出目录");
     if (operands.size() > 1) {

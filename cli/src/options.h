@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "burn_command.h"
 #include "discsplit/catalog/catalog.h"
 #include "discsplit/planning/medium.h"
 #include "discsplit/planning/packing.h"
@@ -34,10 +35,14 @@ struct Options {
   bool checksums = false;
   std::optional<int32_t> disc;
   bool pathLists = false;
+  BurnRequest burn;
 };
 
 // What is wrong with the command line, if anything.
 using Problem = std::optional<std::string>;
+
+// A whole number written in plain digits, no sign, that fits 32 bits.
+[[nodiscard]] std::optional<int32_t> PlainNumber(std::string_view text);
 
 // What a shell may offer for an option's value or an operand.
 enum class Completion { None, File, Folder, FileOrFolder, Media, Strategies, Formats };

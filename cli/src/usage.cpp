@@ -28,8 +28,8 @@ std::string CommandHelp(const CommandSpec& command) {
 }
 
 std::string Synopsis(const CommandSpec& command) {
-  std::string line =
-      std::string(ProgramName) + " " + std::string(command.name) + " " + OperandsText(command);
+  std::string line = std::string(ProgramName) + " " + std::string(command.name);
+  if (!command.operands.empty()) line += " " + OperandsText(command);
   for (const OptionSpec& option : command.options) {
     const bool required = option.name == command.required;
     line += required ? " " : " [";

@@ -435,6 +435,20 @@ TEST(CliPlanTest, EmptyFolderStillOpensOneDisc) {
   EXPECT_EQ(RunWith({"plan", tree.Root(), "--tsv"}).out, "");
 }
 
+// Only the classic plan opens a disc for nothing: any other packing or medium needs none.
+TEST(CliPlanTest, EmptyFolderNeedsNoDiscInOtherPlans) {
+  TempTree tree;
+  for (const std::vector<std::string>& choice :
+       {std::vector<std::string>{"--pack", "fewest"}, {"--pack", "in-order"}, {"--medium", "cd80"},
+        {"--split-oversize"}}) {
+    std::vector<std::string> args = {"plan", tree.Root()};
+    args.insert(args.end(), choice.begin(), choice.end());
+    const std::string out = RunWith(args).out;
+    EXPECT_NE(out.find("\n0 discs — the fewest possible\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("disc — "), std::string::npos) << out;
+  }
+}
+
 // The window reads sizes as 32-bit numbers and fails at 2147483648 KB; the command line has no
 // such limit, so an entry that big is one more entry too big for a disc.
 TEST(CliPlanTest, EntriesBeyond32BitsGoOnNoDiscAndTheRestIsPlanned) {

@@ -52,7 +52,7 @@ TEST(ManPage, DocumentsEveryCommandAndOptionTheHelpShows) {
        it != std::sregex_iterator(); ++it) {
     commands.push_back((*it)[1].str());
   }
-  ASSERT_EQ(commands.size(), 6U) << usage;
+  ASSERT_EQ(commands.size(), 8U) << usage;
   for (const std::string& command : commands) {
     SCOPED_TRACE(command);
     EXPECT_NE(man.find(".TP\n.B " + command + "\n"), std::string::npos);
@@ -62,7 +62,7 @@ TEST(ManPage, DocumentsEveryCommandAndOptionTheHelpShows) {
       EXPECT_NE(man.find(AsRoff(option)), std::string::npos) << option;
     }
     // Each option's help, its lines as one.
-    const std::regex helpLine(R"(\n  (--[a-z-]+)(?: [A-Z]+)? +([^\n]+))");
+    const std::regex helpLine(R"(\n  (--[a-z-]+)(?: [A-Z][^ ]*)? +([^\n]+))");
     for (auto it = std::sregex_iterator(help.begin(), help.end(), helpLine);
          it != std::sregex_iterator(); ++it) {
       EXPECT_NE(man.find(AsRoff((*it)[2].str())), std::string::npos) << (*it)[1];
@@ -113,7 +113,7 @@ TEST(BashCompletion, OffersWhatEachPlaceTakes) {
     std::string line;
     std::string offered;
   } cases[] = {
-      {"discsplit-cli ", "catalog\nfind\nimages\nlist\nplan\nverify\n"},
+      {"discsplit-cli ", "burn\ncatalog\ndrives\nfind\nimages\nlist\nplan\nverify\n"},
       {"discsplit-cli -", "--help\n--version\n"},
       {"discsplit-cli plan --m", "--medium\n"},
       {"discsplit-cli plan --medium dvd", "dvd\ndvd+r\ndvd+r-dl\ndvd-r\ndvd-r-dl\n"},

@@ -201,9 +201,10 @@ void Merge(std::vector<ImageNode>& entries, ImageNode node) {
 // are measured whole, their level included.
 void PlacePieces(std::vector<Piece>& pieces, const PackPlan& packed, const PackUnit& unit,
                  DiscPlan& plan) {
-  plan.discCount = std::max(packed.discCount, 1);
+  // Only the classic fill opens a first disc for nothing; here an empty folder needs no disc.
+  plan.discCount = packed.discCount;
   plan.lowerBound = packed.lowerBound;
-  plan.proven = packed.proven || (packed.discCount == 0 && plan.discCount == 1);
+  plan.proven = packed.proven;
   plan.discs.resize(static_cast<size_t>(plan.discCount));
   std::vector<std::vector<ImageNode>> discImages(unit.imageBytes ? plan.discs.size() : 0);
   for (size_t i = 0; i < pieces.size(); ++i) {

@@ -164,5 +164,43 @@ TEST(PlanDiscs, ARealMediumPlansFromTheSurveysTreeWithoutWalkingAgain) {
   }
 }
 
+// The classic fill always opens disc 1; any other plan of nothing (or of entries all too big)
+// needs no disc at all, and its script makes no folder.
+TEST(ComputeDiscPlan, NothingToPlaceOpensADiscOnlyInTheClassicPlan) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> rows;
+    const char* medium;
+    PackStrategy strategy;
+    bool split;
+    int32_t discs;
+  };
+  const Case cases[] = {
+      {"classic, empty", {}, "dvd", PackStrategy::LargestFirst, false, 1},
+      {"classic, all too big", {{"big", "4589844"}}, "dvd", PackStrategy::LargestFirst, false, 1},
+      {"fewest, empty", {}, "dvd", PackStrategy::Fewest, false, 0},
+      {"in order, empty", {}, "dvd", PackStrategy::InOrder, false, 0},
+      {"split, empty", {}, "dvd", PackStrategy::LargestFirst, true, 0},
+      {"a CD, empty", {}, "cd80", PackStrategy::LargestFirst, false, 0},
+      {"fewest, all too big", {{"big", "4589844"}}, "dvd", PackStrategy::Fewest, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EntryTable table = TableOf(c.rows);
+    PlanOptions options = BatchPlan();
+    options.medium = MediumByName(c.medium);
+    options.strategy = c.strategy;
+    options.splitOversize = c.split;
+    const DiscPlan plan = ComputeDiscPlan(table, "", options);
+    EXPECT_EQ(plan.discCount, c.discs);
+    EXPECT_EQ(plan.discs.size(), static_cast<size_t>(c.discs));
+    EXPECT_TRUE(plan.proven);
+    EXPECT_EQ(plan.tooBig.size(), c.rows.size());
+    const bool makesAFolder = std::any_of(plan.scriptLines.begin(), plan.scriptLines.end(),
+                                          [](const std::string& line) { return line.starts_with("md "); });
+    EXPECT_EQ(makesAFolder, c.discs > 0);
+  }
+}
+
 }  // namespace
 }  // namespace discsplit
