@@ -123,9 +123,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   // A double click on a row shows the contents of its disc.
   connect(ui.ListView1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
     if (Busy() || !actions_.Shown() || !index.isValid()) return;
-    bool number = false;
-    const int disc = QString::fromStdString(Table().Cell(index.row(), DiscColumn)).toInt(&number);
-    if (number) actions_.Dispatch([this, disc] { actions_.ShowDiscContents(disc); });
+    if (const std::optional<int32_t> disc = actions_.PlannedDiscOfRow(index.row())) {
+      actions_.Dispatch([this, disc] { actions_.ShowDiscContents(*disc); });
+    }
   });
 }
 

@@ -321,8 +321,6 @@ class Form1Test : public QObject {
   void init() {
     // Every window starts from nothing remembered.
     QtSettingsStore().Clear();
-    ChosenDir.clear();
-    PackItems.clear();
     ForgetLastDirectory();
     chooserAnswers_.clear();
     chooserStarts_.clear();
@@ -576,7 +574,7 @@ class Form1Test : public QObject {
     ChooseFolder(shown.form, dir.path());
 
     QCOMPARE(chooserStarts_.size(), 1);
-    QCOMPARE(FromSystemText(ChosenDir), dir.path());
+    QCOMPARE(FromSystemText(shown.form.ChosenDir()), dir.path());
     const QStringList rows = ShownRows(shown.form);
     QCOMPARE(Sorted(rows), Sorted(expectedRows));
     QStringList names;
@@ -599,7 +597,7 @@ class Form1Test : public QObject {
     CancelNextChoice();
     QTest::mouseClick(Button(shown.form, "Button1"), Qt::LeftButton);
     QCOMPARE(ShownRows(shown.form), before);
-    QCOMPARE(FromSystemText(ChosenDir), dir.path());
+    QCOMPARE(FromSystemText(shown.form.ChosenDir()), dir.path());
     QCOMPARE(chooserStarts_, (QStringList{QDir::currentPath(), dir.path()}));
   }
 
@@ -617,7 +615,7 @@ class Form1Test : public QObject {
 
     ChooseFolder(shown.form, second.path());
     QCOMPARE(ShownRows(shown.form), QStringList{"文件|other.txt|6|    "});
-    QCOMPARE(FromSystemText(ChosenDir), second.path());
+    QCOMPARE(FromSystemText(shown.form.ChosenDir()), second.path());
   }
 
   // What could not be read is told once, after the listing, and the rows stay.
@@ -657,7 +655,7 @@ class Form1Test : public QObject {
     Shown shown;
     ChooseFolder(shown.form, gone);
     QCOMPARE(View(shown.form)->model()->rowCount(), 0);
-    QCOMPARE(FromSystemText(ChosenDir), gone);
+    QCOMPARE(FromSystemText(shown.form.ChosenDir()), gone);
     QCOMPARE(notices_.size(), 1);
     QVERIFY2(notices_.front().contains(gone), qPrintable(notices_.front()));
   }
@@ -1026,7 +1024,7 @@ class Form1Test : public QObject {
     QCOMPARE(saveAsked_, 1);
     QCOMPARE(saveFilter_, FromSystemText(ScriptFilter(NativeScriptFlavour())));
     QCOMPARE(saveDefaultExt_, FromSystemText(ScriptDefaultExt(NativeScriptFlavour())));
-    QVERIFY(PackItems.empty());
+    QVERIFY(shown.form.PackItems().empty());
 
     QStringList sizes = ShownColumn(shown.form, SizeColumn);
     QCOMPARE(sizes, (QStringList{"2", "4", "976564", "2441408", "2929688", "4589844"}));
@@ -1070,7 +1068,7 @@ class Form1Test : public QObject {
              (QStringList{"one.bin", "two.bin"}));
     // The lines stay in the buffer until the next computation.
     QVERIFY(shown.form.Memo1().Count() > 0);
-    QVERIFY(PackItems.empty());
+    QVERIFY(shown.form.PackItems().empty());
   }
 
   // Before any folder there is nothing to plan, and a script could only make its disc folders
@@ -1122,7 +1120,7 @@ class Form1Test : public QObject {
     QVERIFY2(errors_.front().contains(QStringLiteral("“0001”")), qPrintable(errors_.front()));
     QCOMPARE(saveAsked_, 0);
     QCOMPARE(shown.form.Memo1().Count(), 0);
-    QVERIFY(PackItems.empty());
+    QVERIFY(shown.form.PackItems().empty());
   }
 
   // The listing is older than the folder: a script run since made 0001. Still no script.
@@ -1151,7 +1149,7 @@ class Form1Test : public QObject {
     QCOMPARE(ShownColumn(shown.form, DiscColumn), (QStringList{"    ", "    "}));
     QCOMPARE(ShownColumn(shown.form, NameColumn), (QStringList{"small.bin", "huge.img"}));
     QCOMPARE(shown.form.Memo1().Count(), 0);
-    QVERIFY(PackItems.empty());
+    QVERIFY(shown.form.PackItems().empty());
   }
 
   void saveFailureShowsReason() {
@@ -1257,7 +1255,7 @@ class Form1Test : public QObject {
     auto& [first, second, shown, form, gate, before] = scene;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     ListFirst(scene);
-    const std::string chosenBefore = ChosenDir;
+    const std::string chosenBefore = form.ChosenDir();
     QCOMPARE(before.size(), 2);
 
     PaintCounter panelPaints(Panel(form));
@@ -1273,7 +1271,7 @@ class Form1Test : public QObject {
       if (!form.Surveying()) return;
       actionsOff = actionsOff && !Button(form, "Button1")->isEnabled() &&
                    !Button(form, "Button2")->isEnabled() && !header->sectionsClickable();
-      listingKept = listingKept && ShownRows(form) == before && ChosenDir == chosenBefore;
+      listingKept = listingKept && ShownRows(form) == before && form.ChosenDir() == chosenBefore;
       paintsDuringSurvey = panelPaints.paints;
       if (!Panel(form)->isVisible() || !gate.Holding()) return;
       switch (stage) {
@@ -1319,7 +1317,7 @@ class Form1Test : public QObject {
              qPrintable(texts.join(QLatin1Char('\n'))));
 
     QCOMPARE(ShownRows(form), before);
-    QCOMPARE(ChosenDir, chosenBefore);
+    QCOMPARE(form.ChosenDir(), chosenBefore);
     QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
     QVERIFY(notices_.isEmpty());
     QCOMPARE(saveAsked_, 0);
@@ -1333,7 +1331,7 @@ class Form1Test : public QObject {
     form.Survey() = SurveySettings{};
     ChooseFolder(form, second.path());
     QCOMPARE(ShownRows(form).size(), 5);
-    QCOMPARE(FromSystemText(ChosenDir), second.path());
+    QCOMPARE(FromSystemText(form.ChosenDir()), second.path());
   }
 
   // The folder and the rows change together, when the survey is complete.
@@ -1347,7 +1345,7 @@ class Form1Test : public QObject {
     QVERIFY(WhileClicking(form, gate, Button(form, "Button1"), [&] {
       if (!gate.Holding()) return;
       listingKept = listingKept && ShownRows(form) == before &&
-                    FromSystemText(ChosenDir) == first.path();
+                    FromSystemText(form.ChosenDir()) == first.path();
       if (++looks < 3) {
         gate.Pass();
       } else {
@@ -1356,7 +1354,7 @@ class Form1Test : public QObject {
     }));
     QVERIFY(looks >= 3);
     QVERIFY(listingKept);
-    QCOMPARE(FromSystemText(ChosenDir), second.path());
+    QCOMPARE(FromSystemText(form.ChosenDir()), second.path());
     QCOMPARE(Sorted(ShownColumn(form, NameColumn)),
              (QStringList{"dir 1", "dir 2", "dir 3", "dir 4", "dir 5"}));
     QCOMPARE(ShownColumn(form, NameColumn), ListingOrder(second.path()));
@@ -1386,7 +1384,7 @@ class Form1Test : public QObject {
     QVERIFY(pressed);
     QVERIFY(gate.SawStop());
     QCOMPARE(ShownRows(form), before);
-    QCOMPARE(FromSystemText(ChosenDir), first.path());
+    QCOMPARE(FromSystemText(form.ChosenDir()), first.path());
     QVERIFY(notices_.isEmpty());
 
     // Idle, Escape does nothing at all.
@@ -1411,7 +1409,7 @@ class Form1Test : public QObject {
     QCOMPARE(errors_, QStringList{"Input/output error"});
     QCOMPARE(gate.Arrived(), static_cast<size_t>(failingReport));
     QCOMPARE(ShownRows(form), before);
-    QCOMPARE(FromSystemText(ChosenDir), first.path());
+    QCOMPARE(FromSystemText(form.ChosenDir()), first.path());
     QVERIFY(notices_.isEmpty());
     QVERIFY(!form.Surveying());
     QVERIFY(Button(form, "Button1")->isEnabled());
@@ -1436,7 +1434,7 @@ class Form1Test : public QObject {
     QVERIFY(gate.SawStop());
     QVERIFY(!form.Surveying());
     QCOMPARE(ShownRows(form), before);
-    QCOMPARE(FromSystemText(ChosenDir), first.path());
+    QCOMPARE(FromSystemText(form.ChosenDir()), first.path());
     QVERIFY(errors_.isEmpty());
     QVERIFY(notices_.isEmpty());
   }
@@ -1540,7 +1538,7 @@ class Form1Test : public QObject {
     QCOMPARE(View(form)->model()->rowCount(), 0);
     QVERIFY(drop({QUrl::fromLocalFile(dir.path())}));
     QTRY_COMPARE(View(form)->model()->rowCount(), 2);
-    QCOMPARE(FromSystemText(ChosenDir), dir.path());
+    QCOMPARE(FromSystemText(form.ChosenDir()), dir.path());
     QCOMPARE(Sorted(ShownColumn(form, NameColumn)), (QStringList{"one.bin", "sub"}));
     QVERIFY(errors_.isEmpty());
   }

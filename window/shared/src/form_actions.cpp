@@ -21,9 +21,6 @@
 
 namespace discsplit {
 
-std::string ChosenDir;
-std::vector<TPackItem> PackItems;
-
 namespace {
 
 std::string T(std::string_view chinese, std::string_view disambiguation = {}) {
@@ -37,13 +34,16 @@ std::string CurrentDir() {
   return error ? std::string() : current.string();
 }
 
-// PackItems lives only while one computation runs, whichever way it ends.
+// The pack items live only while one computation runs, whichever way it ends.
 class PackItemsRelease {
  public:
-  PackItemsRelease() = default;
-  ~PackItemsRelease() { std::vector<TPackItem>().swap(PackItems); }
+  explicit PackItemsRelease(std::vector<TPackItem>& items) : items_(items) {}
+  ~PackItemsRelease() { std::vector<TPackItem>().swap(items_); }
   PackItemsRelease(const PackItemsRelease&) = delete;
   PackItemsRelease& operator=(const PackItemsRelease&) = delete;
+
+ private:
+  std::vector<TPackItem>& items_;
 };
 
 // Brackets a change of the rows' number or order for the face's views.
@@ -160,12 +160,12 @@ void Form1Actions::ListFolder(std::string chosen) {
   // failed survey leaves both as they were.
   std::optional<SurveyResult> result = SurveyShowingProgress(chosen);
   if (!result) return;
-  ChosenDir = std::move(chosen);
+  chosenDir_ = std::move(chosen);
   ClearShownPlan();
   {
     RowsReset reset(face_);
-    table_ = TableOf(result->entries);
-    surveyed_ = table_;
+    surveyed_ = std::move(result->entries);
+    table_ = TableOf(surveyed_);
     tableSplit_ = false;
   }
   if (!result->report.Complete()) face_.ShowMessage(SurveyProblemText(result->report));
@@ -217,20 +217,20 @@ bool Form1Actions::MakePlan(const PlanChoices& choices) {
   if (tableSplit_) {
     // A plan starts from the entries the survey found, not from the parts of an earlier split.
     RowsReset reset(face_);
-    table_ = surveyed_;
+    table_ = TableOf(surveyed_);
     tableSplit_ = false;
   }
   DiscPlan plan;
   if (IsClassic(choices)) {
-    PackItemsRelease release;
+    PackItemsRelease release(packItems_);
     // The plan sorts the rows and writes their discs; the views read them again however it ends.
     RowsReset reset(face_);
-    plan = ComputeDiscPlan(table_, ChosenDir, options, PackItems);
+    plan = ComputeDiscPlan(table_, chosenDir_, options, packItems_);
   } else {
     // Off the window's thread, on a copy: the table the window shows stays as it is meanwhile.
     const bool fewest = choices.strategy == PackStrategy::Fewest;
     ResultJob<WorkStatus, std::pair<EntryTable, DiscPlan>> job(
-        [table = table_, dir = ChosenDir, options, fewest](
+        [table = table_, dir = chosenDir_, options, fewest](
             std::stop_token stop,
             const WorkJob::Report& report) mutable -> std::optional<std::pair<EntryTable, DiscPlan>> {
           options.stop = stop;
@@ -261,7 +261,7 @@ bool Form1Actions::MakePlan(const PlanChoices& choices) {
     tableSplit_ = choices.splitOversize;
   }
   memo1_.Assign(plan.scriptLines);
-  shown_ = ShownPlan{std::move(plan), choices, ChosenDir, {}};
+  shown_ = ShownPlan{std::move(plan), choices, chosenDir_, {}};
   face_.PlanShown(&*shown_);
   return true;
 }
@@ -277,7 +277,7 @@ void Form1Actions::Button2Click() {
   if (Busy()) return;
   // Without a folder the script could only name its disc folders by relative paths, which
   // would be made wherever it happens to run.
-  if (ChosenDir.empty()) throw std::runtime_error(SystemText(T("还没有选择目录：请先点“选择目录”。")));
+  if (chosenDir_.empty()) throw std::runtime_error(SystemText(T("还没有选择目录：请先点“选择目录”。")));
   memo1_.Clear();
   if (!MakePlan(choices_)) return;
   if (!face_.ExecuteSaveDialog(saveDialog1_)) return;
@@ -299,6 +299,16 @@ void Form1Actions::SetChoices(const PlanChoices& choices) {
     BlankDiscCells();
     throw;
   }
+}
+
+std::optional<int32_t> Form1Actions::PlannedDiscOfRow(int row) const {
+  if (!shown_ || row < 0 || row >= table_.Count()) return std::nullopt;
+  // Names are unique among a plan's entries: those of one folder, or the paths of its parts.
+  const std::string& name = table_.Cell(row, NameColumn);
+  for (const Entry& entry : shown_->plan.entries) {
+    if (entry.name == name) return entry.disc;
+  }
+  return std::nullopt;
 }
 
 void Form1Actions::BlankDiscCells() {
@@ -364,12 +374,12 @@ void Form1Actions::VerifyDiscClick() {
   if (Busy()) return;
   const std::optional<std::string> catalogFile = Ask(
       {"catalogue to read", T("选择目录清单"), T("目录清单 (*.tsv *.json)"), PathQuestion::Kind::OpenFile,
-       DialogStart(FolderUse::Catalogues, Remembered(FolderUse::Catalogues), ChosenDir, CurrentDir())});
+       DialogStart(FolderUse::Catalogues, Remembered(FolderUse::Catalogues), chosenDir_, CurrentDir())});
   if (!catalogFile) return;
   Remember(FolderUse::Catalogues, FolderOf(*catalogFile));
   const std::optional<std::string> discPath = Ask(
       {"disc to check", T("校验光盘"), T("光盘映像 (*.iso)"), PathQuestion::Kind::DiscToCheck,
-       DialogStart(FolderUse::Verify, Remembered(FolderUse::Verify), ChosenDir, CurrentDir())});
+       DialogStart(FolderUse::Verify, Remembered(FolderUse::Verify), chosenDir_, CurrentDir())});
   if (!discPath) return;
   Remember(FolderUse::Verify, FolderOf(*discPath));
   std::optional<int32_t> disc = DiscNumberFromName(*discPath);

@@ -162,7 +162,6 @@ class Win32Form1Test : public ::testing::Test {
     form_.reset();
     Seams() = ToolkitSeams{};
     ForgetLastDirectory();
-    ChosenDir.clear();
     // A form closed by a test leaves the program's quit behind; the next test starts afresh.
     MSG message{};
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -333,7 +332,7 @@ class Win32Form1FolderTest : public Win32Form1Test {
 
 TEST_F(Win32Form1FolderTest, ChooseFolderListsEveryEntryWithItsSizeOnDisc) {
   ListFolder();
-  EXPECT_EQ(ChosenDir, tree_.Root());
+  EXPECT_EQ(form_->ChosenDir(), tree_.Root());
   ASSERT_EQ(chooserStarts_.size(), 1U);
   // The kinds are the system's text; in a code page without Chinese they show as it can.
   const std::string folder = Utf8(WideFromSystem(SystemText("目录")));
@@ -494,7 +493,7 @@ TEST_F(Win32Form1FolderTest, EscapeCancelsASurveyShownInItsPanelAndNothingChange
   EXPECT_TRUE(errors_.empty());
   EXPECT_FALSE(form_->Surveying());
   EXPECT_EQ(RowCount(List()), 0);
-  EXPECT_TRUE(ChosenDir.empty());
+  EXPECT_TRUE(form_->ChosenDir().empty());
   EXPECT_FALSE(::IsWindowVisible(form_->SurveyPanel()));
   EXPECT_TRUE(::IsWindowEnabled(form_->Button1()));
   EXPECT_TRUE(::IsWindowEnabled(form_->Button2()));
@@ -512,7 +511,7 @@ TEST_F(Win32Form1FolderTest, ClosingDuringASurveyStopsItAndQuitsWithZero) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
   EXPECT_EQ(form_->Handle(), nullptr) << "the window is gone";
   EXPECT_FALSE(form_->Surveying());
-  EXPECT_TRUE(ChosenDir.empty());
+  EXPECT_TRUE(form_->ChosenDir().empty());
   EXPECT_EQ(form_->Table().Count(), 0);
   MSG message{};
   ASSERT_TRUE(::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
