@@ -198,8 +198,8 @@ and moves each entry into it; DIR itself is never changed</translation>
         <translation>Script saved to %1</translation>
     </message>
     <message>
-        <source>映像写到已有的目录 OUTDIR（不能在 DIR 之内）：名称-0001.iso、名称-0002.iso……</source>
-        <translation>write the images into the existing folder OUTDIR (not inside DIR): NAME-0001.iso, ...</translation>
+        <source>映像写到目录 OUTDIR（不存在时新建，不能在 DIR 之内）：名称-0001.iso、名称-0002.iso……</source>
+        <translation>write the images into the folder OUTDIR (made when missing; not inside DIR): NAME-0001.iso, ...</translation>
     </message>
     <message>
         <source>不做映像，而是每张盘写一个路径清单 0001.list……（xorriso -path-list、
@@ -495,6 +495,46 @@ free room, the lower bound and whether it is reached</translation>
     <message>
         <source>“%1”的名字中有换行符，路径列表写不下，未生成列表。</source>
         <translation>“%1” has a line break in its name, which a path list cannot hold; no list was written.</translation>
+    </message>
+    <message>
+        <source>“%1”在读入映像期间%2，未生成映像。</source>
+        <translation>“%1” %2 while it was read into the image; no image was made.</translation>
+    </message>
+    <message>
+        <source>变短了</source>
+        <translation>became shorter</translation>
+    </message>
+    <message>
+        <source>变长了</source>
+        <translation>became longer</translation>
+    </message>
+    <message>
+        <source>被另一个文件替换了</source>
+        <translation>was replaced by another file</translation>
+    </message>
+    <message>
+        <source>不见了</source>
+        <translation>disappeared</translation>
+    </message>
+    <message>
+        <source>变得无法访问</source>
+        <translation>could no longer be reached</translation>
+    </message>
+    <message>
+        <source>被改写了</source>
+        <translation>was written to</translation>
+    </message>
+    <message>
+        <source>“%1”在所选目录之内；路径清单会被当成其中的项目。请选别处的目录。</source>
+        <translation>“%1” is inside the chosen folder, where the path lists would be taken for its entries. Choose a folder elsewhere.</translation>
+    </message>
+    <message>
+        <source>“%1”已经存在；为免覆盖，没有写出路径清单。</source>
+        <translation>“%1” exists already; no path list was written, so that nothing is overwritten.</translation>
+    </message>
+    <message>
+        <source>无法建立目录“%1”：%2</source>
+        <translation>The folder “%1” could not be made: %2</translation>
     </message>
 </context>
 <context>
@@ -805,6 +845,33 @@ free room, the lower bound and whether it is reached</translation>
     <message>
         <source>大小</source>
         <translation>sizes</translation>
+    </message>
+</context>
+<context>
+    <name>PathListScript</name>
+    <message>
+        <source>由 discsplit 生成：按每个路径清单用 xorriso 制作一张光盘的映像；不移动任何文件。</source>
+        <translation>Made by discsplit: one disc image a path list, made with xorriso; nothing is moved.</translation>
+    </message>
+    <message>
+        <source>映像选项：-R -J -input-charset UTF-8，含 4 GiB 及以上文件的盘另加 -iso-level 3（写在下面各盘那一行）。</source>
+        <translation>Image options: -R -J -input-charset UTF-8, and -iso-level 3 for a disc holding a file of 4 GiB or more (written out on each disc's line below).</translation>
+    </message>
+    <message>
+        <source>  sh 本脚本                在本脚本旁制作各盘的映像</source>
+        <translation>  sh SCRIPT               makes each disc's image beside this script</translation>
+    </message>
+    <message>
+        <source>  sh 本脚本 burn [设备]    改为按清单逐张刻录（设备默认为 /dev/sr0）</source>
+        <translation>  sh SCRIPT burn [DEVICE] burns each disc from its list instead (DEVICE: /dev/sr0)</translation>
+    </message>
+    <message>
+        <source>disc 清单 映像 卷标 选项……：制作或刻录一张盘，遇到第一个错误即停止。</source>
+        <translation>disc LIST IMAGE VOLUME_ID OPTIONS…: images or burns one disc, stops at the first failure.</translation>
+    </message>
+    <message>
+        <source>请放入一张空白光盘（%s），然后按回车键。</source>
+        <translation>Put in a blank disc for %s and press Enter. </translation>
     </message>
 </context>
 </TS>

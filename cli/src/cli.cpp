@@ -1,14 +1,17 @@
 #include "discsplit/cli/cli.h"
 
 #include <algorithm>
-#include <csignal>
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <stop_token>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "discsplit/catalog/catalog.h"
@@ -211,7 +214,7 @@ Problem StoreDisc(Options& options, const std::string& value) {
 
 constexpr OptionSpec ImagesOutOption{
     "--out", "OUTDIR",
-    "映像写到已有的目录 OUTDIR（不能在 DIR 之内）：名称-0001.iso、名称-0002.iso……",
+    "映像写到目录 OUTDIR（不存在时新建，不能在 DIR 之内）：名称-0001.iso、名称-0002.iso……",
     StoreOut};
 constexpr OptionSpec PathListsOption{
     "--path-lists", "",
@@ -249,7 +252,7 @@ constexpr std::array CatalogCommandOptions{CatalogOutOption, ChecksumsOption, Me
 constexpr std::array<OptionSpec, 0> FindCommandOptions{};
 constexpr std::array ImagesCommandOptions{ImagesOutOption,     PathListsOption, MediumOption,
                                           CapacityOption,      PackOption,
-                                          SplitOversizeOption};
+                                          SplitOversizeOption, FollowLinksOption};
 constexpr std::array VerifyCommandOptions{DiscOption};
 
 // %1 in a command's help is the disc's capacity.
@@ -767,9 +770,60 @@ std::string PlainSize(int64_t bytes) {
   return bytes < 1024 ? std::to_string(std::max<int64_t>(bytes, 0)) + " B" : HumanSize(bytes / 1024);
 }
 
+// While it lives, SIGINT (Ctrl-C) and SIGTERM ask the work in hand to stop, instead of ending the
+// process at once, so that nothing half-written is left behind; a second one ends the process
+// as the system would. A command they stopped ends with ExitSignalled.
+class SignalStop {
+ public:
+  SignalStop()
+      : beforeInt_(std::signal(SIGINT, Note)),
+        beforeTerm_(std::signal(SIGTERM, Note)),
+        // A handler may do next to nothing: this thread turns what it noted into a stop.
+        watcher_([this](const std::stop_token& own) {
+          while (!own.stop_requested()) {
+            if (caught_ != 0) {
+              stop_.request_stop();
+              return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+        }) {}
+  ~SignalStop() {
+    watcher_.request_stop();
+    watcher_.join();
+    std::signal(SIGINT, beforeInt_);
+    std::signal(SIGTERM, beforeTerm_);
+  }
+  SignalStop(const SignalStop&) = delete;
+  SignalStop& operator=(const SignalStop&) = delete;
+
+  [[nodiscard]] std::stop_token Token() const { return stop_.get_token(); }
+  // The signal that asked for the stop, 0 when none did.
+  [[nodiscard]] static int Caught() { return caught_; }
+
+ private:
+  static void Note(int signal) {
+    caught_ = signal;
+    std::signal(signal, SIG_DFL);
+  }
+  static inline volatile std::sig_atomic_t caught_ = 0;
+  std::stop_source stop_;
+  void (*beforeInt_)(int);
+  void (*beforeTerm_)(int);
+  std::jthread watcher_;
+};
+
+// The end of a command a signal stopped, once it has cleaned up.
+int Signalled(std::ostream& err) {
+  err << ProgramName << ": " << Text("已取消") << '\n';
+  return ExitSignalled(SignalStop::Caught());
+}
+
 int RunCatalog(const Options& options, std::ostream& out, std::ostream& err) {
   const Planned planned = PlanFolder(options, err);
+  const SignalStop signals;
   CatalogOptions catalogOptions;
+  catalogOptions.stop = signals.Token();
   catalogOptions.checksums = options.checksums;
   catalogOptions.followLinks = options.followLinks;
   const std::unique_ptr<ProgressLine> line = ProgressLineOn(err);
@@ -786,7 +840,7 @@ int RunCatalog(const Options& options, std::ostream& out, std::ostream& err) {
   std::optional<CatalogBuild> build =
       CatalogOfPlan(options.dir, planned.table, planned.plan, catalogOptions);
   if (line) line->Clear();
-  if (!build) throw std::runtime_error(Text("已取消"));
+  if (!build || SignalStop::Caught() != 0) return Signalled(err);
   if (!build->report.Complete()) WarnIncomplete(options.dir, build->report, err);
   for (const std::string& unhashed : build->unhashed) {
     err << ProgramName << ": " << SystemText(unhashed) << '\n';
@@ -796,6 +850,7 @@ int RunCatalog(const Options& options, std::ostream& out, std::ostream& err) {
   int64_t files = 0;
   for (const CatalogEntry& entry : catalog.entries) files += entry.isFolder ? 0 : 1;
   OutputBuffer output(out);
+  if (SignalStop::Caught() != 0) return Signalled(err);  // the catalogue is whole: it stays
   output.Line() += TextFor("目录清单已保存到 %1：%2 个文件，%3 张光盘",
                            planned.plan.discCount == 1 ? "one" : "many",
                            {ShownName(*options.out), std::to_string(files),
@@ -828,23 +883,6 @@ int RunFind(const Options& options, std::ostream& out, std::ostream&) {
   return matches.empty() ? ExitFailed : ExitDone;
 }
 
-#ifdef DISCSPLIT_IMAGING
-// While it lives, an interrupt (Ctrl-C) is noted rather than ending the process at once.
-class InterruptStops {
- public:
-  InterruptStops() : before_(std::signal(SIGINT, Note)) { interrupted_ = 0; }
-  ~InterruptStops() { std::signal(SIGINT, before_); }
-  InterruptStops(const InterruptStops&) = delete;
-  InterruptStops& operator=(const InterruptStops&) = delete;
-  [[nodiscard]] static bool Interrupted() { return interrupted_ != 0; }
-
- private:
-  static void Note(int) { interrupted_ = 1; }
-  static inline volatile std::sig_atomic_t interrupted_ = 0;
-  void (*before_)(int);
-};
-#endif
-
 // Images are read where the imaging layer is built.
 ImageReaderOpener ImageReaders() {
 #ifdef DISCSPLIT_IMAGING
@@ -859,10 +897,11 @@ ImageReaderOpener ImageReaders() {
 int RunImages(const Options& options, std::ostream& out, std::ostream& err) {
 #ifdef DISCSPLIT_IMAGING
   const Planned planned = PlanFolder(options, err);
-  const std::vector<PlannedImage> images = PlannedImages(options.dir, planned.table, planned.plan);
+  const std::vector<PlannedImage> images =
+      PlannedImages(options.dir, planned.table, planned.plan, options.followLinks);
   OutputBuffer output(out);
   if (options.pathLists) {
-    const std::string script = WritePlannedPathLists(images, *options.out);
+    const std::string script = WritePlannedPathLists(images, options.dir, *options.out);
     output.Line() += TextFor("已写出 %1 张盘的路径清单和脚本 %2",
                              images.size() == 1 ? "one" : "many",
                              {std::to_string(images.size()), ShownName(script)});
@@ -870,30 +909,28 @@ int RunImages(const Options& options, std::ostream& out, std::ostream& err) {
     output.Finish();
     return ExitDone;
   }
+  // A signal ends the image being written cleanly: no half-written file stays behind.
+  const SignalStop signals;
   ImagesOptions imagesOptions;
-  // Ctrl-C ends the image being written cleanly: no half-written file stays behind.
-  const InterruptStops interrupt;
-  std::stop_source stop;
-  imagesOptions.stop = stop.get_token();
+  imagesOptions.stop = signals.Token();
   const std::unique_ptr<ProgressLine> line = ProgressLineOn(err);
-  imagesOptions.progress = [&](const ImagesProgress& progress) {
-    if (InterruptStops::Interrupted()) stop.request_stop();
-    if (line) {
+  if (line) {
+    imagesOptions.progress = [&](const ImagesProgress& progress) {
       line->ShowText(Text("映像 %1/%2：%3/%4",
                           {std::to_string(progress.disc), std::to_string(progress.discCount),
                            PlainSize(progress.image.bytesWritten),
                            PlainSize(progress.image.bytesPlanned)}));
-    }
-  };
+    };
+  }
   const ImagesMade made =
       WritePlannedImages(images, options.dir, *options.out, planned.plan, imagesOptions);
   if (line) line->Clear();
-  if (made.stopped) throw std::runtime_error(Text("已取消"));
   for (const std::string& file : made.files) {
     output.Line() += ShownName(file) + "  " + PlainSize(FindFileSize(file).value_or(0));
     output.EndLine();
   }
   output.Finish();
+  if (made.stopped || SignalStop::Caught() != 0) return Signalled(err);
   for (const std::string& file : made.overMedium) {
     err << ProgramName << ": "
         << Text("警告：%1 比光盘 %2 大；请用 --medium 为真实光盘规划", {ShownName(file), planned.plan.medium.name})
@@ -917,7 +954,9 @@ int RunVerify(const Options& options, std::ostream& out, std::ostream& err) {
         Text("从 %1 看不出是第几张盘；请用 %2 给出", {Quoted(discPath), "--disc N"}));
   }
   std::unique_ptr<DiscReader> reader = OpenDiscReader(discPath, ImageReaders());
+  const SignalStop signals;
   VerifyOptions verifyOptions;
+  verifyOptions.stop = signals.Token();
   const std::unique_ptr<ProgressLine> line = ProgressLineOn(err);
   if (line) {
     verifyOptions.progress = [&](const VerifyProgress& progress) {
@@ -928,7 +967,7 @@ int RunVerify(const Options& options, std::ostream& out, std::ostream& err) {
   }
   const std::optional<VerifyResult> result = VerifyDisc(catalog, *disc, *reader, verifyOptions);
   if (line) line->Clear();
-  if (!result) throw std::runtime_error(Text("已取消"));
+  if (!result || SignalStop::Caught() != 0) return Signalled(err);
   OutputBuffer output(out);
   for (const std::string& reported : VerifyReport(*result)) {
     output.Line() += SystemText(reported);

@@ -21,4 +21,26 @@ namespace discsplit::imaging_detail::texts {
 [[nodiscard]] std::string ImageNameTaken(const std::string& path);
 [[nodiscard]] std::string NotAFolder(const std::string& path);
 
+// A source file that changed while the image was made: `how` is one of the texts below.
+[[nodiscard]] std::string SourceChanged(const std::string& path, const std::string& how);
+[[nodiscard]] std::string SourceShorter();
+[[nodiscard]] std::string SourceLonger();
+[[nodiscard]] std::string SourceReplaced();
+[[nodiscard]] std::string SourceGone();
+[[nodiscard]] std::string SourceUnreachable();
+[[nodiscard]] std::string SourceWritten();
+
+[[nodiscard]] std::string ListsInsideChosenFolder(const std::string& outDir);
+[[nodiscard]] std::string ListNameTaken(const std::string& path);
+[[nodiscard]] std::string CannotMakeFolder(const std::string& path, const std::string& reason);
+
+// make-discs.sh: its comment lines, without "# ", and its question between two discs, a printf
+// format whose %s is the next disc's volume id.
+[[nodiscard]] std::string ScriptMadeBy();
+[[nodiscard]] std::string ScriptOptions();
+[[nodiscard]] std::string ScriptImageUsage();
+[[nodiscard]] std::string ScriptBurnUsage();
+[[nodiscard]] std::string ScriptDiscFunction();
+[[nodiscard]] std::string ScriptNextDisc();
+
 }  // namespace discsplit::imaging_detail::texts

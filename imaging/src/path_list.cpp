@@ -1,13 +1,14 @@
 #include "discsplit/imaging/path_list.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <string_view>
 
 #include "image_texts.h"
+#include "new_file.h"
 
 namespace discsplit {
 namespace {
@@ -36,6 +37,32 @@ std::string ShellQuoted(std::string_view text) {
 
 }  // namespace
 
+namespace imaging_detail {
+
+void WriteNewFile(const std::string& path, std::string_view bytes, bool executable) {
+  // O_EXCL refuses any name already there, a link to nowhere included; O_NOFOLLOW says so too.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        executable ? 0777 : 0666);
+  if (fd < 0) {
+    if (errno == EEXIST || errno == ELOOP) throw ImageError(texts::ListNameTaken(path));
+    throw ImageError(texts::CannotWrite(path, std::strerror(errno)));
+  }
+  size_t done = 0;
+  int error = 0;
+  while (done < bytes.size() && error == 0) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno != EINTR) error = errno;
+    if (wrote > 0) done += static_cast<size_t>(wrote);
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) {
+    ::unlink(path.c_str());  // made above by this call, so ours to remove
+    throw ImageError(texts::CannotWrite(path, std::strerror(error)));
+  }
+}
+
+}  // namespace imaging_detail
+
 std::string PathListLine(const Graft& graft) {
   for (const std::string* path : {&graft.discPath, &graft.sourcePath})
     if (path->find('\n') != std::string::npos || path->find('\r') != std::string::npos)
@@ -50,24 +77,17 @@ std::string PathListLine(const Graft& graft) {
 void WritePathList(const DiscLayout& layout, const std::string& listPath) {
   std::string text;
   for (const Graft& graft : layout.grafts) text += PathListLine(graft) + '\n';
-  std::ofstream out(listPath, std::ios::binary | std::ios::trunc);
-  if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (out) out.close();
-  if (!out) {
-    const std::string reason = std::strerror(errno);
-    ::unlink(listPath.c_str());
-    throw ImageError(texts::CannotWrite(listPath, reason));
-  }
+  WriteNewFile(listPath, text, false);
 }
 
 std::string PathListScript(std::span<const PathListDisc> discs, bool burn) {
-  std::string script =
-      "#!/bin/sh\n"
-      "# Made by discsplit: one disc image a path list, made with xorriso; nothing is moved.\n"
-      "# Image options: -R -J -input-charset UTF-8, and -iso-level 3 for a disc holding a file\n"
-      "# of 4 GiB or more (written out on each disc's line below).\n"
-      "#   sh SCRIPT              makes each disc's image beside this script\n"
-      "#   sh SCRIPT burn [DEVICE] burns each disc from its list instead (DEVICE: /dev/sr0)\n"
+  const auto comment = [](const std::string& line) { return "# " + line + "\n"; };
+  std::string script = "#!/bin/sh\n";
+  script += comment(texts::ScriptMadeBy());
+  script += comment(texts::ScriptOptions());
+  script += comment(texts::ScriptImageUsage());
+  script += comment(texts::ScriptBurnUsage());
+  script +=
       "set -u\n"
       "cd \"$(dirname \"$0\")\" || exit 1\n"
       "mode=";
@@ -78,14 +98,15 @@ std::string PathListScript(std::span<const PathListDisc> discs, bool burn) {
       "if [ \"${1:-}\" = image ]; then mode=image; fi\n"
       "device=${2:-/dev/sr0}\n"
       "first=yes\n"
-      "\n"
-      "# disc LIST IMAGE VOLUME_ID OPTIONS…: images or burns one disc, stops at the first failure.\n"
+      "\n";
+  script += comment(texts::ScriptDiscFunction());
+  script +=
       "disc() {\n"
       "  list=$1 image=$2 volume=$3\n"
       "  shift 3\n"
       "  if [ \"$mode\" = burn ]; then\n"
       "    if [ \"$first\" = no ]; then\n"
-      "      printf 'Put in a blank disc for %s and press Enter. ' \"$volume\"\n"
+      "      printf " + ShellQuoted(texts::ScriptNextDisc()) + " \"$volume\"\n"
       "      read -r _ || exit 1\n"
       "    fi\n"
       "    first=no\n"

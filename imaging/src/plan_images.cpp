@@ -1,6 +1,11 @@
 #include "discsplit/imaging/plan_images.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -8,6 +13,7 @@
 #include "discsplit/platform/convert.h"
 #include "discsplit/platform/files.h"
 #include "image_texts.h"
+#include "new_file.h"
 
 namespace discsplit {
 namespace {
@@ -48,10 +54,24 @@ bool IsWithin(const std::string& inner, const std::string& outer) {
   return true;
 }
 
+// Makes `outDir` when it is missing, the folders above it excepted, once `chosenDir` is known
+// not to hold it; `inside` is the refusal's text.
+void PrepareOutFolder(const std::string& outDir, const std::string& chosenDir,
+                      std::string (*inside)(const std::string&)) {
+  if (IsWithin(outDir, chosenDir)) throw ImageError(inside(outDir));
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(outDir, error);
+  if (!fs::exists(status)) {
+    if (::mkdir(outDir.c_str(), 0777) != 0) throw ImageError(texts::CannotMakeFolder(outDir, std::strerror(errno)));
+  } else if (!DirectoryExists(outDir)) {
+    throw ImageError(texts::NotAFolder(outDir));
+  }
+}
+
 }  // namespace
 
 std::vector<PlannedImage> PlannedImages(const std::string& chosenDir, const EntryTable& table,
-                                        const DiscPlan& plan) {
+                                        const DiscPlan& plan, bool followLinks) {
   const std::string folder = ResolveFolderPath(chosenDir);
   const std::string name = BaseName(folder);
   std::vector<PlannedImage> images(static_cast<size_t>(std::max(plan.discCount, 0)));
@@ -62,6 +82,8 @@ std::vector<PlannedImage> PlannedImages(const std::string& chosenDir, const Entr
     image.fileName = name + "-" + discFolder + ".iso";
     image.layout.volumeId = VolumeId(name, discFolder);
     image.layout.level = d < plan.discs.size() ? plan.discs[d].level : IsoLevel::One;
+    image.layout.rootSource = folder;
+    image.layout.followLinks = followLinks;
   }
   for (int row = 0; row < table.Count(); ++row) {
     const int32_t disc = StrToInt(table.Cell(row, DiscColumn));
@@ -81,8 +103,7 @@ std::vector<PlannedImage> PlannedImages(const std::string& chosenDir, const Entr
 ImagesMade WritePlannedImages(const std::vector<PlannedImage>& images, const std::string& chosenDir,
                               const std::string& outDir, const DiscPlan& plan,
                               const ImagesOptions& options) {
-  if (!DirectoryExists(outDir)) throw ImageError(texts::NotAFolder(outDir));
-  if (IsWithin(outDir, chosenDir)) throw ImageError(texts::InsideChosenFolder(outDir));
+  PrepareOutFolder(outDir, chosenDir, texts::InsideChosenFolder);
   for (const PlannedImage& image : images) {
     const std::string path = JoinPath(outDir, image.fileName);
     std::error_code error;
@@ -114,16 +135,30 @@ ImagesMade WritePlannedImages(const std::vector<PlannedImage>& images, const std
 }
 
 std::string WritePlannedPathLists(const std::vector<PlannedImage>& images,
-                                  const std::string& outDir) {
-  if (!DirectoryExists(outDir)) throw ImageError(texts::NotAFolder(outDir));
+                                  const std::string& chosenDir, const std::string& outDir) {
+  PrepareOutFolder(outDir, chosenDir, texts::ListsInsideChosenFolder);
   std::vector<PathListDisc> discs;
+  std::vector<std::string> paths;
   for (const PlannedImage& image : images) {
-    const std::string list = DiscFolderName(image.disc) + ".list";
-    WritePathList(image.layout, JoinPath(outDir, list));
-    discs.push_back({list, image.fileName, image.layout.volumeId, image.layout.level});
+    discs.push_back({DiscFolderName(image.disc) + ".list", image.fileName, image.layout.volumeId,
+                     image.layout.level});
+    paths.push_back(JoinPath(outDir, discs.back().listFile));
   }
   const std::string script = JoinPath(outDir, "make-discs.sh");
-  WriteFileReplacing(script, PathListScript(discs), true);
+  paths.push_back(script);
+  // Every name is looked at before anything is written, so a refusal writes nothing.
+  for (const std::string& path : paths) {
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(path, error))) throw ImageError(texts::ListNameTaken(path));
+  }
+  size_t made = 0;
+  try {
+    for (; made < images.size(); ++made) WritePathList(images[made].layout, paths[made]);
+    imaging_detail::WriteNewFile(script, PathListScript(discs), true);
+  } catch (...) {
+    for (size_t i = 0; i < made; ++i) ::unlink(paths[i].c_str());  // the lists made above
+    throw;
+  }
   return script;
 }
 

@@ -9,14 +9,17 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "discsplit/imaging/iso_disc_reader.h"
 #include "discsplit/planning/iso_accounting.h"
 #include "discsplit/planning/medium.h"
 #include "image_check.h"
@@ -31,6 +34,11 @@ using testing::ExpectedFiles;
 using testing::Quoted;
 using testing::RunShell;
 using testing::TempTree;
+
+struct ExpectedFileOnDisc {
+  std::string source;  // whose bytes it holds; empty for a link
+  int64_t size = 0;
+};
 
 constexpr std::uintmax_t OverFourGiB = (std::uintmax_t{1} << 32) + 3 * 1024 * 1024 + 17;
 
@@ -257,6 +265,97 @@ TEST(DiscImageFailure, ThrowsTheTextAndLeavesNothing) {
   }
 }
 
+// A source file changed while libisofs reads it into the image. The first progress report comes
+// after 8 MiB of the image: libisofs, at most its ring of 16 MiB ahead, has opened the 300 MB
+// file and is still inside it.
+struct ChangeCase {
+  const char* label;
+  std::function<void(const std::string& path)> change;
+  const char* how;
+};
+
+const ChangeCase ChangeCases[] = {
+    {"shrunk", [](const std::string& path) { fs::resize_file(path, 1 << 20); }, "变短了"},
+    {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more"; }, "变长了"},
+    {"replaced",
+     [](const std::string& path) {
+       std::ofstream(path + ".new") << "another file";
+       fs::rename(path + ".new", path);
+     },
+     "被另一个文件替换了"},
+    {"gone", [](const std::string& path) { fs::remove(path); }, "不见了"},
+    {"written in place",
+     [](const std::string& path) {
+       std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+       file.seekp(200 << 20);
+       file << "new bytes";
+     },
+     "被改写了"},
+};
+
+TEST(DiscImageFailure, AFileChangedWhileItIsReadLeavesNoImageAndIsNamed) {
+  for (const ChangeCase& c : ChangeCases) {
+    TempTree tree;
+    TempTree out;
+    tree.SparseFile("Album/big.bin", 300'000'000);
+    tree.Write("Album/small.txt", "small");
+    const std::string big = tree.Path("Album/big.bin");
+    bool changed = false;
+    ImageWriteOptions options;
+    options.progress = [&](const ImageProgress&) {
+      if (!changed) c.change(big);
+      changed = true;
+    };
+    std::string text = "no error";
+    try {
+      (void)WriteDiscImage({"CHANGE", IsoLevel::One, {{"Album", tree.Path("Album")}}},
+                           out.Root() + "/disc.iso", options);
+    } catch (const ImageError& e) {
+      text = e.what();
+    }
+    EXPECT_TRUE(changed) << c.label;
+    EXPECT_EQ(text, "“" + big + "”在读入映像期间" + c.how + "，未生成映像。") << c.label;
+    EXPECT_TRUE(fs::is_empty(out.Root())) << c.label;
+  }
+}
+
+// A file that can no longer be opened when libisofs comes to it, its size and time unchanged, is
+// named from libisofs' own report. Both files are made unreadable once libisofs is inside one
+// of them, whichever it took first: the other is the one it cannot open.
+TEST(DiscImageFailure, AFileThatCannotBeOpenedWhenItsTurnComesIsNamed) {
+  TempTree tree;
+  TempTree out;
+  ::chmod(tree.Root().c_str(), 0755);
+  ::chmod(out.Root().c_str(), 0777);
+  tree.SparseFile("Album/first.bin", 300'000'000);
+  tree.SparseFile("Album/second.bin", 300'000'000);
+  // The unprivileged reader owns them, to take their permission away.
+  constexpr uid_t Nobody = 65534;
+  for (const char* name : {"Album/first.bin", "Album/second.bin"})
+    ASSERT_EQ(::chown(tree.Path(name).c_str(), Nobody, Nobody), 0);
+  const std::string iso = out.Root() + "/disc.iso";
+  const std::string text = testing::RunUnprivileged([&]() -> std::string {
+    ImageWriteOptions options;
+    bool locked = false;
+    options.progress = [&](const ImageProgress&) {
+      if (!locked) {
+        ::chmod(tree.Path("Album/first.bin").c_str(), 0);
+        ::chmod(tree.Path("Album/second.bin").c_str(), 0);
+      }
+      locked = true;
+    };
+    try {
+      (void)WriteDiscImage({"LOCKED", IsoLevel::One, {{"Album", tree.Path("Album")}}}, iso, options);
+      return "no error";
+    } catch (const ImageError& e) {
+      return e.what();
+    }
+  });
+  const auto unreadable = [&](const char* name) { return "无法读取“" + tree.Path(name) + "”，未生成映像。"; };
+  EXPECT_TRUE(text == unreadable("Album/first.bin") || text == unreadable("Album/second.bin")) << text;
+  EXPECT_TRUE(fs::is_empty(out.Root()));
+}
+
 // A file system of 4 MB for as long as it lives; Mounted() is false where mounting is not allowed.
 class SmallFileSystem {
  public:
@@ -369,6 +468,84 @@ TEST_F(AwkwardImage, ReadsBackInIsoDiscReaderAndXorrisoAsTheSourcesAre) {
   const testing::CommandResult listing =
       RunShell("xorriso -indev " + Quoted(Iso()) + " -find /Big -type f -exec lsdl 2>/dev/null");
   EXPECT_NE(listing.out.find(std::to_string(OverFourGiB)), std::string::npos) << listing.out;
+}
+
+// With followLinks a link is put on the disc as what it leads to; one that leads nowhere, or back
+// into a folder on its own road down (the chosen folder and those above it included), stays a
+// link of no size.
+TEST_F(DiscImage, FollowedLinksAreImagedAsWhatTheyLeadTo) {
+  tree_.Write("outside/file.txt", "outside file");
+  tree_.Write("outside/dir/inner.txt", "inner file");
+  tree_.Link("outside/dir/back up", "..");
+  tree_.Write("chosen/Album/real.txt", "real");
+  tree_.Link("chosen/Album/to file", "../../outside/file.txt");
+  tree_.Link("chosen/Album/to dir", "../../outside/dir");
+  tree_.Link("chosen/Album/to Album", ".");
+  tree_.Link("chosen/Album/to chosen", "..");
+  tree_.Link("chosen/Album/to root", "/");
+  tree_.Link("chosen/Album/nowhere", "no such file");
+  tree_.Link("chosen/Top", "../outside/dir");
+  DiscLayout layout{"FOLLOW", IsoLevel::One, {{"Album", tree_.Path("chosen/Album")}, {"Top", tree_.Path("chosen/Top")}}};
+  layout.followLinks = true;
+  ASSERT_TRUE(WriteDiscImage(layout, Iso()));
+
+  std::map<std::string, ExpectedFileOnDisc> expected = {
+      {"Album/real.txt", {tree_.Path("chosen/Album/real.txt"), 4}},
+      {"Album/to file", {tree_.Path("outside/file.txt"), 12}},
+      {"Album/to dir/inner.txt", {tree_.Path("outside/dir/inner.txt"), 10}},
+      // "back up" leads to outside, not on the road down through "to dir"; below it, the same
+      // link leads to a folder on its road.
+      {"Album/to dir/back up/file.txt", {tree_.Path("outside/file.txt"), 12}},
+      {"Album/to dir/back up/dir/inner.txt", {tree_.Path("outside/dir/inner.txt"), 10}},
+      {"Album/to dir/back up/dir/back up", {"", 0}},
+      {"Album/to Album", {"", 0}},
+      {"Album/to chosen", {"", 0}},
+      {"Album/to root", {"", 0}},
+      {"Album/nowhere", {"", 0}},
+      {"Top/inner.txt", {tree_.Path("outside/dir/inner.txt"), 10}},
+      {"Top/back up/file.txt", {tree_.Path("outside/file.txt"), 12}},
+      {"Top/back up/dir/inner.txt", {tree_.Path("outside/dir/inner.txt"), 10}},
+      {"Top/back up/dir/back up", {"", 0}},
+  };
+  IsoDiscReader reader(Iso());
+  std::map<std::string, int64_t> listed;
+  for (const DiscFile& file : reader.Files()) listed[file.path] = file.size;
+  std::map<std::string, int64_t> wanted;
+  for (const auto& [path, file] : expected) wanted[path] = file.size;
+  EXPECT_EQ(listed, wanted);
+  for (const auto& [path, file] : expected) {
+    if (file.size == 0) continue;
+    std::string bytes;
+    reader.Read(path, [&](std::span<const std::byte> piece) {
+      bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+    });
+    EXPECT_EQ(bytes, testing::ReadAll(file.source)) << path;
+  }
+}
+
+// The disc's root takes the mode, owner and time of the folder imaged, as in xorriso's image of
+// that folder; with no folder it is 0755, as xorriso's root of grafts.
+TEST_F(DiscImage, TheRootIsTheImagedFoldersAsXorrisoMakesIt) {
+  if (!HaveXorriso()) GTEST_SKIP() << "xorriso is not installed (scripts/setup.sh installs it)";
+  tree_.Write("chosen/Album/a.txt", "a");
+  const std::string chosen = tree_.Path("chosen");
+  ASSERT_EQ(::chmod(chosen.c_str(), 0750), 0);
+  ASSERT_EQ(::chown(chosen.c_str(), 1234, 2345), 0);
+  ASSERT_EQ(RunShell("touch -d 2001-02-03T04:05:06 " + Quoted(chosen)).status, 0);
+  const auto rootLine = [](const std::string& iso) {
+    return RunShell("xorriso -indev " + Quoted(iso) + " -lsdl / 2>/dev/null").out;
+  };
+  DiscLayout layout{"ROOT", IsoLevel::One, {{"Album", tree_.Path("chosen/Album")}}};
+  layout.rootSource = chosen;
+  ASSERT_TRUE(WriteDiscImage(layout, Iso()));
+  ASSERT_EQ(RunShell("xorriso -as mkisofs -R -J -o " + Quoted(Iso("xorriso.iso")) + " " + Quoted(chosen) +
+                     " 2>/dev/null").status, 0);
+  EXPECT_EQ(rootLine(Iso()), rootLine(Iso("xorriso.iso")));
+  EXPECT_NE(rootLine(Iso()).find("drwxr-x---"), std::string::npos) << rootLine(Iso());
+
+  layout.rootSource.clear();
+  ASSERT_TRUE(WriteDiscImage(layout, Iso("graft.iso")));
+  EXPECT_EQ(rootLine(Iso("graft.iso")).substr(0, 10), "drwxr-xr-x");
 }
 
 TEST_F(AwkwardImage, AStoppedImageLeavesNothing) {

@@ -95,7 +95,7 @@ void TForm1::PathListsClick() {
   const std::optional<std::string> outDir =
       ChoosePath("folder for path lists", T("路径清单保存到哪个目录？"), QString(), false, true);
   if (!outDir) return;
-  const std::string script = WritePlannedPathLists(images, *outDir);
+  const std::string script = WritePlannedPathLists(images, ChosenDir, *outDir);
   ShowMessage(SystemText(Arg(Tr("PlanPanel", "已写出 %1 张盘的路径清单；用 %2 制作或刻录。"),
                              {std::to_string(images.size()), script})));
 }

@@ -12,6 +12,9 @@ namespace discsplit {
 inline constexpr int ExitDone = 0;    // warnings, if any, went to `err`
 inline constexpr int ExitFailed = 1;  // what main shows for an escaped failure
 inline constexpr int ExitBadUsage = 2;
+// A long command that SIGINT (Ctrl-C) or SIGTERM stopped, after it cleaned up: 130, 143, as a
+// shell reports a process the signal ended.
+[[nodiscard]] inline constexpr int ExitSignalled(int signal) { return 128 + signal; }
 
 // Runs the command in `args` (without the program's name). A usage problem is one line on `err`
 // and answers ExitBadUsage;

@@ -29,6 +29,12 @@ struct DiscLayout {
   std::string volumeId;  // e.g. "PHOTOS_0001"
   IsoLevel level = IsoLevel::One;
   std::vector<Graft> grafts;
+  // The folder whose mode, owner and times the disc's root takes, as xorriso gives the root
+  // those of the folder it images; empty: a root of mode 0755.
+  std::string rootSource{};
+  // Links are put on the disc as what they lead to: a file's contents, a folder's tree. A link
+  // that leads nowhere, or back into a folder on its own road down, stays a link.
+  bool followLinks = false;
 };
 
 struct ImageProgress {
@@ -57,9 +63,10 @@ class ImageError : public std::runtime_error {
 // a sparse source file (or any run of zero blocks, the padding included) takes no room in it.
 //
 // Returns false when `options.stop` stopped it, and true when the image is complete. Throws
-// ImageError when it fails: a graft that cannot be read, a target that cannot be written, too
-// little room. Stopped or failed, nothing is left behind. One image at a time in a process:
-// libisofs reports its problems through one queue for the whole process.
+// ImageError when it fails: a graft that cannot be read, a source file that changed while it
+// was read (DiscImageStream::Finish), a target that cannot be written, too little room.
+// Stopped or failed, nothing is left behind. One image at a time in a process: libisofs
+// reports its problems through one queue for the whole process.
 [[nodiscard]] bool WriteDiscImage(const DiscLayout& layout, const std::string& isoPath,
                                   const ImageWriteOptions& options = {});
 

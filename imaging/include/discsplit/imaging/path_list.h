@@ -18,8 +18,9 @@ namespace discsplit {
 // path list cannot carry.
 [[nodiscard]] std::string PathListLine(const Graft& graft);
 
-// Writes one line a graft of `layout` to `listPath`. Throws ImageError as PathListLine does, and
-// when the file cannot be written; a failed list is removed.
+// Writes one line a graft of `layout` to `listPath`, a new file: a name already taken (a file, a
+// link) is refused. Throws ImageError as PathListLine does, and when the file cannot be made or
+// written; a list that failed is removed, and nothing else.
 void WritePathList(const DiscLayout& layout, const std::string& listPath);
 
 struct PathListDisc {
@@ -32,7 +33,9 @@ struct PathListDisc {
 // A POSIX sh script that makes each disc's image with xorriso from its list, beside the script
 // (run it from any folder). With `burn`, it burns each disc instead, asking for the next
 // between discs (DEVICE: the script's first argument, /dev/sr0 when none); the other choice
-// stays in the script as a comment. Every path is single-quoted.
+// stays in the script as a comment. Every path is single-quoted. Its comments and what it says
+// are in the current language; its commands are the same in every language.
 [[nodiscard]] std::string PathListScript(std::span<const PathListDisc> discs, bool burn = false);
+
 
 }  // namespace discsplit

@@ -23,10 +23,13 @@ struct PlannedImage {
   DiscLayout layout;
 };
 
-// The images of `plan`, disc 1 first; `chosenDir` is the folder the plan was made of.
+// The images of `plan`, disc 1 first; `chosenDir` is the folder the plan was made of, whose mode,
+// owner and time each disc's root takes. With `followLinks` (as the survey that made the plan
+// had it) links go on the discs as what they lead to.
 [[nodiscard]] std::vector<PlannedImage> PlannedImages(const std::string& chosenDir,
                                                       const EntryTable& table,
-                                                      const DiscPlan& plan);
+                                                      const DiscPlan& plan,
+                                                      bool followLinks = false);
 
 struct ImagesProgress {
   int32_t disc = 0;        // being written
@@ -48,18 +51,21 @@ struct ImagesMade {
   bool stopped = false;                  // the images before the stop stay; none is half-made
 };
 
-// Writes each disc's image into `outDir` (which must exist). Refuses before writing anything a
-// folder inside the chosen one (the next survey would take the images for entries) and an
-// image name already taken. Throws ImageError with the text to show.
+// Writes each disc's image into `outDir`, made when it is missing (not the folders above it).
+// Refuses before writing anything a folder inside the chosen one (the next survey would take
+// the images for entries) and an image name already taken. Throws ImageError with the text to
+// show.
 [[nodiscard]] ImagesMade WritePlannedImages(const std::vector<PlannedImage>& images,
                                             const std::string& chosenDir,
                                             const std::string& outDir, const DiscPlan& plan,
                                             const ImagesOptions& options = {});
 
 // Writes "0001.list" … one a disc, and "make-discs.sh", the script that images (or, given
-// "burn", burns) each disc from its list with xorriso, into `outDir`. Answers the script's path.
-// Throws ImageError as WritePathList does.
+// "burn", burns) each disc from its list with xorriso, into `outDir`, made as for images.
+// Answers the script's path. Refuses, as images are refused, a folder inside the chosen one
+// and a name already taken (a file or a link: nothing is written over or through); a failed
+// write removes the files it made, and no other. Throws ImageError with the text to show.
 std::string WritePlannedPathLists(const std::vector<PlannedImage>& images,
-                                  const std::string& outDir);
+                                  const std::string& chosenDir, const std::string& outDir);
 
 }  // namespace discsplit

@@ -1,0 +1,47 @@
+#pragma once
+// A disc's image as libisofs makes it from files left where they are, read in pieces by
+// whoever writes it out: WriteDiscImage into a file, a burner onto a disc. Both end with
+// Finish(), so no reader ever takes an image of files that changed while they were read.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stop_token>
+#include <string>
+
+#include "discsplit/imaging/disc_image.h"
+
+namespace discsplit {
+
+class DiscImageStream {
+ public:
+  // Lists every source of `layout` and starts libisofs' writer. `target` (the image file, the
+  // drive) is named in the messages of a failure that no source explains. Throws ImageError: a
+  // graft that cannot be read, a disc path that is no path. When `stop` ended the listing,
+  // Stopped() is true and nothing can be read.
+  DiscImageStream(const DiscLayout& layout, std::string target, std::stop_token stop = {});
+  ~DiscImageStream();
+  DiscImageStream(const DiscImageStream&) = delete;
+  DiscImageStream& operator=(const DiscImageStream&) = delete;
+
+  [[nodiscard]] bool Stopped() const;
+  // Bytes of the whole image, and about how many of them the sources' holes leave as zeros.
+  [[nodiscard]] int64_t Size() const;
+  [[nodiscard]] int64_t HoleBytes() const;
+
+  // The next bytes of the image into `buffer`: all of it, or what is left at the end; 0 only
+  // when `stop` was asked for while waiting, or at the end. Throws ImageError naming the file
+  // when a source could not be read whole.
+  [[nodiscard]] size_t Read(std::span<unsigned char> buffer);
+
+  // After the last byte: throws ImageError naming the first source file that changed since it
+  // was listed (shorter, longer, replaced by another file, gone, or written to), or that
+  // libisofs could not read whole. An image that passes holds every file as it was listed.
+  void Finish();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace discsplit

@@ -1,0 +1,418 @@
+#include "discsplit/imaging/image_stream.h"
+
+#define LIBISOFS_WITHOUT_LIBBURN
+#include <libisofs/libisofs.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "image_texts.h"
+#include "libisofs_session.h"
+
+namespace discsplit {
+namespace {
+
+using namespace imaging_detail;
+
+// libisofs' ring buffer, in 2048-byte blocks: room for many of a reader's pieces, so that its
+// writer never waits on the reader.
+constexpr int RingBlocks = 8192;
+// xorriso -as mkisofs pads every image with 300 KiB.
+constexpr uint32_t PaddingBlocks = 150;
+// libisofs queues a message for every file it adds: emptied this often while a tree is listed.
+constexpr int DrainEvery = 1024;
+
+struct ImageDeleter {
+  void operator()(IsoImage* image) const { iso_image_unref(image); }
+};
+struct OptsDeleter {
+  void operator()(IsoWriteOpts* opts) const { iso_write_opts_free(opts); }
+};
+// A burn_source from libisofs: freeing it ends (and waits for) the writer thread.
+struct SourceDeleter {
+  void operator()(burn_source* source) const {
+    source->free_data(source);
+    std::free(source);
+  }
+};
+
+// What identifies a source file's contents as they were listed.
+struct FileState {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified {};
+
+  static FileState Of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+};
+
+struct WatchedFile {
+  std::string path;
+  FileState listed;
+  bool throughLink = false;  // a followed link: looked at with stat, not lstat
+};
+
+// How a watched file differs from what was listed, as a text to show; empty when it does not.
+std::string ChangeOf(const WatchedFile& file) {
+  struct stat st {};
+  const int result = file.throughLink ? ::stat(file.path.c_str(), &st) : ::lstat(file.path.c_str(), &st);
+  if (result != 0) return errno == ENOENT || errno == ENOTDIR ? texts::SourceGone() : texts::SourceUnreachable();
+  const FileState now = FileState::Of(st);
+  if (!S_ISREG(st.st_mode) || now.device != file.listed.device || now.inode != file.listed.inode)
+    return texts::SourceReplaced();
+  if (now.size < file.listed.size) return texts::SourceShorter();
+  if (now.size > file.listed.size) return texts::SourceLonger();
+  if (now.modified.tv_sec != file.listed.modified.tv_sec || now.modified.tv_nsec != file.listed.modified.tv_nsec)
+    return texts::SourceWritten();
+  return {};
+}
+
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string LeafOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The listing of the sources, as libisofs adds them: what their holes leave out of the image,
+// the first that cannot be read, every file to check again once it has been read, and the
+// links still to follow.
+struct SourceCheck {
+  bool followLinks = false;
+  std::stop_token stop;
+  int64_t holeBytes = 0;
+  std::string unreadable;
+  std::vector<WatchedFile> files;
+  LibisofsProblems problems;
+  int sinceDrain = 0;
+
+  // Following links: each folder listed, by the path it was read through, to tell a link that
+  // leads back into a folder on its own road down; the tree being added (its path on disk and
+  // on the disc); the links found in it, to be added as what they lead to.
+  struct Place {
+    std::string source;
+    std::string disc;
+  };
+  std::unordered_map<std::string, std::pair<dev_t, ino_t>> folders;
+  Place tree;
+  std::deque<Place> links;
+
+  void Add(const std::string& path, const struct stat& st, bool throughLink) {
+    if (!unreadable.empty()) return;
+    if (S_ISREG(st.st_mode)) {
+      if (::access(path.c_str(), R_OK) != 0) unreadable = path;
+      // A hole ends up as zero blocks skipped in the image, but for a file-system block at
+      // each of its ends.
+      const int64_t hole = st.st_size - int64_t{st.st_blocks} * 512 - 8192;
+      if (hole > 0) holeBytes += hole;
+      files.push_back({path, FileState::Of(st), throughLink});
+    } else if (S_ISDIR(st.st_mode)) {
+      if (::access(path.c_str(), R_OK | X_OK) != 0) unreadable = path;
+      folders[path] = {st.st_dev, st.st_ino};
+    }
+  }
+
+  // Whether `path`, a link to the folder `target`, leads back into a folder above it.
+  [[nodiscard]] bool LeadsBack(const std::string& path, const struct stat& target) const {
+    if (!S_ISDIR(target.st_mode)) return false;
+    for (std::string above = ParentOf(path); !above.empty(); above = above == "/" ? "" : ParentOf(above)) {
+      const auto found = folders.find(above);
+      if (found != folders.end() && found->second == std::pair{target.st_dev, target.st_ino}) return true;
+    }
+    return false;
+  }
+
+  // Registers the folders above a graft, the chosen folder among them, as its road down.
+  void AddRoad(const std::string& source) {
+    for (std::string above = ParentOf(source); !above.empty(); above = above == "/" ? "" : ParentOf(above)) {
+      struct stat st {};
+      if (::stat(above.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) folders[above] = {st.st_dev, st.st_ino};
+    }
+  }
+
+  // Whether the link at `path` (whose target is `target`, when `reached`) is to be followed.
+  [[nodiscard]] bool Follows(const std::string& path, bool reached, const struct stat& target) const {
+    return followLinks && reached && !LeadsBack(path, target);
+  }
+};
+
+// Called by libisofs for each file it is about to add from a folder: 1 adds it, 0 leaves it
+// (a link to follow, added afterwards), < 0 ends the listing.
+int CheckAddedSource(IsoImage* image, IsoFileSource* source) {
+  auto* check = static_cast<SourceCheck*>(iso_image_get_attached_data(image));
+  if (check->stop.stop_requested()) return static_cast<int>(ISO_CANCELED);
+  if (++check->sinceDrain >= DrainEvery) {
+    check->sinceDrain = 0;
+    DrainLibisofsMessages(check->problems);
+  }
+  std::unique_ptr<char, decltype(&std::free)> path(iso_file_source_get_path(source), std::free);
+  struct stat st {};
+  if (path == nullptr || iso_file_source_lstat(source, &st) < 0) return static_cast<int>(ISO_FILE_ERROR);
+  if (S_ISLNK(st.st_mode) && check->followLinks) {
+    struct stat target {};
+    const bool reached = ::stat(path.get(), &target) == 0;
+    if (check->Follows(path.get(), reached, target)) {
+      const std::string relative = std::string(path.get()).substr(check->tree.source.size());
+      check->links.push_back({path.get(), check->tree.disc + relative});
+      return 0;
+    }
+  }
+  check->Add(path.get(), st, false);
+  return check->unreadable.empty() ? 1 : static_cast<int>(ISO_FILE_ACCESS_DENIED);
+}
+
+std::vector<std::string> SplitDiscPath(const std::string& discPath) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (true) {
+    const size_t slash = discPath.find('/', start);
+    std::string part = discPath.substr(start, slash == std::string::npos ? slash : slash - start);
+    if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string::npos)
+      throw ImageError(texts::BadDiscPath(discPath));
+    parts.push_back(std::move(part));
+    if (slash == std::string::npos) return parts;
+    start = slash + 1;
+  }
+}
+
+class TreeBuilder {
+ public:
+  TreeBuilder(IsoImage* image, SourceCheck& check) : image_(image), check_(check) {}
+
+  void AddGraft(const Graft& graft) {
+    const std::vector<std::string> parts = SplitDiscPath(graft.discPath);
+    IsoDir* parent = iso_image_get_root(image_);
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+      IsoNode* node = nullptr;
+      if (iso_image_dir_get_node(image_, parent, parts[i].c_str(), &node, 0) == 1) {
+        if (iso_node_get_type(node) != LIBISO_DIR) throw ImageError(texts::DiscPathTwice(graft.discPath));
+        parent = reinterpret_cast<IsoDir*>(node);
+        continue;
+      }
+      IsoDir* made = nullptr;
+      const int result = iso_image_add_new_dir(image_, parent, parts[i].c_str(), &made);
+      if (result < 0) throw ImageError(texts::ImageFailed(graft.discPath, LibisofsText(result)));
+      parent = made;
+    }
+    IsoNode* existing = nullptr;
+    if (iso_image_dir_get_node(image_, parent, parts.back().c_str(), &existing, 0) == 1)
+      throw ImageError(texts::DiscPathTwice(graft.discPath));
+
+    struct stat st {};
+    if (::lstat(graft.sourcePath.c_str(), &st) != 0) throw ImageError(texts::SourceUnreadable(graft.sourcePath));
+    if (check_.followLinks) check_.AddRoad(graft.sourcePath);
+    AddNode(parent, parts.back(), {graft.sourcePath, graft.discPath}, st);
+    while (!check_.links.empty() && !check_.stop.stop_requested()) {
+      const SourceCheck::Place link = std::move(check_.links.front());
+      check_.links.pop_front();
+      IsoNode* folder = nullptr;
+      const std::string above = "/" + ParentOf(link.disc);
+      if (iso_tree_path_to_node(image_, above.c_str(), &folder) != 1 || iso_node_get_type(folder) != LIBISO_DIR)
+        throw ImageError(texts::ImageFailed(link.disc, LibisofsText(static_cast<int>(ISO_ERROR))));
+      struct stat linkStat {};
+      if (::lstat(link.source.c_str(), &linkStat) != 0) throw ImageError(texts::SourceUnreadable(link.source));
+      AddNode(reinterpret_cast<IsoDir*>(folder), LeafOf(link.disc), link, linkStat);
+    }
+  }
+
+ private:
+  // Adds the source at `place` as `name` in `parent`, and all beneath it; `st` is its lstat.
+  void AddNode(IsoDir* parent, const std::string& name, const SourceCheck::Place& place,
+               const struct stat& st) {
+    struct stat target = st;
+    bool follow = false;
+    if (S_ISLNK(st.st_mode) && check_.followLinks) {
+      const bool reached = ::stat(place.source.c_str(), &target) == 0;
+      follow = check_.Follows(place.source, reached, target);
+      if (!follow) target = st;
+    }
+    check_.Add(place.source, target, follow);
+    if (!check_.unreadable.empty()) throw ImageError(texts::SourceUnreadable(check_.unreadable));
+
+    IsoNode* node = nullptr;
+    iso_tree_set_follow_symlinks(image_, follow ? 1 : 0);
+    int result = iso_tree_add_new_node(image_, parent, name.c_str(), place.source.c_str(), &node);
+    iso_tree_set_follow_symlinks(image_, 0);
+    if (result >= 0 && S_ISDIR(target.st_mode) && node != nullptr && iso_node_get_type(node) == LIBISO_DIR) {
+      check_.tree = place;
+      result = iso_tree_add_dir_rec(image_, reinterpret_cast<IsoDir*>(node), place.source.c_str());
+    }
+    if (!check_.unreadable.empty()) throw ImageError(texts::SourceUnreadable(check_.unreadable));
+    if (check_.stop.stop_requested()) return;
+    if (result < 0) {
+      DrainLibisofsMessages(check_.problems);
+      if (!check_.problems.unreadFile.empty())
+        throw ImageError(texts::SourceUnreadable(check_.problems.unreadFile));
+      const std::string& problem = check_.problems.problem;
+      throw ImageError(texts::ImageFailed(place.disc, problem.empty() ? LibisofsText(result) : problem));
+    }
+  }
+
+  IsoImage* image_;
+  SourceCheck& check_;
+};
+
+// The disc's root as xorriso makes it: with the mode, owner and times of the folder imaged.
+void SetRoot(IsoImage* image, const std::string& rootSource) {
+  auto* root = reinterpret_cast<IsoNode*>(iso_image_get_root(image));
+  struct stat st {};
+  if (rootSource.empty() || ::stat(rootSource.c_str(), &st) != 0) {
+    iso_node_set_permissions(root, 0755);
+    return;
+  }
+  iso_node_set_permissions(root, st.st_mode & 07777);
+  iso_node_set_uid(root, st.st_uid);
+  iso_node_set_gid(root, st.st_gid);
+  iso_node_set_mtime(root, st.st_mtime);
+  iso_node_set_atime(root, st.st_atime);
+  iso_node_set_ctime(root, st.st_ctime);
+}
+
+// The write options of `xorriso -as mkisofs -R -J [-iso-level 3]` that shape the image.
+std::unique_ptr<IsoWriteOpts, OptsDeleter> XorrisoLikeOptions(IsoLevel level) {
+  IsoWriteOpts* raw = nullptr;
+  const int result = iso_write_opts_new(&raw, 0);
+  if (result < 0) throw ImageError(texts::LibisofsFailed(LibisofsText(result)));
+  std::unique_ptr<IsoWriteOpts, OptsDeleter> opts(raw);
+  IsoWriteOpts* o = opts.get();
+  iso_write_opts_set_iso_level(o, level == IsoLevel::Three ? 3 : 1);
+  iso_write_opts_set_rockridge(o, 1);
+  iso_write_opts_set_joliet(o, 1);
+  iso_write_opts_set_rrip_version_1_10(o, 1);
+  iso_write_opts_set_allow_deep_paths(o, 1);   // -D, xorrisofs' default
+  iso_write_opts_set_allow_longer_paths(o, 1);
+  iso_write_opts_set_allow_dir_id_ext(o, 1);
+  iso_write_opts_set_omit_version_numbers(o, 2);  // ";1" on ISO names, none on Joliet names
+  iso_write_opts_set_no_force_dots(o, 2);         // forced dots on ISO names only
+  iso_write_opts_set_always_gmt(o, 1);
+  iso_write_opts_set_dir_rec_mtime(o, 1);
+  iso_write_opts_set_tail_blocks(o, PaddingBlocks);
+  iso_write_opts_set_fifo_size(o, RingBlocks);
+  return opts;
+}
+
+}  // namespace
+
+struct DiscImageStream::Impl {
+  std::string target;
+  std::stop_token stop;
+  SourceCheck check;
+  std::unique_ptr<IsoImage, ImageDeleter> image;
+  std::unique_ptr<burn_source, SourceDeleter> source;
+  int64_t size = 0;
+  int64_t read = 0;
+  bool stopped = false;
+
+  ~Impl() {
+    // Unless every byte was read, freeing must first stop the writer thread.
+    if (source != nullptr && read < size) source->cancel(source.get());
+  }
+
+  void Build(const DiscLayout& layout) {
+    IsoImage* raw = nullptr;
+    const int result = iso_image_new(layout.volumeId.c_str(), &raw);
+    if (result < 0) throw ImageError(texts::LibisofsFailed(LibisofsText(result)));
+    image.reset(raw);
+    iso_tree_set_follow_symlinks(raw, 0);
+    iso_tree_set_ignore_hidden(raw, 0);
+    iso_tree_set_ignore_special(raw, 0);
+    iso_image_attach_data(raw, &check, nullptr);
+    iso_tree_set_report_callback(raw, CheckAddedSource);
+    SetRoot(raw, layout.rootSource);
+    TreeBuilder builder(raw, check);
+    for (const Graft& graft : layout.grafts) {
+      if (stop.stop_requested()) break;
+      builder.AddGraft(graft);
+    }
+    iso_tree_set_report_callback(raw, nullptr);
+    DrainLibisofsMessages(check.problems);
+  }
+
+  void Start(IsoLevel level) {
+    auto opts = XorrisoLikeOptions(level);
+    burn_source* raw = nullptr;
+    const int result = iso_image_create_burn_source(image.get(), opts.get(), &raw);
+    if (result < 0) {
+      DrainLibisofsMessages(check.problems);
+      const std::string& problem = check.problems.problem;
+      throw ImageError(texts::ImageFailed(target, problem.empty() ? LibisofsText(result) : problem));
+    }
+    source.reset(raw);
+    size = source->get_size(source.get());
+  }
+
+  // Why the image is not whole, when it is not: a source that changed since it was listed,
+  // one libisofs could not read, else what libisofs said.
+  std::optional<std::string> Failure() {
+    DrainLibisofsMessages(check.problems);
+    for (const WatchedFile& file : check.files) {
+      const std::string change = ChangeOf(file);
+      if (!change.empty()) return texts::SourceChanged(file.path, change);
+    }
+    if (!check.problems.unreadFile.empty()) return texts::SourceUnreadable(check.problems.unreadFile);
+    if (!check.problems.problem.empty()) return texts::ImageFailed(target, check.problems.problem);
+    return std::nullopt;
+  }
+};
+
+DiscImageStream::DiscImageStream(const DiscLayout& layout, std::string target, std::stop_token stop)
+    : impl_(std::make_unique<Impl>()) {
+  EnsureLibisofs();
+  LibisofsProblems earlier;
+  DrainLibisofsMessages(earlier);  // a previous image's leftovers are not this one's
+  impl_->target = std::move(target);
+  impl_->stop = stop;
+  impl_->check.stop = stop;
+  impl_->check.followLinks = layout.followLinks;
+  impl_->Build(layout);
+  if (stop.stop_requested()) {
+    impl_->stopped = true;
+    return;
+  }
+  impl_->Start(layout.level);
+}
+
+DiscImageStream::~DiscImageStream() = default;
+
+bool DiscImageStream::Stopped() const { return impl_->stopped; }
+int64_t DiscImageStream::Size() const { return impl_->size; }
+int64_t DiscImageStream::HoleBytes() const { return impl_->check.holeBytes; }
+
+size_t DiscImageStream::Read(std::span<unsigned char> buffer) {
+  Impl& impl = *impl_;
+  if (impl.stopped || impl.source == nullptr) return 0;
+  const auto want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(buffer.size()), impl.size - impl.read));
+  if (want == 0) return 0;
+  // libisofs wakes a waiting reader for every 2048-byte block it adds, which costs more than
+  // the copying: wait for the whole piece instead.
+  size_t ring = 0, room = 0;
+  while (iso_ring_buffer_get_status(impl.source.get(), &ring, &room) == 1 && ring - room < want) {
+    if (impl.stop.stop_requested()) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  const int got = impl.source->read_xt(impl.source.get(), buffer.data(), static_cast<int>(want));
+  if (got <= 0) {
+    throw ImageError(impl.Failure().value_or(
+        texts::ImageFailed(impl.target, LibisofsText(static_cast<int>(ISO_WRITE_ERROR)))));
+  }
+  impl.read += got;
+  return static_cast<size_t>(got);
+}
+
+void DiscImageStream::Finish() {
+  if (std::optional<std::string> failure = impl_->Failure()) throw ImageError(*failure);
+}
+
+}  // namespace discsplit
