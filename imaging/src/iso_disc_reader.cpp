@@ -2,34 +2,81 @@
 
 #include <libisofs/libisofs.h>
 
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <memory>
 #include <vector>
 
 #include "discsplit/imaging/disc_image.h"
 #include "image_texts.h"
 #include "libisofs_session.h"
+#include "system_files.h"
 
 namespace discsplit {
 
 using namespace imaging_detail;
 
+namespace {
+
+// The image file as libisofs reads it, in 2048-byte blocks, through the system's file API (on
+// Windows its wide one, so that any name opens).
+struct BlockSource {
+  std::string path;
+  std::unique_ptr<ImageFileReader> file;
+
+  static int Open(IsoDataSource* source) {
+    auto* self = static_cast<BlockSource*>(source->data);
+    if (self->file != nullptr) return static_cast<int>(ISO_FILE_ALREADY_OPENED);
+    self->file = std::make_unique<ImageFileReader>(self->path);
+    if (!self->file->Error().empty()) {
+      self->file.reset();
+      return static_cast<int>(ISO_FILE_ERROR);
+    }
+    return static_cast<int>(ISO_SUCCESS);
+  }
+  static int Close(IsoDataSource* source) {
+    auto* self = static_cast<BlockSource*>(source->data);
+    if (self->file == nullptr) return static_cast<int>(ISO_FILE_NOT_OPENED);
+    self->file.reset();
+    return static_cast<int>(ISO_SUCCESS);
+  }
+  static int ReadBlock(IsoDataSource* source, uint32_t lba, uint8_t* buffer) {
+    auto* self = static_cast<BlockSource*>(source->data);
+    if (self->file == nullptr) return static_cast<int>(ISO_FILE_NOT_OPENED);
+    return self->file->ReadAt(int64_t{lba} * 2048, buffer, 2048) ? static_cast<int>(ISO_SUCCESS)
+                                                                 : static_cast<int>(ISO_FILE_READ_ERROR);
+  }
+  static void Free(IsoDataSource* source) { delete static_cast<BlockSource*>(source->data); }
+};
+
+}  // namespace
+
 struct IsoDiscReader::Impl {
   std::string isoPath;
   IsoImage* image = nullptr;
+  // A path as listed (names in the system's text) → as on the image, where they differ: on
+  // Windows the image's UTF-8 names are listed in the ANSI code page, as a folder's are.
+  std::map<std::string, std::string> onImage;
 
   ~Impl() {
     if (image != nullptr) iso_image_unref(image);
   }
 
-  void Collect(IsoDir* dir, const std::string& prefix, std::vector<DiscFile>& out) const {
+  // `prefix`: the folder's path as listed; `imagePrefix`: as on the image.
+  void Collect(IsoDir* dir, const std::string& prefix, const std::string& imagePrefix,
+               std::vector<DiscFile>& out) {
     IsoDirIter* raw = nullptr;
     if (iso_dir_get_children(dir, &raw) < 0) throw ImageError(texts::NotAnImage(isoPath, prefix));
     std::unique_ptr<IsoDirIter, decltype(&iso_dir_iter_free)> iter(raw, iso_dir_iter_free);
     IsoNode* node = nullptr;
     while (iso_dir_iter_next(iter.get(), &node) == 1) {
-      const std::string path = prefix + iso_node_get_name(node);
+      const std::string imagePath = imagePrefix + iso_node_get_name(node);
+      const std::string path = prefix + ToSystemName(iso_node_get_name(node));
+      if (path != imagePath) onImage[path] = imagePath;
       switch (iso_node_get_type(node)) {
         case LIBISO_DIR:
-          Collect(reinterpret_cast<IsoDir*>(node), path + "/", out);
+          Collect(reinterpret_cast<IsoDir*>(node), path + "/", imagePath + "/", out);
           break;
         case LIBISO_FILE:
           out.push_back({path, static_cast<int64_t>(iso_file_get_size(reinterpret_cast<IsoFile*>(node)))});
@@ -55,9 +102,20 @@ IsoDiscReader::IsoDiscReader(const std::string& isoPath) : impl_(std::make_uniqu
   };
   int result = iso_image_new("", &impl_->image);
   if (result < 0) fail(result);
-  IsoDataSource* source = nullptr;
-  result = iso_data_source_new_from_file(isoPath.c_str(), &source);
-  if (result < 0) fail(result);
+  {
+    // The system's reason is the better message for a file that cannot be opened.
+    const ImageFileReader probe(isoPath);
+    if (!probe.Error().empty()) throw ImageError(texts::NotAnImage(isoPath, probe.Error()));
+  }
+  // libisofs frees the record with free() when its last reference goes.
+  auto* source = static_cast<IsoDataSource*>(std::calloc(1, sizeof(IsoDataSource)));
+  if (source == nullptr) throw std::bad_alloc();
+  source->refcount = 1;
+  source->open = BlockSource::Open;
+  source->close = BlockSource::Close;
+  source->read_block = BlockSource::ReadBlock;
+  source->free_data = BlockSource::Free;
+  source->data = new BlockSource{isoPath, nullptr};
   IsoReadOpts* opts = nullptr;
   result = iso_read_opts_new(&opts, 0);
   if (result < 0) {
@@ -75,14 +133,17 @@ IsoDiscReader::~IsoDiscReader() = default;
 
 std::vector<DiscFile> IsoDiscReader::Files() {
   std::vector<DiscFile> files;
-  impl_->Collect(iso_image_get_root(impl_->image), "", files);
+  impl_->onImage.clear();
+  impl_->Collect(iso_image_get_root(impl_->image), "", "", files);
   return files;
 }
 
 void IsoDiscReader::Read(const std::string& path,
                          const std::function<void(std::span<const std::byte>)>& sink) {
   IsoNode* node = nullptr;
-  if (iso_tree_path_to_node(impl_->image, ("/" + path).c_str(), &node) != 1)
+  const auto differs = impl_->onImage.find(path);
+  const std::string& imagePath = differs == impl_->onImage.end() ? path : differs->second;
+  if (iso_tree_path_to_node(impl_->image, ("/" + imagePath).c_str(), &node) != 1)
     throw ImageError(texts::NotOnImage(path));
   const enum IsoNodeType type = iso_node_get_type(node);
   if (type == LIBISO_SYMLINK || type == LIBISO_SPECIAL) return;

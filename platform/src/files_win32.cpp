@@ -16,7 +16,7 @@
 #include "discsplit/platform/file_contents.h"
 #include "discsplit/platform/files.h"
 #include "file_create_reasons.h"
-#include "win32_text.h"
+#include "discsplit/platform/win32_text.h"
 
 namespace discsplit {
 namespace {

@@ -173,32 +173,32 @@ static int source_access(IsoFileSource *src) {
   return (int)ISO_SUCCESS;
 }
 
-/* Whether the folder `data`, just opened, is one of the folders above it. */
+/* Takes the identity of the folder `data` (volume and file index) once. */
+static int take_id(Source *data) {
+  if (data->has_id) return (int)ISO_SUCCESS;
+  BY_HANDLE_FILE_INFORMATION info;
+  const int result = look_up(data, &info);
+  if (result < 0) return result;
+  data->has_id = 1;
+  data->volume = info.dwVolumeSerialNumber;
+  data->index = ((uint64_t)info.nFileIndexHigh << 32) | info.nFileIndexLow;
+  return (int)ISO_SUCCESS;
+}
+
+/* Whether the folder `data` is one of the folders above it, up to the drive's root: those of
+   the path it was given by too, which were never listed. */
 static int leads_back(const Source *data) {
-  for (const IsoFileSource *above = data->parent; above != NULL;
-       above = ((const Source *)above->data)->parent) {
-    const Source *folder = above->data;
-    if (folder->has_id && folder->volume == data->volume && folder->index == data->index) return 1;
+  for (IsoFileSource *above = data->parent; above != NULL; above = ((Source *)above->data)->parent) {
+    Source *folder = above->data;
+    if (take_id(folder) >= 0 && folder->volume == data->volume && folder->index == data->index)
+      return 1;
   }
   return 0;
 }
 
 static int open_folder(Source *data) {
-  wchar_t *wide = api_path(data->path, NULL);
-  if (wide == NULL) return (int)ISO_FILE_BAD_PATH;
-  const HANDLE handle = CreateFileW(wide, FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
-  free(wide);
-  if (handle == INVALID_HANDLE_VALUE) return error_code(GetLastError());
-  BY_HANDLE_FILE_INFORMATION info;
-  const BOOL found = GetFileInformationByHandle(handle, &info);
-  const DWORD error = GetLastError();
-  CloseHandle(handle);
-  if (!found) return error_code(error);
-  data->has_id = 1;
-  data->volume = info.dwVolumeSerialNumber;
-  data->index = ((uint64_t)info.nFileIndexHigh << 32) | info.nFileIndexLow;
+  const int result = take_id(data);
+  if (result < 0) return result;
   data->find = INVALID_HANDLE_VALUE;
   data->pending = 0;
   data->opened = 2;
