@@ -3,6 +3,7 @@
 #include <libisofs/libisofs.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <new>
 #include <memory>
@@ -20,10 +21,17 @@ using namespace imaging_detail;
 namespace {
 
 // The image file as libisofs reads it, in 2048-byte blocks, through the system's file API (on
-// Windows its wide one, so that any name opens).
+// Windows its wide one, so that any name opens). The file is read a whole piece ahead: libisofs
+// asks block by block, and a system call a block makes reading a file slow (on Wine, several
+// times slower than the checksums).
 struct BlockSource {
+  static constexpr uint32_t Blocks = 512;  // a piece: 1 MiB
+
   std::string path;
   std::unique_ptr<ImageFileReader> file;
+  std::vector<uint8_t> piece;
+  uint32_t first = 0;  // the piece's first block
+  uint32_t count = 0;  // blocks in it
 
   static int Open(IsoDataSource* source) {
     auto* self = static_cast<BlockSource*>(source->data);
@@ -33,19 +41,33 @@ struct BlockSource {
       self->file.reset();
       return static_cast<int>(ISO_FILE_ERROR);
     }
+    self->count = 0;
     return static_cast<int>(ISO_SUCCESS);
   }
   static int Close(IsoDataSource* source) {
     auto* self = static_cast<BlockSource*>(source->data);
     if (self->file == nullptr) return static_cast<int>(ISO_FILE_NOT_OPENED);
     self->file.reset();
+    self->count = 0;
     return static_cast<int>(ISO_SUCCESS);
   }
   static int ReadBlock(IsoDataSource* source, uint32_t lba, uint8_t* buffer) {
     auto* self = static_cast<BlockSource*>(source->data);
     if (self->file == nullptr) return static_cast<int>(ISO_FILE_NOT_OPENED);
-    return self->file->ReadAt(int64_t{lba} * 2048, buffer, 2048) ? static_cast<int>(ISO_SUCCESS)
-                                                                 : static_cast<int>(ISO_FILE_READ_ERROR);
+    if (lba < self->first || lba - self->first >= self->count) {
+      self->piece.resize(size_t{Blocks} * 2048);
+      self->first = lba;
+      self->count = 0;
+      if (self->file->ReadAt(int64_t{lba} * 2048, self->piece.data(), self->piece.size())) {
+        self->count = Blocks;
+      } else if (self->file->ReadAt(int64_t{lba} * 2048, self->piece.data(), 2048)) {
+        self->count = 1;  // near the end of the file: block by block
+      } else {
+        return static_cast<int>(ISO_FILE_READ_ERROR);
+      }
+    }
+    std::memcpy(buffer, self->piece.data() + size_t{lba - self->first} * 2048, 2048);
+    return static_cast<int>(ISO_SUCCESS);
   }
   static void Free(IsoDataSource* source) { delete static_cast<BlockSource*>(source->data); }
 };
@@ -115,7 +137,7 @@ IsoDiscReader::IsoDiscReader(const std::string& isoPath) : impl_(std::make_uniqu
   source->close = BlockSource::Close;
   source->read_block = BlockSource::ReadBlock;
   source->free_data = BlockSource::Free;
-  source->data = new BlockSource{isoPath, nullptr};
+  source->data = new BlockSource{isoPath, nullptr, {}, 0, 0};
   IsoReadOpts* opts = nullptr;
   result = iso_read_opts_new(&opts, 0);
   if (result < 0) {
