@@ -10,7 +10,7 @@
 extern "C" {
 #endif
 
-typedef struct discsplit_iconv *discsplit_iconv_t;
+typedef struct discsplit_iconv_state *discsplit_iconv_t;
 
 discsplit_iconv_t discsplit_iconv_open(const char *tocode, const char *fromcode);
 size_t discsplit_iconv(discsplit_iconv_t cd, char **inbuf, size_t *inbytesleft, char **outbuf,

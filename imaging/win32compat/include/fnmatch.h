@@ -1,9 +1,6 @@
-/* Shell wildcard matching: '*', '?' and bracket expressions, as POSIX fnmatch. */
+/* fnmatch for libisofs on Windows, whose C library has none (it matches the paths to leave out
+   with it): the one of discsplit_fnmatch.h. */
 #pragma once
+#include "discsplit_fnmatch.h"
 
-#define FNM_NOMATCH 1
-#define FNM_NOESCAPE 0x01
-#define FNM_PATHNAME 0x02
-#define FNM_PERIOD 0x04
-
-int fnmatch(const char *pattern, const char *string, int flags);
+#define fnmatch discsplit_fnmatch

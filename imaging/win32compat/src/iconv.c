@@ -1,4 +1,4 @@
-#include "discsplit_iconv.h"
+#include "../include/discsplit_iconv.h"
 
 #include <errno.h>
 #include <stdint.h>
@@ -13,7 +13,7 @@ struct codec {
   int bigEndian;
 };
 
-struct discsplit_iconv {
+struct discsplit_iconv_state {
   struct codec from;
   struct codec to;
 };

@@ -34,7 +34,7 @@ typedef struct {
   HANDLE find;           /* INVALID_HANDLE_VALUE once the listing ended (or was empty) */
   WIN32_FIND_DATAW record;
   int pending;           /* `record` holds an entry not handed out yet */
-  int has_id;            /* the folder's identity, once it was opened */
+  int has_id;            /* a folder's identity, once looked up */
   DWORD volume;
   uint64_t index;
 } Source;
