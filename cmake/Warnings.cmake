@@ -8,10 +8,13 @@ else()
     -Wold-style-cast -Wcast-align -Wunused -Woverloaded-virtual -Wpedantic
     -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
     $<$<BOOL:${DISCSPLIT_WERROR}>:-Werror>)
+  # GCC 12 at -O3 warns of overlapping copies inside std::string's own operator+ (GCC bug
+  # 105329, a false positive fixed in 13).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(discsplit_warnings INTERFACE -Wno-restrict)
+  endif()
 endif()
 
-# Tests: GoogleTest from the system.
 if(BUILD_TESTING)
-  find_package(GTest REQUIRED)
   include(GoogleTest)
 endif()

@@ -36,6 +36,62 @@
         <source>所选目录中已有名为“%1”的项目，可能已经分过盘。为免覆盖数据，未生成脚本。</source>
         <translation>The chosen folder already holds an entry named “%1”: it may have been split before. No script was written, so that nothing is overwritten.</translation>
     </message>
+    <message>
+        <source>无法用完整路径指明目录“%1”（工作目录已不存在？），未生成脚本。</source>
+        <translation>The folder “%1” cannot be named by a full path (is the working folder gone?), so no script was made.</translation>
+    </message>
+    <message>
+        <source>由 discsplit 生成：每张光盘一个目录，每个项目移入其光盘的目录。</source>
+        <translation>Made by discsplit: one folder a disc, every entry moved into its disc's folder.</translation>
+    </message>
+    <message>
+        <source>从不覆盖任何内容，遇到第一个错误即停止，中途停止后可以再次运行。</source>
+        <translation>Never overwrites, stops at the first failure, and may be run again after a partial run.</translation>
+    </message>
+    <message>
+        <source>介质：%1，%2 个 2048 字节的扇区；每个光盘目录的映像按以下方式制作时都能放下：</source>
+        <translation>Medium: %1, %2 sectors of 2048 bytes; each disc folder's image fits it when made as</translation>
+    </message>
+    <message>
+        <source>光盘 %1 含有 4 GiB 或更大的文件：%2</source>
+        <translation>Disc %1 holds a file of 4 GiB or more: %2</translation>
+    </message>
+    <message>
+        <source>move_entry 源 目标：目标是完整的新路径，而不是要移入的目录。</source>
+        <translation>move_entry SOURCE TARGET: TARGET is the full new path, never a folder to move into.</translation>
+    </message>
+    <message>
+        <source>上次运行已移动</source>
+        <translation>moved by an earlier run</translation>
+    </message>
+    <message>
+        <source>discsplit：%1 已存在，未覆盖任何内容。</source>
+        <translation>discsplit: %1 already exists; nothing was overwritten</translation>
+    </message>
+    <message>
+        <source>in_place 目录：除非该目录仍是真正的目录，否则停止；计划之后换上的链接会把项目带到别处。</source>
+        <translation>in_place FOLDER: stops unless FOLDER is still a folder of its own; a link put in its place since the plan was made would take the entries somewhere else.</translation>
+    </message>
+    <message>
+        <source>discsplit：%1 是链接或不是目录，在移动任何项目之前已停止。</source>
+        <translation>discsplit: %1 is a link or not a folder; stopped before moving anything</translation>
+    </message>
+    <message>
+        <source>disc_folder 目录：创建光盘目录或其中的一层目录，或找到上次运行创建的；它须是真正的目录。</source>
+        <translation>disc_folder FOLDER: makes a disc's folder or one level inside it, or finds it from an earlier run; it must be a folder of its own.</translation>
+    </message>
+    <message>
+        <source>split_folder 目录：拆分目录的各部分从这里移出；只有上次运行已把它移空并删除时才可以不存在。</source>
+        <translation>split_folder FOLDER: a split folder the parts leave from; it may be gone only after an earlier run emptied and removed it.</translation>
+    </message>
+    <message>
+        <source>remove_emptied 目录：删除移空的拆分目录；仍有内容的目录和链接保留。</source>
+        <translation>remove_emptied FOLDER: removes a split folder the moves emptied; one that still holds anything, or a link, stays.</translation>
+    </message>
+    <message>
+        <source>discsplit：%1 不是目录，因此未移动任何项目。</source>
+        <translation>discsplit: %1 is not a folder, so nothing was moved</translation>
+    </message>
 </context>
 <context>
     <name>discsplit-cli</name>
@@ -56,8 +112,8 @@
         <translation>'%1 COMMAND --help' shows the options of a command.</translation>
     </message>
     <message>
-        <source>退出状态：0 完成（警告写到标准错误），1 失败，2 用法错误。</source>
-        <translation>Exit status: 0 done (warnings on stderr), 1 failed, 2 bad usage.</translation>
+        <source>退出状态：0 完成（警告写到标准错误），1 失败，2 用法错误，130/143 被 Ctrl-C 或 SIGTERM 中断。</source>
+        <translation>Exit status: 0 done (warnings on stderr), 1 failed, 2 bad usage, 130/143 stopped by Ctrl-C or SIGTERM.</translation>
     </message>
     <message>
         <source>列出 DIR 中直接包含的各项及其在光盘上占用的空间
@@ -279,13 +335,15 @@ read from the files where they are; nothing is moved</translation>
     </message>
     <message>
         <source>写到 FILE：扩展名 .tsv 为每个文件一行的表，.json 为整个目录清单，
-.html 为可在浏览器中打开的索引</source>
+.html 为可在浏览器中打开的索引；别的扩展名须给出 --format</source>
         <translation>write to FILE: .tsv a line a file, .json the whole catalogue,
-.html an index to open in a browser</translation>
+.html an index to open in a browser; any other name needs --format</translation>
     </message>
     <message>
-        <source>同时计算每个文件的 SHA-256（多线程），以便日后校验内容</source>
-        <translation>also a SHA-256 of every file (on several threads), to check contents later</translation>
+        <source>同时计算光盘上每个文件的 SHA-256（多线程），以便日后校验内容；
+不在任何光盘上的文件不计算</source>
+        <translation>also a SHA-256 of every file on a disc (on several threads), to check
+contents later; files on no disc get none</translation>
     </message>
     <message>
         <source>要校验的盘号；不给时从名称看出（目录 0003、映像 名称-0003.iso）</source>
@@ -330,9 +388,9 @@ bd25、bd50、bd100、bd128；dvd（默认）即上面的规划</source>
 bd25, bd50, bd100, bd128; dvd (the default) is the plan above</translation>
     </message>
     <message>
-        <source>容量为 SIZE 字节的真实光盘：700M、4.7G、23.3GiB
+        <source>容量为 SIZE 字节的真实光盘：700M、4.7G、23.3GiB，至多 1TiB
 （K M G T 为 1000 的幂，KiB MiB GiB TiB 为 1024 的幂）</source>
-        <translation>a real disc of SIZE bytes: 700M, 4.7G, 23.3GiB
+        <translation>a real disc of SIZE bytes: 700M, 4.7G, 23.3GiB, at most 1TiB
 (K M G T are powers of 1000, KiB MiB GiB TiB of 1024)</translation>
     </message>
     <message>
@@ -372,6 +430,32 @@ free room, the lower bound and whether it is reached</translation>
     <message>
         <source>映像选项：xorriso -as mkisofs %1</source>
         <translation>Image options: xorriso -as mkisofs %1</translation>
+    </message>
+    <message>
+        <source>未知的光盘 '%1'：可用 %2；别的容量用 %3 给出</source>
+        <translation>unknown medium '%1': use %2, or give another capacity with %3</translation>
+    </message>
+    <message>
+        <source>未知的格式 '%1'：可用 tsv、json 或 html</source>
+        <translation>unknown format '%1': use tsv, json or html</translation>
+    </message>
+    <message>
+        <source>从 %1 的扩展名看不出格式：请用 .tsv、.json 或 .html，或给出 %2</source>
+        <translation>the name %1 does not say a format: end it in .tsv, .json or .html, or give %2</translation>
+    </message>
+    <message>
+        <source>tsv、json 或 html，不论 FILE 的扩展名</source>
+        <translation>tsv, json or html, whatever FILE ends in</translation>
+    </message>
+    <message>
+        <source>不在任何光盘上的 %1 个文件没有计算校验和</source>
+        <comment>one</comment>
+        <translation>no checksum for the %1 file on no disc</translation>
+    </message>
+    <message>
+        <source>不在任何光盘上的 %1 个文件没有计算校验和</source>
+        <comment>many</comment>
+        <translation>no checksums for the %1 files on no disc</translation>
     </message>
 </context>
 <context>
@@ -544,14 +628,6 @@ free room, the lower bound and whether it is reached</translation>
         <translation>%1 is not a valid capacity: %2</translation>
     </message>
     <message>
-        <source>光盘 'custom' 需要给出容量，例如 700M、4.7G 或 23.3GiB</source>
-        <translation>The medium 'custom' needs a capacity, such as 700M, 4.7G or 23.3GiB</translation>
-    </message>
-    <message>
-        <source>未知的光盘 %1：可用 %2 或 custom</source>
-        <translation>Unknown medium %1: use %2 or custom</translation>
-    </message>
-    <message>
         <source>需要给出容量，例如 700M、4.7G 或 23.3GiB</source>
         <translation>A capacity is needed, such as 700M, 4.7G or 23.3GiB</translation>
     </message>
@@ -572,16 +648,20 @@ free room, the lower bound and whether it is reached</translation>
         <translation>unknown unit %1 (use none for bytes, K, M, G, T for powers of 1000 or KiB, MiB, GiB, TiB for powers of 1024)</translation>
     </message>
     <message>
-        <source>太大</source>
-        <translation>it is too large</translation>
-    </message>
-    <message>
         <source>必须大于 0 字节</source>
         <translation>it must be more than 0 bytes</translation>
     </message>
     <message>
         <source>一张光盘至少要 %1 个扇区（%2 字节）</source>
         <translation>a disc needs at least %1 sectors (%2 bytes)</translation>
+    </message>
+    <message>
+        <source>未知的光盘 %1：可用 %2</source>
+        <translation>Unknown medium %1: use %2</translation>
+    </message>
+    <message>
+        <source>太大（最大为 %1，即 %2 字节）</source>
+        <translation>it is too large (at most %1, %2 bytes)</translation>
     </message>
 </context>
 <context>
@@ -630,10 +710,6 @@ free room, the lower bound and whether it is reached</translation>
         <translation>Disc %1 / %2: %3 / %4</translation>
     </message>
     <message>
-        <source>已制作 %1 个映像，保存在 %2。</source>
-        <translation>%1 images made in %2.</translation>
-    </message>
-    <message>
         <source>已取消：其余的映像没有制作。</source>
         <translation>Cancelled: the other images were not made.</translation>
     </message>
@@ -644,14 +720,6 @@ free room, the lower bound and whether it is reached</translation>
     <message>
         <source>路径清单保存到哪个目录？</source>
         <translation>Folder for the path lists</translation>
-    </message>
-    <message>
-        <source>已写出 %1 张盘的路径清单；用 %2 制作或刻录。</source>
-        <translation>Path lists of %1 discs written; make or burn them with %2.</translation>
-    </message>
-    <message>
-        <source>%1 个文件无法读取，没有校验和。</source>
-        <translation>%1 files could not be read and have no checksum.</translation>
     </message>
     <message>
         <source>HTML 索引 (*.html);;TSV 表 (*.tsv);;JSON (*.json)</source>
@@ -688,18 +756,6 @@ free room, the lower bound and whether it is reached</translation>
     <message>
         <source>校验光盘…</source>
         <translation>Check a disc...</translation>
-    </message>
-    <message>
-        <source>正在校验：%1 / %2 个文件</source>
-        <translation>Checking: %1 / %2 files</translation>
-    </message>
-    <message>
-        <source>正在计算校验和：%1 / %2 个文件，%3 / %4</source>
-        <translation>Computing checksums: %1 / %2 files, %3 / %4</translation>
-    </message>
-    <message>
-        <source>正在读取目录：%1 个文件，%2</source>
-        <translation>Reading the folder: %1 files, %2</translation>
     </message>
     <message>
         <source>目录清单</source>
@@ -746,10 +802,6 @@ free room, the lower bound and whether it is reached</translation>
         <translation>DVD 4589843 KB (default)</translation>
     </message>
     <message>
-        <source>第 %1 盘：%2 项，已用 %3，剩余 %4</source>
-        <translation>Disc %1: %2 entries, %3 used, %4 free</translation>
-    </message>
-    <message>
         <source>大者优先</source>
         <translation>Largest first</translation>
     </message>
@@ -778,10 +830,6 @@ free room, the lower bound and whether it is reached</translation>
         <translation>Not computed yet</translation>
     </message>
     <message>
-        <source>放不进任何一张光盘的项目（%1 个，留在原处）：</source>
-        <translation>Fits on no disc (%1, stays where it is): </translation>
-    </message>
-    <message>
         <source>、</source>
         <translation>, </translation>
     </message>
@@ -792,6 +840,156 @@ free room, the lower bound and whether it is reached</translation>
     <message>
         <source>够了，用目前最好的</source>
         <translation>Enough: use the best so far</translation>
+    </message>
+    <message>
+        <source>已制作 %1 个映像，保存在 %2。</source>
+        <comment>one</comment>
+        <translation>%1 image made in %2.</translation>
+    </message>
+    <message>
+        <source>已制作 %1 个映像，保存在 %2。</source>
+        <comment>many</comment>
+        <translation>%1 images made in %2.</translation>
+    </message>
+    <message>
+        <source>已写出 %1 张盘的路径清单；用 %2 制作或刻录。</source>
+        <comment>one</comment>
+        <translation>Path list of %1 disc written; make or burn it with %2.</translation>
+    </message>
+    <message>
+        <source>已写出 %1 张盘的路径清单；用 %2 制作或刻录。</source>
+        <comment>many</comment>
+        <translation>Path lists of %1 discs written; make or burn them with %2.</translation>
+    </message>
+    <message>
+        <source>%1 个文件无法读取，没有校验和。</source>
+        <comment>one</comment>
+        <translation>%1 file could not be read and has no checksum.</translation>
+    </message>
+    <message>
+        <source>%1 个文件无法读取，没有校验和。</source>
+        <comment>many</comment>
+        <translation>%1 files could not be read and have no checksum.</translation>
+    </message>
+    <message>
+        <source>%1 个文件</source>
+        <comment>one</comment>
+        <translation>%1 file</translation>
+    </message>
+    <message>
+        <source>%1 个文件</source>
+        <comment>many</comment>
+        <translation>%1 files</translation>
+    </message>
+    <message>
+        <source>%1 项</source>
+        <comment>one</comment>
+        <translation>%1 entry</translation>
+    </message>
+    <message>
+        <source>%1 项</source>
+        <comment>many</comment>
+        <translation>%1 entries</translation>
+    </message>
+    <message>
+        <source>正在校验：%1 / %2</source>
+        <translation>Checking: %1 / %2</translation>
+    </message>
+    <message>
+        <source>正在计算校验和：%1 / %2，%3 / %4</source>
+        <translation>Computing checksums: %1 / %2, %3 / %4</translation>
+    </message>
+    <message>
+        <source>正在读取目录：%1，%2</source>
+        <translation>Reading the folder: %1, %2</translation>
+    </message>
+    <message>
+        <source>第 %1 盘：%2，已用 %3，剩余 %4</source>
+        <translation>Disc %1: %2, %3 used, %4 free</translation>
+    </message>
+    <message>
+        <source>放不进任何一张光盘：%1（留在原处）：</source>
+        <translation>Fits on no disc: %1 (stays where it is): </translation>
+    </message>
+    <message>
+        <source>脚本已保存到 </source>
+        <translation>Script saved to </translation>
+    </message>
+    <message>
+        <source>计算光盘分配</source>
+        <translation>Planning the discs</translation>
+    </message>
+    <message>
+        <source>写路径清单</source>
+        <translation>Path lists</translation>
+    </message>
+    <message>
+        <source>光盘内容</source>
+        <translation>Disc contents</translation>
+    </message>
+    <message>
+        <source>还没有选择目录：请先点“选择目录”。</source>
+        <translation>No folder is chosen yet: click “选择目录” (choose folder) first.</translation>
+    </message>
+    <message>
+        <source>DVD（默认）</source>
+        <translation>DVD (default)</translation>
+    </message>
+    <message>
+        <source>%1，拆分</source>
+        <translation>%1, split</translation>
+    </message>
+    <message>
+        <source>▸ 规划</source>
+        <translation>▸ Plan</translation>
+    </message>
+    <message>
+        <source>▾ 规划</source>
+        <translation>▾ Plan</translation>
+    </message>
+    <message>
+        <source>光盘、分配方式和各盘的内容</source>
+        <translation>The disc, the packing and what each disc holds</translation>
+    </message>
+    <message>
+        <source>查看…</source>
+        <translation>Show...</translation>
+    </message>
+    <message>
+        <source>点击查看这张盘的内容</source>
+        <translation>Click to see what this disc holds</translation>
+    </message>
+    <message>
+        <source>第 %1 盘</source>
+        <translation>Disc %1</translation>
+    </message>
+    <message>
+        <source>放不进任何一张光盘的项目</source>
+        <translation>Entries that fit on no disc</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>光盘中占用 (KB)</source>
+        <translation>On disc (KB)</translation>
+    </message>
+    <message>
+        <source>文件数</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>第 %1 盘：%2，%3，共 %4；已用 %5，剩余 %6</source>
+        <translation>Disc %1: %2, %3, %4 in all; %5 used, %6 free</translation>
+    </message>
+    <message>
+        <source>放不进任何一张光盘：%1，%2，共 %3</source>
+        <translation>Fits on no disc: %1, %2, %3 in all</translation>
     </message>
 </context>
 <context>
@@ -845,6 +1043,427 @@ free room, the lower bound and whether it is reached</translation>
     <message>
         <source>大小</source>
         <translation>sizes</translation>
+    </message>
+    <message>
+        <source>第 %1 张盘不在目录清单中。</source>
+        <translation>Disc %1 is not in the catalogue.</translation>
+    </message>
+    <message>
+        <source>类型不同：%1（目录清单中是%2，盘上是%3）</source>
+        <translation>kind differs: %1 (a %2 in the catalogue, a %3 on the disc)</translation>
+    </message>
+    <message>
+        <source>链接指向不同：%1（应指向 %2，实指向 %3）</source>
+        <translation>link target differs: %1 (%2 expected, %3 found)</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>file</translation>
+    </message>
+    <message>
+        <source>目录</source>
+        <translation>folder</translation>
+    </message>
+    <message>
+        <source>链接</source>
+        <translation>link</translation>
+    </message>
+</context>
+<context>
+    <name>SystemError</name>
+    <message>
+        <source>没有那个文件或目录</source>
+        <translation>No such file or directory</translation>
+    </message>
+    <message>
+        <source>权限不够</source>
+        <translation>Permission denied</translation>
+    </message>
+    <message>
+        <source>不允许的操作</source>
+        <translation>Operation not permitted</translation>
+    </message>
+    <message>
+        <source>设备上没有空间</source>
+        <translation>No space left on device</translation>
+    </message>
+    <message>
+        <source>超出磁盘限额</source>
+        <translation>Disk quota exceeded</translation>
+    </message>
+    <message>
+        <source>只读文件系统</source>
+        <translation>Read-only file system</translation>
+    </message>
+    <message>
+        <source>是一个目录</source>
+        <translation>Is a directory</translation>
+    </message>
+    <message>
+        <source>不是目录</source>
+        <translation>Not a directory</translation>
+    </message>
+    <message>
+        <source>文件已存在</source>
+        <translation>File exists</translation>
+    </message>
+    <message>
+        <source>符号链接的层数过多</source>
+        <translation>Too many levels of symbolic links</translation>
+    </message>
+    <message>
+        <source>文件名过长</source>
+        <translation>File name too long</translation>
+    </message>
+    <message>
+        <source>输入/输出错误</source>
+        <translation>Input/output error</translation>
+    </message>
+    <message>
+        <source>目录非空</source>
+        <translation>Directory not empty</translation>
+    </message>
+    <message>
+        <source>无效的跨设备链接</source>
+        <translation>Invalid cross-device link</translation>
+    </message>
+    <message>
+        <source>设备或资源忙</source>
+        <translation>Device or resource busy</translation>
+    </message>
+    <message>
+        <source>打开的文件过多</source>
+        <translation>Too many open files</translation>
+    </message>
+    <message>
+        <source>系统中打开的文件过多</source>
+        <translation>Too many open files in system</translation>
+    </message>
+    <message>
+        <source>无法分配内存</source>
+        <translation>Cannot allocate memory</translation>
+    </message>
+    <message>
+        <source>文件过大</source>
+        <translation>File too large</translation>
+    </message>
+    <message>
+        <source>文件正被另一个程序使用</source>
+        <translation>The file is in use by another program</translation>
+    </message>
+</context>
+<context>
+    <name>Files</name>
+    <message>
+        <source>无法读取文件“%1”：%2</source>
+        <translation>Cannot read file "%1". %2</translation>
+    </message>
+    <message>
+        <source>无法得到目录“%1”的完整路径：%2</source>
+        <translation>Cannot find the full path of folder "%1". %2</translation>
+    </message>
+</context>
+<context>
+    <name>Checksum</name>
+    <message>
+        <source>系统没有可用的 SHA-256。</source>
+        <translation>SHA-256 is not available.</translation>
+    </message>
+    <message>
+        <source>SHA-256 计算失败。</source>
+        <translation>SHA-256 failed.</translation>
+    </message>
+</context>
+<context>
+    <name>CatalogIndex</name>
+    <message>
+        <source>扇区</source>
+        <translation>sectors</translation>
+    </message>
+    <message>
+        <source>%1 / %2 %3（%4 %）</source>
+        <translation>%1 of %2 %3 (%4 %)</translation>
+    </message>
+    <message>
+        <source>盘上路径</source>
+        <translation>Path on the disc</translation>
+    </message>
+    <message>
+        <source>路径</source>
+        <translation>Path</translation>
+    </message>
+    <message>
+        <source>大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>修改时间（UTC）</source>
+        <translation>Modified (UTC)</translation>
+    </message>
+    <message>
+        <source>链接</source>
+        <translation>link</translation>
+    </message>
+    <message>
+        <source>%1 的目录清单</source>
+        <translation>Catalogue of %1</translation>
+    </message>
+    <message>
+        <source>%1 张光盘</source>
+        <comment>one</comment>
+        <translation>%1 disc</translation>
+    </message>
+    <message>
+        <source>%1 张光盘</source>
+        <comment>many</comment>
+        <translation>%1 discs</translation>
+    </message>
+    <message>
+        <source>%1 个文件</source>
+        <comment>one</comment>
+        <translation>%1 file</translation>
+    </message>
+    <message>
+        <source>%1 个文件</source>
+        <comment>many</comment>
+        <translation>%1 files</translation>
+    </message>
+    <message>
+        <source>%1 项</source>
+        <comment>one</comment>
+        <translation>%1 entry</translation>
+    </message>
+    <message>
+        <source>%1 项</source>
+        <comment>many</comment>
+        <translation>%1 entries</translation>
+    </message>
+    <message>
+        <source>附 SHA-256 校验和</source>
+        <translation>SHA-256 checksums</translation>
+    </message>
+    <message>
+        <source>没有校验和</source>
+        <translation>no checksums</translation>
+    </message>
+    <message>
+        <source>光盘</source>
+        <translation>Disc</translation>
+    </message>
+    <message>
+        <source>占用</source>
+        <translation>Fill</translation>
+    </message>
+    <message>
+        <source>项数</source>
+        <translation>Entries</translation>
+    </message>
+    <message>
+        <source>文件数</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>各项：</source>
+        <translation>Entries: </translation>
+    </message>
+    <message>
+        <source>空。</source>
+        <translation>Nothing.</translation>
+    </message>
+    <message>
+        <source>各张光盘</source>
+        <translation>Discs</translation>
+    </message>
+    <message>
+        <source>光盘 %1</source>
+        <translation>Disc %1</translation>
+    </message>
+    <message>
+        <source>不在任何光盘上</source>
+        <translation>On no disc</translation>
+    </message>
+    <message>
+        <source>放不进任何一张光盘</source>
+        <translation>Too big for any disc</translation>
+    </message>
+    <message>
+        <source>项</source>
+        <translation>Entry</translation>
+    </message>
+    <message>
+        <source>由 discsplit 生成。不是 UTF-8 的名称中，其余字节显示为 \xHH。</source>
+        <translation>Made by discsplit. Names that are not UTF-8 show their other bytes as \xHH.</translation>
+    </message>
+</context>
+<context>
+    <name>Catalog</name>
+    <message>
+        <source>不是目录清单：“%1”。%2</source>
+        <translation>Not a catalogue: "%1". %2</translation>
+    </message>
+    <message>
+        <source>第 %1 行：%2。</source>
+        <translation>Line %1: %2.</translation>
+    </message>
+    <message>
+        <source>表头不是“disc, path, size, modified, sha256, link”</source>
+        <translation>the header is not "disc, path, size, modified, sha256, link"</translation>
+    </message>
+    <message>
+        <source>应有 %1 个字段，实有 %2 个</source>
+        <translation>%1 fields expected, found %2</translation>
+    </message>
+    <message>
+        <source>盘号不是数字</source>
+        <translation>the disc is no number</translation>
+    </message>
+    <message>
+        <source>路径中有残缺的转义</source>
+        <translation>the path has a broken escape</translation>
+    </message>
+    <message>
+        <source>路径为空</source>
+        <translation>the path is empty</translation>
+    </message>
+    <message>
+        <source>大小不是数字</source>
+        <translation>the size is no number</translation>
+    </message>
+    <message>
+        <source>时间不像 2019-05-01T10:00:00Z</source>
+        <translation>the time is not like 2019-05-01T10:00:00Z</translation>
+    </message>
+    <message>
+        <source>SHA-256 不是 64 个十六进制数字</source>
+        <translation>the SHA-256 is not 64 hex digits</translation>
+    </message>
+    <message>
+        <source>链接目标中有残缺的转义</source>
+        <translation>the link target has a broken escape</translation>
+    </message>
+    <message>
+        <source>目录不能同时是链接</source>
+        <translation>a folder cannot be a link too</translation>
+    </message>
+    <message>
+        <source>文件是空的。</source>
+        <translation>It is empty.</translation>
+    </message>
+    <message>
+        <source>第 %1 个字节：%2。</source>
+        <translation>Byte %1: %2.</translation>
+    </message>
+    <message>
+        <source>结尾之后还有内容</source>
+        <translation>text after the end</translation>
+    </message>
+    <message>
+        <source>应为“%1”</source>
+        <translation>'%1' expected</translation>
+    </message>
+    <message>
+        <source>嵌套过深</source>
+        <translation>nested too deep</translation>
+    </message>
+    <message>
+        <source>文本过早结束</source>
+        <translation>the text ends too soon</translation>
+    </message>
+    <message>
+        <source>应为一个值</source>
+        <translation>a value expected</translation>
+    </message>
+    <message>
+        <source>应为整数</source>
+        <translation>a whole number expected</translation>
+    </message>
+    <message>
+        <source>残缺的 \u 转义</source>
+        <translation>a broken \u escape</translation>
+    </message>
+    <message>
+        <source>应为字符串</source>
+        <translation>a string expected</translation>
+    </message>
+    <message>
+        <source>字符串没有结束</source>
+        <translation>a string does not end</translation>
+    </message>
+    <message>
+        <source>字符串中有控制字符</source>
+        <translation>a control character in a string</translation>
+    </message>
+    <message>
+        <source>残缺的代理对</source>
+        <translation>a broken surrogate pair</translation>
+    </message>
+    <message>
+        <source>孤立的代理项</source>
+        <translation>a lone surrogate</translation>
+    </message>
+    <message>
+        <source>残缺的转义</source>
+        <translation>a broken escape</translation>
+    </message>
+    <message>
+        <source>某个根</source>
+        <translation>A root</translation>
+    </message>
+    <message>
+        <source>某张盘</source>
+        <translation>A disc</translation>
+    </message>
+    <message>
+        <source>某个条目</source>
+        <translation>An entry</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>The file</translation>
+    </message>
+    <message>
+        <source>%1缺少类型正确的“%2”。</source>
+        <translation>%1 has no "%2" of the right kind.</translation>
+    </message>
+    <message>
+        <source>%1没有盘号。</source>
+        <translation>%1 has no disc number.</translation>
+    </message>
+    <message>
+        <source>这是别的 JSON。</source>
+        <translation>It is another kind of JSON.</translation>
+    </message>
+    <message>
+        <source>它是另一个版本的。</source>
+        <translation>It is of another version.</translation>
+    </message>
+    <message>
+        <source>放不下的清单中有不是路径的内容。</source>
+        <translation>The too-big list holds something not a path.</translation>
+    </message>
+    <message>
+        <source>某个条目既不是文件、目录，也不是链接。</source>
+        <translation>An entry is neither file, folder nor link.</translation>
+    </message>
+    <message>
+        <source>某个条目既不是文件也不是目录。</source>
+        <translation>An entry is neither file nor folder.</translation>
+    </message>
+    <message>
+        <source>某个条目的 SHA-256 不是 64 个十六进制数字。</source>
+        <translation>An entry's SHA-256 is not 64 hex digits.</translation>
+    </message>
+    <message>
+        <source>无法读取目录“%1”：%2</source>
+        <translation>Cannot read folder "%1". %2</translation>
+    </message>
+    <message>
+        <source>无法读取链接“%1”：%2</source>
+        <translation>Cannot read link "%1". %2</translation>
+    </message>
+    <message>
+        <source>目录清单“%1”的扩展名应为 .tsv、.json 或 .html</source>
+        <translation>The catalogue "%1" should end in .tsv, .json or .html</translation>
     </message>
 </context>
 <context>

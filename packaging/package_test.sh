@@ -26,7 +26,8 @@ dpkg -x "$deb" "$root"
 for program in discsplit discsplit-cli; do
   [ -x "$root/usr/bin/$program" ] || fail "no /usr/bin/$program in the package"
   said=$("$root/usr/bin/$program" --version)
-  [ "$said" = "$program $version" ] || fail "$program --version said '$said'"
+  [ "$(head -n 1 <<<"$said")" = "$program $version" ] || fail "$program --version said '$said'"
+  grep -q 'GPL-2.0-or-later' <<<"$said" || fail "$program --version names no licence"
 done
 
 sample="$work/sample"

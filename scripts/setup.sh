@@ -12,8 +12,8 @@ purpose=${1:-test}
 run_packages=(
   # build
   g++ cmake ninja-build pkg-config
-  # the window, its translations, a font that has the Chinese captions
-  qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev fonts-wqy-microhei
+  # the window, its translations, Qt's own dialogs in Chinese, a font that has the Chinese captions
+  qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-translations-l10n libgl-dev fonts-wqy-microhei
   # the icon's PNG sizes, drawn from its SVG at build time
   librsvg2-bin
   # the catalogue's checksums (SHA-256 from libcrypto)

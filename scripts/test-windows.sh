@@ -65,6 +65,10 @@ for tests in platform/tests/discsplit_platform_tests survey/tests/discsplit_surv
   LC_ALL=zh_CN.UTF-8 DISCSPLIT_EXPECT_ACP=936 \
     tests/windows/wine-run.sh "$WINEPREFIX" "$build/$tests.exe" --gtest_brief=1
 done
+# The batch files' messages, in Chinese in a code page that has it.
+LC_ALL=zh_CN.UTF-8 DISCSPLIT_EXPECT_ACP=936 DISCSPLIT_LANG=zh \
+  tests/windows/wine-run.sh "$WINEPREFIX" "$build/planning/tests/discsplit_planning_tests.exe" \
+  --gtest_brief=1 --gtest_filter='BatchScriptRun.*:ScriptLanguage.*:ComputeDiscPlan.*'
 
 echo "=== windows end to end" >&2
 bash tests/windows/end-to-end.sh "$build" en_US.UTF-8 1252 437

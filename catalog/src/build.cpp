@@ -12,6 +12,7 @@
 #include "discsplit/catalog/catalog.h"
 #include "discsplit/platform/file_contents.h"
 #include "discsplit/platform/files.h"
+#include "discsplit/platform/language.h"
 #include "discsplit/platform/sha256.h"
 #include "discsplit/survey/folder_survey.h"
 
@@ -64,20 +65,30 @@ struct Found {
   bool readsEmpty = false;  // a link not followed: a file of nothing
 };
 
-// Adds what `listed` is to `out`, once for each disc it is on.
+// Adds what `listed` is to `out`, once for each disc it is on. A link that is not followed is
+// kept as a link, with its target; one whose target cannot be read goes into `report`.
 void Place(const Placement& placement, const std::string& dir, std::string path,
-           const DirEntry& listed, bool followLinks, std::vector<Found>& out) {
+           const DirEntry& listed, bool followLinks, std::vector<Found>& out, SurveyReport& report) {
   const bool isFolder = listed.isDirectory;
   int64_t mtime = listed.mtime;
   if (isFolder && mtime == 0) mtime = FindModificationTime(SystemPath(dir, path)).value_or(0);
+  const bool keptAsLink = listed.isLink && !followLinks && !isFolder;
+  std::optional<std::string> target;
+  if (keptAsLink && !SearchFollowsLinks) {
+    int error = 0;
+    target = LinkTarget(SystemPath(dir, path), error);
+    if (!target) report.Add(SystemPath(dir, path), error);
+  }
   for (const int32_t disc : placement.DiscsOf(path, isFolder)) {
     Found found;
     found.entry.disc = disc;
     found.entry.path = path;
     found.entry.isFolder = isFolder;
-    found.entry.size = isFolder ? 0 : listed.size;
+    found.entry.isLink = target.has_value();
+    if (target) found.entry.linkTarget = *target;
+    found.entry.size = isFolder || target ? 0 : listed.size;
     found.entry.mtime = mtime;
-    found.readsEmpty = listed.isLink && !followLinks && !isFolder;
+    found.readsEmpty = keptAsLink;
     out.push_back(std::move(found));
   }
 }
@@ -184,16 +195,17 @@ std::optional<CatalogBuild> BuildCatalog(const std::string& chosenDir,
                                          const CatalogOptions& options) {
   const Placement placement(roots);
   std::vector<Found> found;
+  SurveyReport linkProblems;
   {
     FolderSearch top(chosenDir);
     if (!top.IsOpen()) {
-      throw std::runtime_error("Cannot read folder \"" + chosenDir + "\". " +
-                               SystemErrorMessage(top.Error()));
+      throw std::runtime_error(SystemText(Arg(Tr("Catalog", "无法读取目录“%1”：%2"),
+                                              {ShownPath(chosenDir), ErrorReason(top.Error())})));
     }
     DirEntry listed;
     while (top.Next(listed)) {
       if (listed.isLink && options.followLinks) top.FollowLink(listed);
-      Place(placement, chosenDir, listed.name, listed, options.followLinks, found);
+      Place(placement, chosenDir, listed.name, listed, options.followLinks, found, linkProblems);
     }
   }
 
@@ -205,16 +217,18 @@ std::optional<CatalogBuild> BuildCatalog(const std::string& chosenDir,
   survey.visitFolder = [&](const FolderVisit& visit) {
     std::vector<Found> here;
     here.reserve(visit.children.size());
+    SurveyReport problems;
     std::string path;
     for (const DirEntry& child : visit.children) {
       path.assign(visit.relativePath);
       path += '/';
       path += child.name;
-      Place(placement, chosenDir, path, child, options.followLinks, here);
+      Place(placement, chosenDir, path, child, options.followLinks, here, problems);
     }
     const std::lock_guard lock(foundMutex);
     found.insert(found.end(), std::make_move_iterator(here.begin()),
                  std::make_move_iterator(here.end()));
+    linkProblems.Merge(problems);
   };
   CatalogProgress progress;
   if (options.progress) {
@@ -229,10 +243,13 @@ std::optional<CatalogBuild> BuildCatalog(const std::string& chosenDir,
 
   CatalogBuild build;
   build.report = std::move(walked->report);
+  build.report.Merge(linkProblems);
   if (options.checksums) {
+    // Only what is burned is ever checked: files on no disc and links get no checksum.
     std::vector<size_t> order;
     for (size_t i = 0; i < found.size(); ++i) {
-      if (!found[i].entry.isFolder) order.push_back(i);
+      const CatalogEntry& entry = found[i].entry;
+      if (!entry.isFolder && !entry.isLink && entry.disc > 0) order.push_back(i);
     }
     // The largest first, so that no thread is left with a big file at the end.
     std::sort(order.begin(), order.end(),

@@ -7,6 +7,8 @@
 #include "catalog_internal.h"
 #include "discsplit/catalog/catalog.h"
 #include "discsplit/platform/file_contents.h"
+#include "discsplit/platform/files.h"
+#include "discsplit/platform/language.h"
 #include "discsplit/platform/text_out.h"
 
 namespace discsplit {
@@ -15,9 +17,18 @@ std::string CatalogHtml(const Catalog& catalog);  // html.cpp
 
 namespace {
 
-constexpr std::string_view TsvHeader = "disc\tpath\tsize\tmodified\tsha256";
+constexpr std::string_view TsvHeader = "disc\tpath\tsize\tmodified\tsha256\tlink";
+// Written before links were told apart from files: every link an empty file.
+constexpr std::string_view TsvHeaderWithoutLinks = "disc\tpath\tsize\tmodified\tsha256";
 constexpr std::string_view JsonMark = "discsplit catalogue";
-constexpr int64_t JsonVersion = 1;
+constexpr int64_t JsonVersion = 2;
+constexpr int64_t JsonVersionWithoutLinks = 1;
+
+// A text of the catalogue's reader in the run's language (UTF-8); i18n/discsplit_en.ts holds
+// its English under "Catalog".
+std::string Text(std::string_view chinese, std::initializer_list<std::string_view> args = {}) {
+  return Arg(Tr("Catalog", chinese), args);
+}
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's algorithms).
 int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
@@ -55,7 +66,7 @@ bool ParseWhole(std::string_view text, T& value) {
 }
 
 [[noreturn]] void Fail(const std::string& path, const std::string& what) {
-  throw CatalogReadError("Not a catalogue: \"" + path + "\". " + what);
+  throw CatalogReadError(SystemText(Text("不是目录清单：“%1”。%2", {ShownPath(path), what})));
 }
 
 // ---- TSV
@@ -101,6 +112,8 @@ std::string Tsv(const Catalog& catalog) {
     out += IsoTime(entry.mtime);
     out += '\t';
     out += entry.sha256;
+    out += '\t';
+    if (entry.isLink) AppendTsvEscaped(out, entry.linkTarget);
     out += '\n';
   }
   return out;
@@ -115,8 +128,8 @@ bool IsSha256(std::string_view text) {
 Catalog ParseTsv(std::string_view text, const std::string& path) {
   Catalog catalog;
   size_t lineNumber = 0;
+  size_t fieldCount = 0;
   bool anyChecksum = false;
-  std::string field;
   while (!text.empty()) {
     ++lineNumber;
     const size_t newline = text.find('\n');
@@ -124,10 +137,17 @@ Catalog ParseTsv(std::string_view text, const std::string& path) {
     text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const auto fail = [&](const std::string& what) {
-      Fail(path, "Line " + std::to_string(lineNumber) + ": " + what + ".");
+      Fail(path, Text("第 %1 行：%2。", {std::to_string(lineNumber), what}));
     };
     if (lineNumber == 1) {
-      if (line != TsvHeader) fail("the header is not \"disc, path, size, modified, sha256\"");
+      if (line == TsvHeader) {
+        fieldCount = 6;
+      } else if (line == TsvHeaderWithoutLinks) {
+        fieldCount = 5;
+        catalog.linksKnown = false;
+      } else {
+        fail(Text("表头不是“disc, path, size, modified, sha256, link”"));
+      }
       continue;
     }
     if (line.empty()) continue;
@@ -138,25 +158,33 @@ Catalog ParseTsv(std::string_view text, const std::string& path) {
       if (tab == std::string_view::npos) break;
       start = tab + 1;
     }
-    if (fields.size() != 5) fail("5 fields expected, found " + std::to_string(fields.size()));
+    if (fields.size() != fieldCount) {
+      fail(Text("应有 %1 个字段，实有 %2 个",
+                {std::to_string(fieldCount), std::to_string(fields.size())}));
+    }
     CatalogEntry entry;
-    if (!ParseWhole(fields[0], entry.disc) || entry.disc < 0) fail("the disc is no number");
-    if (!UnescapeTsv(fields[1], entry.path)) fail("the path has a broken escape");
+    if (!ParseWhole(fields[0], entry.disc) || entry.disc < 0) fail(Text("盘号不是数字"));
+    if (!UnescapeTsv(fields[1], entry.path)) fail(Text("路径中有残缺的转义"));
     if (!entry.path.empty() && entry.path.back() == '/') {
       entry.isFolder = true;
       entry.path.pop_back();
     }
-    if (entry.path.empty()) fail("the path is empty");
-    if (!ParseWhole(fields[2], entry.size) || entry.size < 0) fail("the size is no number");
+    if (entry.path.empty()) fail(Text("路径为空"));
+    if (!ParseWhole(fields[2], entry.size) || entry.size < 0) fail(Text("大小不是数字"));
     const std::optional<int64_t> mtime = ParseIsoTime(fields[3]);
-    if (!mtime) fail("the time is not like 2019-05-01T10:00:00Z");
+    if (!mtime) fail(Text("时间不像 2019-05-01T10:00:00Z"));
     entry.mtime = *mtime;
-    if (!fields[4].empty() && !IsSha256(fields[4])) fail("the SHA-256 is not 64 hex digits");
+    if (!fields[4].empty() && !IsSha256(fields[4])) fail(Text("SHA-256 不是 64 个十六进制数字"));
     entry.sha256 = fields[4];
+    if (fieldCount == 6 && !fields[5].empty()) {
+      if (!UnescapeTsv(fields[5], entry.linkTarget)) fail(Text("链接目标中有残缺的转义"));
+      if (entry.isFolder) fail(Text("目录不能同时是链接"));
+      entry.isLink = true;
+    }
     anyChecksum = anyChecksum || !entry.sha256.empty();
     catalog.entries.push_back(std::move(entry));
   }
-  if (lineNumber == 0) Fail(path, "It is empty.");
+  if (lineNumber == 0) Fail(path, Text("文件是空的。"));
   catalog.checksums = anyChecksum;
   std::sort(catalog.entries.begin(), catalog.entries.end(), CatalogOrder);
   CountDiscs(catalog);
@@ -259,7 +287,11 @@ std::string Json(const Catalog& catalog) {
     out += ", ";
     AppendMember(out, "path", entry.path);
     out += ", ";
-    AppendMember(out, "type", entry.isFolder ? "folder" : "file");
+    AppendMember(out, "type", entry.isFolder ? "folder" : entry.isLink ? "link" : "file");
+    if (entry.isLink) {
+      out += ", ";
+      AppendMember(out, "target", entry.linkTarget);
+    }
     out += ", ";
     AppendMember(out, "size", entry.size);
     out += ", ";
@@ -302,7 +334,7 @@ class JsonParser {
   JsonValue Document() {
     JsonValue value = Value(0);
     SkipSpace();
-    if (at_ != text_.size()) Error("text after the end");
+    if (at_ != text_.size()) Error(Text("结尾之后还有内容"));
     return value;
   }
 
@@ -310,7 +342,7 @@ class JsonParser {
   static constexpr int MaxDepth = 8;
 
   [[noreturn]] void Error(const std::string& what) const {
-    Fail(path_, "Byte " + std::to_string(at_ + 1) + ": " + what + ".");
+    Fail(path_, Text("第 %1 个字节：%2。", {std::to_string(at_ + 1), what}));
   }
 
   void SkipSpace() {
@@ -330,7 +362,7 @@ class JsonParser {
   }
 
   void Expect(char c) {
-    if (!Take(c)) Error(std::string("'") + c + "' expected");
+    if (!Take(c)) Error(Text("应为“%1”", {std::string(1, c)}));
   }
 
   bool TakeWord(std::string_view word) {
@@ -340,9 +372,9 @@ class JsonParser {
   }
 
   JsonValue Value(int depth) {
-    if (depth > MaxDepth) Error("nested too deep");
+    if (depth > MaxDepth) Error(Text("嵌套过深"));
     SkipSpace();
-    if (at_ == text_.size()) Error("the text ends too soon");
+    if (at_ == text_.size()) Error(Text("文本过早结束"));
     JsonValue value;
     const char c = text_[at_];
     if (c == '{') {
@@ -380,10 +412,10 @@ class JsonParser {
       while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
       if (!ParseWhole(text_.substr(start, at_ - start), value.number)) {
         at_ = start;
-        Error("a value expected");
+        Error(Text("应为一个值"));
       }
       if (at_ < text_.size() && (text_[at_] == '.' || text_[at_] == 'e' || text_[at_] == 'E')) {
-        Error("a whole number expected");
+        Error(Text("应为整数"));
       }
       value.type = JsonValue::Type::Number;
     }
@@ -392,9 +424,9 @@ class JsonParser {
 
   unsigned HexUnit() {
     unsigned unit = 0;
-    if (text_.size() - at_ < 4) Error("a broken \\u escape");
+    if (text_.size() - at_ < 4) Error(Text("残缺的 \\u 转义"));
     const auto [end, error] = std::from_chars(text_.data() + at_, text_.data() + at_ + 4, unit, 16);
-    if (error != std::errc() || end != text_.data() + at_ + 4) Error("a broken \\u escape");
+    if (error != std::errc() || end != text_.data() + at_ + 4) Error(Text("残缺的 \\u 转义"));
     at_ += 4;
     return unit;
   }
@@ -418,19 +450,19 @@ class JsonParser {
   }
 
   std::string String() {
-    if (at_ >= text_.size() || text_[at_] != '"') Error("a string expected");
+    if (at_ >= text_.size() || text_[at_] != '"') Error(Text("应为字符串"));
     ++at_;
     std::string out;
     for (;;) {
-      if (at_ >= text_.size()) Error("a string does not end");
+      if (at_ >= text_.size()) Error(Text("字符串没有结束"));
       const char c = text_[at_++];
       if (c == '"') return out;
-      if (static_cast<unsigned char>(c) < 0x20) Error("a control character in a string");
+      if (static_cast<unsigned char>(c) < 0x20) Error(Text("字符串中有控制字符"));
       if (c != '\\') {
         out += c;
         continue;
       }
-      if (at_ >= text_.size()) Error("a string does not end");
+      if (at_ >= text_.size()) Error(Text("字符串没有结束"));
       const char escaped = text_[at_++];
       switch (escaped) {
         case '"': out += '"'; break;
@@ -447,16 +479,16 @@ class JsonParser {
             out += static_cast<char>(unit - 0xDC00);  // a byte that was not UTF-8
           } else if (unit >= 0xD800 && unit <= 0xDBFF && TakeWord("\\u")) {
             const unsigned low = HexUnit();
-            if (low < 0xDC00 || low > 0xDFFF) Error("a broken surrogate pair");
+            if (low < 0xDC00 || low > 0xDFFF) Error(Text("残缺的代理对"));
             AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
           } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            Error("a lone surrogate");
+            Error(Text("孤立的代理项"));
           } else {
             AppendUtf8(out, unit);
           }
           break;
         }
-        default: Error("a broken escape");
+        default: Error(Text("残缺的转义"));
       }
     }
   }
@@ -466,30 +498,42 @@ class JsonParser {
   size_t at_ = 0;
 };
 
+// What part of a JSON catalogue a message speaks of.
+enum class Where { File, Root, Disc, Entry };
+
+std::string WhereText(Where where) {
+  switch (where) {
+    case Where::Root: return Text("某个根");
+    case Where::Disc: return Text("某张盘");
+    case Where::Entry: return Text("某个条目");
+    case Where::File: break;
+  }
+  return Text("文件");
+}
+
 class JsonReader {
  public:
   explicit JsonReader(const std::string& path) : path_(path) {}
 
   const JsonValue& Get(const JsonValue& object, std::string_view name, JsonValue::Type type,
-                       std::string_view where) const {
+                       Where where) const {
     const JsonValue* value = object.type == JsonValue::Type::Object ? object.Member(name) : nullptr;
     if (value == nullptr || value->type != type) {
-      Fail(path_, std::string(where) + " has no \"" + std::string(name) + "\" of the right kind.");
+      Fail(path_, Text("%1缺少类型正确的“%2”。", {WhereText(where), name}));
     }
     return *value;
   }
-  int64_t Number(const JsonValue& object, std::string_view name, std::string_view where) const {
+  int64_t Number(const JsonValue& object, std::string_view name, Where where) const {
     return Get(object, name, JsonValue::Type::Number, where).number;
   }
-  int32_t Disc(const JsonValue& object, std::string_view where) const {
+  int32_t Disc(const JsonValue& object, Where where) const {
     const int64_t disc = Number(object, "disc", where);
     if (disc < 0 || disc > std::numeric_limits<int32_t>::max()) {
-      Fail(path_, std::string(where) + " has no disc number.");
+      Fail(path_, Text("%1没有盘号。", {WhereText(where)}));
     }
     return static_cast<int32_t>(disc);
   }
-  const std::string& Text(const JsonValue& object, std::string_view name,
-                          std::string_view where) const {
+  const std::string& String(const JsonValue& object, std::string_view name, Where where) const {
     return Get(object, name, JsonValue::Type::String, where).text;
   }
 
@@ -501,45 +545,54 @@ Catalog ParseJson(std::string_view text, const std::string& path) {
   const JsonValue document = JsonParser(text, path).Document();
   const JsonReader read(path);
   using Type = JsonValue::Type;
-  if (read.Text(document, "format", "The file") != JsonMark) Fail(path, "It is another kind of JSON.");
-  if (read.Number(document, "version", "The file") != JsonVersion) {
-    Fail(path, "It is of another version.");
-  }
+  if (read.String(document, "format", Where::File) != JsonMark) Fail(path, Text("这是别的 JSON。"));
   Catalog catalog;
-  catalog.folder = read.Text(document, "folder", "The file");
-  catalog.checksums = read.Get(document, "checksums", Type::Bool, "The file").boolean;
-  for (const JsonValue& root : read.Get(document, "roots", Type::Array, "The file").items) {
-    catalog.roots.push_back(CatalogRoot{read.Text(root, "path", "A root"), read.Disc(root, "A root")});
+  const int64_t version = read.Number(document, "version", Where::File);
+  if (version == JsonVersionWithoutLinks) {
+    catalog.linksKnown = false;
+  } else if (version != JsonVersion) {
+    Fail(path, Text("它是另一个版本的。"));
   }
-  for (const JsonValue& item : read.Get(document, "discs", Type::Array, "The file").items) {
+  catalog.folder = read.String(document, "folder", Where::File);
+  catalog.checksums = read.Get(document, "checksums", Type::Bool, Where::File).boolean;
+  for (const JsonValue& root : read.Get(document, "roots", Type::Array, Where::File).items) {
+    catalog.roots.push_back(
+        CatalogRoot{read.String(root, "path", Where::Root), read.Disc(root, Where::Root)});
+  }
+  for (const JsonValue& item : read.Get(document, "discs", Type::Array, Where::File).items) {
     CatalogDisc disc;
-    disc.number = read.Disc(item, "A disc");
-    disc.used = read.Number(item, "used", "A disc");
-    disc.capacity = read.Number(item, "capacity", "A disc");
-    disc.unit = read.Text(item, "unit", "A disc");
-    disc.entries = read.Number(item, "entries", "A disc");
-    disc.files = read.Number(item, "files", "A disc");
-    disc.bytes = read.Number(item, "bytes", "A disc");
+    disc.number = read.Disc(item, Where::Disc);
+    disc.used = read.Number(item, "used", Where::Disc);
+    disc.capacity = read.Number(item, "capacity", Where::Disc);
+    disc.unit = read.String(item, "unit", Where::Disc);
+    disc.entries = read.Number(item, "entries", Where::Disc);
+    disc.files = read.Number(item, "files", Where::Disc);
+    disc.bytes = read.Number(item, "bytes", Where::Disc);
     catalog.discs.push_back(std::move(disc));
   }
-  for (const JsonValue& item : read.Get(document, "tooBig", Type::Array, "The file").items) {
-    if (item.type != Type::String) Fail(path, "The too-big list holds something not a path.");
+  for (const JsonValue& item : read.Get(document, "tooBig", Type::Array, Where::File).items) {
+    if (item.type != Type::String) Fail(path, Text("放不下的清单中有不是路径的内容。"));
     catalog.tooBig.push_back(item.text);
   }
-  const JsonValue& entries = read.Get(document, "entries", Type::Array, "The file");
+  const JsonValue& entries = read.Get(document, "entries", Type::Array, Where::File);
   catalog.entries.reserve(entries.items.size());
   for (const JsonValue& item : entries.items) {
     CatalogEntry entry;
-    entry.disc = read.Disc(item, "An entry");
-    entry.path = read.Text(item, "path", "An entry");
-    const std::string& type = read.Text(item, "type", "An entry");
-    if (type != "file" && type != "folder") Fail(path, "An entry is neither file nor folder.");
+    entry.disc = read.Disc(item, Where::Entry);
+    entry.path = read.String(item, "path", Where::Entry);
+    const std::string& type = read.String(item, "type", Where::Entry);
+    if (type != "file" && type != "folder" && (type != "link" || !catalog.linksKnown)) {
+      Fail(path, catalog.linksKnown ? Text("某个条目既不是文件、目录，也不是链接。")
+                                    : Text("某个条目既不是文件也不是目录。"));
+    }
     entry.isFolder = type == "folder";
-    entry.size = read.Number(item, "size", "An entry");
-    entry.mtime = read.Number(item, "mtime", "An entry");
+    entry.isLink = type == "link";
+    if (entry.isLink) entry.linkTarget = read.String(item, "target", Where::Entry);
+    entry.size = read.Number(item, "size", Where::Entry);
+    entry.mtime = read.Number(item, "mtime", Where::Entry);
     if (const JsonValue* sha = item.Member("sha256")) {
       if (sha->type != Type::String || !IsSha256(sha->text)) {
-        Fail(path, "An entry's SHA-256 is not 64 hex digits.");
+        Fail(path, Text("某个条目的 SHA-256 不是 64 个十六进制数字。"));
       }
       entry.sha256 = sha->text;
     }
@@ -609,16 +662,23 @@ std::optional<int64_t> ParseIsoTime(std::string_view text) {
   return DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
 }
 
-CatalogFormat CatalogFormatFor(std::string_view fileName) {
-  const size_t dot = fileName.rfind('.');
-  if (dot == std::string_view::npos) return CatalogFormat::Tsv;
-  std::string extension(fileName.substr(dot + 1));
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
+std::optional<CatalogFormat> CatalogFormatNamed(std::string_view name) {
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   });
-  if (extension == "json") return CatalogFormat::Json;
-  if (extension == "html" || extension == "htm") return CatalogFormat::Html;
-  return CatalogFormat::Tsv;
+  if (lower == "tsv") return CatalogFormat::Tsv;
+  if (lower == "json") return CatalogFormat::Json;
+  if (lower == "html" || lower == "htm") return CatalogFormat::Html;
+  return std::nullopt;
+}
+
+std::optional<CatalogFormat> CatalogFormatFor(std::string_view fileName) {
+  const size_t start = fileName.find_last_of("/\\");
+  if (start != std::string_view::npos) fileName.remove_prefix(start + 1);
+  const size_t dot = fileName.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  return CatalogFormatNamed(fileName.substr(dot + 1));
 }
 
 std::string CatalogText(const Catalog& catalog, CatalogFormat format) {

@@ -2,10 +2,21 @@
 #include <map>
 
 #include "discsplit/catalog/catalog.h"
+#include "discsplit/platform/language.h"
 #include "discsplit/platform/text_out.h"
 
 namespace discsplit {
 namespace {
+
+// A text of the index in the run's language; i18n/discsplit_en.ts holds its English under
+// "CatalogIndex". Texts for one and for many share their Chinese.
+std::string Text(std::string_view chinese, std::initializer_list<std::string_view> args = {}) {
+  return Arg(Tr("CatalogIndex", chinese), args);
+}
+
+std::string Counted(std::string_view chinese, int64_t count, const std::string& shown) {
+  return Arg(Tr("CatalogIndex", chinese, count == 1 ? "one" : "many"), {shown});
+}
 
 // A disc section shows its files at once up to this many; a bigger one opens on a click, so
 // that an index of a hundred thousand files still opens quickly.
@@ -75,12 +86,18 @@ void AppendBar(std::string& out, const CatalogDisc& disc) {
   out += "%\"></span></span>";
 }
 
+// The unit of a disc's figures as the plan named it ("KB", "sectors"), in the run's language.
+std::string UnitText(const std::string& unit) {
+  if (unit == "sectors") return Text("扇区");
+  return Html(unit);
+}
+
 std::string FillText(const CatalogDisc& disc) {
   const std::optional<double> fill = Fill(disc);
   if (!fill) return "";
   std::string percent = std::to_string(static_cast<int>(*fill + 0.5));
-  return Grouped(disc.used) + " of " + Grouped(disc.capacity) + " " + Html(disc.unit) + " (" +
-         percent + "\u00A0%)";
+  return Text("%1 / %2 %3（%4\u00A0%）",
+              {Grouped(disc.used), Grouped(disc.capacity), UnitText(disc.unit), percent});
 }
 
 constexpr std::string_view Style = R"(
@@ -134,8 +151,8 @@ void AppendFileRows(std::string& out, const std::vector<const CatalogEntry*>& en
   out += "<table class=\"files\"><colgroup><col><col class=\"size\"><col class=\"time\">";
   if (checksums) out += "<col class=\"sha\">";
   out += "</colgroup><thead><tr><th>";
-  out += onDisc ? "Path on the disc" : "Path";
-  out += "</th><th class=\"num\">Size</th><th>Modified (UTC)</th>";
+  out += onDisc ? Text("盘上路径") : Text("路径");
+  out += "</th><th class=\"num\">" + Text("大小") + "</th><th>" + Text("修改时间（UTC）") + "</th>";
   if (checksums) out += "<th>SHA-256</th>";
   out += "</tr></thead><tbody>\n";
   // Rows as short as HTML allows (the cells' end tags left out, styles by column), since an
@@ -151,8 +168,17 @@ void AppendFileRows(std::string& out, const std::vector<const CatalogEntry*>& en
     AppendHtml(out, slash == std::string::npos ? std::string_view(entry->path)
                                                : std::string_view(entry->path).substr(slash + 1));
     if (entry->isFolder) out += "/";
+    if (entry->isLink) {
+      out += " <i>\u2192 ";
+      AppendHtml(out, entry->linkTarget);
+      out += "</i>";
+    }
     out += "<td>";
-    if (!entry->isFolder) out += Bytes(entry->size);
+    if (entry->isLink) {
+      out += Text("链接");
+    } else if (!entry->isFolder) {
+      out += Bytes(entry->size);
+    }
     out += "<td>";
     std::string time = IsoTime(entry->mtime);
     time[10] = ' ';
@@ -185,24 +211,29 @@ std::string CatalogHtml(const Catalog& catalog) {
 
   std::string out;
   out.reserve(256 * catalog.entries.size() + 8192);
-  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Catalogue of ";
-  AppendHtml(out, catalog.folder);
+  const std::string folder = Html(catalog.folder);
+  out += "<!DOCTYPE html>\n<html lang=\"";
+  out += CurrentLanguage() == Language::English ? "en" : "zh-CN";
+  out += "\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+  out += Text("%1 的目录清单", {folder});
   out += "</title>\n<style>";
   out += Style;
-  out += "</style>\n</head>\n<body>\n<header>\n<h1>Catalogue of <span class=\"folder\">";
-  AppendHtml(out, catalog.folder);
-  out += "</span></h1>\n<p class=\"meta\">";
-  out += std::to_string(catalog.discs.size()) + (catalog.discs.size() == 1 ? " disc" : " discs");
-  out += " \u00B7 " + Grouped(files) + (files == 1 ? " file" : " files");
+  out += "</style>\n</head>\n<body>\n<header>\n<h1>";
+  out += Text("%1 的目录清单", {"<span class=\"folder\">" + folder + "</span>"});
+  out += "</h1>\n<p class=\"meta\">";
+  const auto discCount = static_cast<int64_t>(catalog.discs.size());
+  out += Counted("%1 张光盘", discCount, std::to_string(discCount));
+  out += " \u00B7 " + Counted("%1 个文件", files, Grouped(files));
   out += " \u00B7 " + Bytes(bytes);
-  out += catalog.checksums ? " \u00B7 SHA-256 checksums" : " \u00B7 no checksums";
+  out += " \u00B7 " + (catalog.checksums ? Text("附 SHA-256 校验和") : Text("没有校验和"));
   out += "</p>\n</header>\n";
 
   // The overview: one row a disc.
-  out += "<div class=\"card\"><table><thead><tr><th>Disc</th><th>Fill</th><th></th>"
-         "<th class=\"num\">Entries</th><th class=\"num\">Files</th><th class=\"num\">Size</th>"
-         "</tr></thead><tbody>\n";
+  out += "<div class=\"card\"><table><thead><tr><th>" + Text("光盘") + "</th><th>" +
+         Text("占用") + "</th><th></th><th class=\"num\">" + Text("项数") +
+         "</th><th class=\"num\">" + Text("文件数") + "</th><th class=\"num\">" + Text("大小") +
+         "</th></tr></thead><tbody>\n";
   for (const CatalogDisc& disc : catalog.discs) {
     out += "<tr><td><a href=\"#disc-" + DiscName(disc.number) + "\">" + DiscName(disc.number) +
            "</a></td><td>";
@@ -225,7 +256,7 @@ std::string CatalogHtml(const Catalog& catalog) {
     if (disc != nullptr) AppendBar(out, *disc);
     out += "<span class=\"figure\">" + figures + "</span></summary>\n";
     if (!roots.empty()) {
-      out += "<div class=\"roots\">Entries: ";
+      out += "<div class=\"roots\">" + Text("各项：");
       for (const CatalogRoot* root : roots) {
         out += "<code>";
         AppendHtml(out, root->relativePath);
@@ -234,25 +265,26 @@ std::string CatalogHtml(const Catalog& catalog) {
       out += "</div>\n";
     }
     if (entries.empty()) {
-      out += "<div class=\"empty\">Nothing.</div>\n";
+      out += "<div class=\"empty\">" + Text("空。") + "</div>\n";
     } else {
       AppendFileRows(out, entries, catalog.checksums, disc != nullptr);
     }
     out += "</details></section>\n";
   };
 
-  out += "<h2>Discs</h2>\n";
+  out += "<h2>" + Text("各张光盘") + "</h2>\n";
   static const std::vector<const CatalogEntry*> None;
   static const std::vector<const CatalogRoot*> NoRoots;
   for (const CatalogDisc& disc : catalog.discs) {
     std::string figures = FillText(disc);
     if (!figures.empty()) figures += " \u00B7 ";
-    figures += Grouped(disc.entries) + (disc.entries == 1 ? " entry" : " entries") + " \u00B7 " +
-               Grouped(disc.files) + (disc.files == 1 ? " file" : " files") + " \u00B7 " +
+    figures += Counted("%1 项", disc.entries, Grouped(disc.entries)) + " \u00B7 " +
+               Counted("%1 个文件", disc.files, Grouped(disc.files)) + " \u00B7 " +
                Bytes(disc.bytes);
     const auto entries = byDisc.find(disc.number);
     const auto roots = rootsByDisc.find(disc.number);
-    section("disc-" + DiscName(disc.number), "Disc " + DiscName(disc.number), figures, &disc,
+    section("disc-" + DiscName(disc.number), Text("光盘 %1", {DiscName(disc.number)}), figures,
+            &disc,
             entries == byDisc.end() ? None : entries->second,
             roots == rootsByDisc.end() ? NoRoots : roots->second);
   }
@@ -260,14 +292,15 @@ std::string CatalogHtml(const Catalog& catalog) {
   if (const auto off = byDisc.find(0); off != byDisc.end()) {
     int64_t offFiles = 0;
     for (const CatalogEntry* entry : off->second) offFiles += entry->isFolder ? 0 : 1;
-    out += "<h2>On no disc</h2>\n";
-    section("disc-none", "On no disc", Grouped(offFiles) + (offFiles == 1 ? " file" : " files"),
+    out += "<h2>" + Text("不在任何光盘上") + "</h2>\n";
+    section("disc-none", Text("不在任何光盘上"), Counted("%1 个文件", offFiles, Grouped(offFiles)),
             nullptr, off->second, NoRoots);
   }
 
   if (!catalog.tooBig.empty()) {
-    out += "<h2>Too big for any disc</h2>\n<div class=\"card toobig\"><table><thead><tr>"
-           "<th>Entry</th><th class=\"num\">Size</th></tr></thead><tbody>\n";
+    out += "<h2>" + Text("放不进任何一张光盘") +
+           "</h2>\n<div class=\"card toobig\"><table><thead><tr><th>" + Text("项") +
+           "</th><th class=\"num\">" + Text("大小") + "</th></tr></thead><tbody>\n";
     for (const std::string& path : catalog.tooBig) {
       int64_t size = 0;
       for (const CatalogEntry& entry : catalog.entries) {
@@ -284,7 +317,7 @@ std::string CatalogHtml(const Catalog& catalog) {
     }
     out += "</tbody></table></div>\n";
   }
-  out += "<footer>Made by discsplit. Names that are not UTF-8 show their other bytes as \\xHH."
+  out += "<footer>" + Text("由 discsplit 生成。不是 UTF-8 的名称中，其余字节显示为 \\xHH。") +
          "</footer>\n</body>\n</html>\n";
   return out;
 }

@@ -1,7 +1,10 @@
 #include "discsplit/catalog/plan_catalog.h"
 
+#include <stdexcept>
+
 #include "discsplit/platform/convert.h"
 #include "discsplit/platform/files.h"
+#include "discsplit/platform/language.h"
 
 namespace discsplit {
 
@@ -35,8 +38,18 @@ std::optional<CatalogBuild> CatalogOfPlan(const std::string& chosenDir, const En
   return BuildCatalog(chosenDir, CatalogRootsOf(table), options);
 }
 
-void SaveCatalog(const Catalog& catalog, const std::string& fileName) {
-  WriteFileReplacing(fileName, CatalogText(catalog, CatalogFormatFor(fileName)), false);
+CatalogFormat CatalogFormatOf(const std::string& fileName, std::optional<CatalogFormat> format) {
+  if (!format) format = CatalogFormatFor(fileName);
+  if (!format) {
+    throw std::runtime_error(SystemText(
+        Arg(Tr("Catalog", "目录清单“%1”的扩展名应为 .tsv、.json 或 .html"), {ShownPath(fileName)})));
+  }
+  return *format;
+}
+
+void SaveCatalog(const Catalog& catalog, const std::string& fileName,
+                 std::optional<CatalogFormat> format) {
+  WriteFileReplacing(fileName, CatalogText(catalog, CatalogFormatOf(fileName, format)), false);
 }
 
 std::optional<int32_t> DiscNumberFromName(const std::string& path) {

@@ -7,6 +7,7 @@
 #include "discsplit/catalog/verify.h"
 #include "discsplit/platform/file_contents.h"
 #include "discsplit/platform/files.h"
+#include "discsplit/platform/language.h"
 #include "discsplit/platform/sha256.h"
 #include "discsplit/survey/folder_survey.h"
 
@@ -14,6 +15,16 @@ namespace discsplit {
 namespace {
 
 struct Stopped {};
+
+VerifyProblem Problem(VerifyProblem::Kind kind, const std::string& path, int64_t expectedSize,
+                      int64_t foundSize) {
+  VerifyProblem problem;
+  problem.kind = kind;
+  problem.path = path;
+  problem.expectedSize = expectedSize;
+  problem.foundSize = foundSize;
+  return problem;
+}
 
 std::string SystemPath(const std::string& dir, std::string relative) {
   if constexpr (PathDelim != '/') std::replace(relative.begin(), relative.end(), '/', PathDelim);
@@ -24,23 +35,39 @@ std::string SystemPath(const std::string& dir, std::string relative) {
 
 FolderDiscReader::FolderDiscReader(std::string root) : root_(std::move(root)) {}
 
-std::vector<DiscFile> FolderDiscReader::Files() {
-  const auto fail = [](const std::string& path, int error) {
-    throw std::runtime_error("Cannot read folder \"" + path + "\". " + SystemErrorMessage(error));
+std::vector<DiscFile> FolderDiscReader::Entries() {
+  const auto fail = [](std::string_view text, const std::string& path, int error) {
+    throw std::runtime_error(
+        SystemText(Arg(Tr("Catalog", text), {ShownPath(path), ErrorReason(error)})));
   };
-  std::vector<DiscFile> files;
+  std::vector<DiscFile> entries;
   std::vector<std::string> links;
+  SurveyReport unreadLinks;
   const auto take = [&](std::string path, const DirEntry& entry) {
-    if (entry.isDirectory) return;
-    if (entry.isLink) links.push_back(path);
-    files.push_back(DiscFile{std::move(path), entry.isLink ? 0 : entry.size});
+    DiscFile file;
+    if (entry.isDirectory) {
+      file.kind = DiscEntryKind::Folder;
+    } else if (entry.isLink) {
+      links.push_back(path);
+      if constexpr (!SearchFollowsLinks) {
+        int error = 0;
+        std::optional<std::string> target = LinkTarget(SystemPath(root_, path), error);
+        if (!target) unreadLinks.Add(SystemPath(root_, path), error);
+        file.kind = DiscEntryKind::Link;
+        file.linkTarget = std::move(target).value_or("");
+      }
+    } else {
+      file.size = entry.size;
+    }
+    file.path = std::move(path);
+    entries.push_back(std::move(file));
   };
   {
     FolderSearch top(root_);
-    if (!top.IsOpen()) fail(root_, top.Error());
+    if (!top.IsOpen()) fail("无法读取目录“%1”：%2", root_, top.Error());
     DirEntry entry;
     while (top.Next(entry)) take(entry.name, entry);
-    if (top.Error() != 0) fail(root_, top.Error());
+    if (top.Error() != 0) fail("无法读取目录“%1”：%2", root_, top.Error());
   }
   std::mutex mutex;
   SurveyOptions survey;
@@ -53,11 +80,15 @@ std::vector<DiscFile> FolderDiscReader::Files() {
   std::optional<SurveyResult> walked = SurveyFolder(root_, survey);
   if (walked && !walked->report.problems.empty()) {
     const SurveyReport::Problem& problem = walked->report.problems.front();
-    fail(problem.path, problem.error);
+    fail("无法读取目录“%1”：%2", problem.path, problem.error);
+  }
+  if (!unreadLinks.problems.empty()) {
+    const SurveyReport::Problem& problem = unreadLinks.problems.front();
+    fail("无法读取链接“%1”：%2", problem.path, problem.error);
   }
   std::sort(links.begin(), links.end());
   links_ = std::move(links);
-  return files;
+  return entries;
 }
 
 void FolderDiscReader::Read(const std::string& path,
@@ -72,39 +103,74 @@ std::optional<VerifyResult> VerifyDisc(const Catalog& catalog, int32_t disc, Dis
                                        const VerifyOptions& options) {
   if (disc <= 0 || std::none_of(catalog.discs.begin(), catalog.discs.end(),
                                 [&](const CatalogDisc& d) { return d.number == disc; })) {
-    throw std::runtime_error("Disc " + std::to_string(disc) + " is not in the catalogue.");
+    throw std::runtime_error(
+        SystemText(Arg(Tr("Verify", "第 %1 张盘不在目录清单中。"), {std::to_string(disc)})));
   }
   std::map<std::string, const CatalogEntry*> expected;
   for (const CatalogEntry& entry : catalog.entries) {
-    if (entry.disc == disc && !entry.isFolder) expected.emplace(entry.path, &entry);
+    if (entry.disc == disc) expected.emplace(entry.path, &entry);
   }
   VerifyResult result;
   result.disc = disc;
-  result.files = static_cast<int64_t>(expected.size());
-  result.checksums = std::any_of(expected.begin(), expected.end(),
-                                 [](const auto& e) { return !e.second->sha256.empty(); });
+  for (const auto& [path, entry] : expected) {
+    if (entry->isFolder) continue;
+    ++result.files;
+    result.checksums = result.checksums || !entry->sha256.empty();
+  }
 
-  std::map<std::string, int64_t> found;
-  for (DiscFile& file : reader.Files()) found.emplace(std::move(file.path), file.size);
+  std::map<std::string, DiscFile> found;
+  for (DiscFile& file : reader.Entries()) {
+    if (!catalog.linksKnown && file.kind == DiscEntryKind::Link) {
+      file.kind = DiscEntryKind::File;
+      file.size = 0;
+    }
+    std::string path = file.path;
+    found.emplace(std::move(path), std::move(file));
+  }
   if (options.stop.stop_requested()) return std::nullopt;
 
+  using Kind = VerifyProblem::Kind;
+  const auto kindOf = [](const CatalogEntry& entry) {
+    return entry.isFolder ? DiscEntryKind::Folder
+                          : entry.isLink ? DiscEntryKind::Link : DiscEntryKind::File;
+  };
   VerifyProgress progress;
   progress.filesTotal = result.files;
   std::vector<const CatalogEntry*> toHash;
   for (const auto& [path, entry] : expected) {
     const auto there = found.find(path);
     if (there == found.end()) {
-      result.problems.push_back({VerifyProblem::Kind::Missing, path, entry->size, 0, {}});
-    } else if (there->second != entry->size) {
-      result.problems.push_back({VerifyProblem::Kind::Size, path, entry->size, there->second, {}});
+      // A folder that is not there shows in what it held.
+      if (entry->isFolder) continue;
+      VerifyProblem& problem = result.problems.emplace_back(Problem(Kind::Missing, path, entry->size, 0));
+      problem.expectedKind = kindOf(*entry);
+      continue;
+    }
+    const DiscFile& file = there->second;
+    if (file.kind != kindOf(*entry)) {
+      VerifyProblem& problem =
+          result.problems.emplace_back(Problem(Kind::WrongKind, path, entry->size, file.size));
+      problem.expectedKind = kindOf(*entry);
+      problem.foundKind = file.kind;
+    } else if (entry->isLink) {
+      if (file.linkTarget != entry->linkTarget) {
+        VerifyProblem& problem = result.problems.emplace_back(Problem(Kind::LinkTarget, path, 0, 0));
+        problem.expectedKind = problem.foundKind = DiscEntryKind::Link;
+        problem.expectedTarget = entry->linkTarget;
+        problem.foundTarget = file.linkTarget;
+      }
+    } else if (entry->isFolder) {
+      // Compared through what it holds.
+    } else if (file.size != entry->size) {
+      result.problems.push_back(Problem(Kind::Size, path, entry->size, file.size));
     } else if (!entry->sha256.empty()) {
       toHash.push_back(entry);
       progress.bytesTotal += entry->size;
     }
   }
-  for (const auto& [path, size] : found) {
-    if (expected.find(path) == expected.end()) {
-      result.problems.push_back({VerifyProblem::Kind::Extra, path, 0, size, {}});
+  for (const auto& [path, file] : found) {
+    if (file.kind != DiscEntryKind::Folder && !expected.contains(path)) {
+      result.problems.emplace_back(Problem(Kind::Extra, path, 0, file.size)).foundKind = file.kind;
     }
   }
   progress.files = result.files - static_cast<int64_t>(toHash.size());
@@ -137,13 +203,12 @@ std::optional<VerifyResult> VerifyDisc(const Catalog& catalog, int32_t disc, Dis
           report(false);
         });
         if (HexDigest(hasher.Finish()) != entry->sha256) {
-          result.problems.push_back(
-              {VerifyProblem::Kind::Contents, entry->path, entry->size, entry->size, {}});
+          result.problems.push_back(Problem(Kind::Contents, entry->path, entry->size, entry->size));
         }
       } catch (const std::runtime_error& error) {
         (void)hasher.Finish();
-        result.problems.push_back(
-            {VerifyProblem::Kind::Unreadable, entry->path, entry->size, entry->size, error.what()});
+        result.problems.emplace_back(Problem(Kind::Unreadable, entry->path, entry->size, entry->size))
+            .detail = error.what();
       }
       ++progress.files;
       report(false);

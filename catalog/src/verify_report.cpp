@@ -13,9 +13,26 @@ std::string Text(std::string_view chinese, std::initializer_list<std::string_vie
   return Arg(Tr("Verify", chinese), args);
 }
 
+std::string Visible(std::string_view text) {
+  std::string shown;
+  AppendVisible(shown, text);
+  return shown;
+}
+
+std::string KindText(DiscEntryKind kind) {
+  switch (kind) {
+    case DiscEntryKind::Folder: return Text("目录");
+    case DiscEntryKind::Link: return Text("链接");
+    case DiscEntryKind::File: break;
+  }
+  return Text("文件");
+}
+
+// A line names its path as the user would type it: the report is read, shown in a message box
+// by the window, and its paths are copied.
 std::string ProblemLine(const VerifyProblem& problem) {
   std::string path;
-  AppendShownEscaped(path, problem.path);
+  AppendVisible(path, problem.path);
   switch (problem.kind) {
     case VerifyProblem::Kind::Missing:
       return Text("缺少：%1", {path});
@@ -27,7 +44,13 @@ std::string ProblemLine(const VerifyProblem& problem) {
     case VerifyProblem::Kind::Contents:
       return Text("内容不同：%1", {path});
     case VerifyProblem::Kind::Unreadable:
-      return Text("无法读取：%1（%2）", {path, problem.detail});
+      return Text("无法读取：%1（%2）", {path, Utf8FromSystemText(problem.detail)});
+    case VerifyProblem::Kind::WrongKind:
+      return Text("类型不同：%1（目录清单中是%2，盘上是%3）",
+                  {path, KindText(problem.expectedKind), KindText(problem.foundKind)});
+    case VerifyProblem::Kind::LinkTarget:
+      return Text("链接指向不同：%1（应指向 %2，实指向 %3）",
+                  {path, Visible(problem.expectedTarget), Visible(problem.foundTarget)});
   }
   return path;
 }
@@ -55,11 +78,11 @@ std::unique_ptr<DiscReader> OpenDiscReader(const std::string& path,
                                            const ImageReaderOpener& openImage) {
   if (DirectoryExists(path)) return std::make_unique<FolderDiscReader>(path);
   if (!FileExists(path)) {
-    throw std::runtime_error(SystemText(Text("%1 不存在", {"\"" + path + "\""})));
+    throw std::runtime_error(SystemText(Text("%1 不存在", {"\"" + ShownPath(path) + "\""})));
   }
   if (!openImage) {
-    throw std::runtime_error(
-        SystemText(Text("此版本不能读取映像文件 %1；请挂载后给出其目录", {"\"" + path + "\""})));
+    throw std::runtime_error(SystemText(
+        Text("此版本不能读取映像文件 %1；请挂载后给出其目录", {"\"" + ShownPath(path) + "\""})));
   }
   return openImage(path);
 }

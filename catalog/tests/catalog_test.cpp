@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <stop_token>
 #include <string>
@@ -17,11 +18,14 @@
 #include "discsplit/platform/file_contents.h"
 #include "discsplit/platform/files.h"
 #include "discsplit/platform/sha256.h"
+#include "discsplit/platform/text_out.h"
+#include "in_language.h"
 #include "temp_tree.h"
 
 namespace discsplit {
 namespace {
 
+using testing::InLanguage;
 using testing::TempTree;
 
 constexpr std::string_view AbcSha = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
@@ -79,11 +83,18 @@ std::vector<CatalogRoot> Roots() {
           {"Deep", 3},        {"Empty", 3},       {"Big", 0}};
 }
 
+#ifndef _WIN32
+// Links on disc 2, one with a target no other tool would like.
+std::vector<std::pair<std::string, std::string>> Links() {
+  return {{"Docs/link to report", "report.TXT"}, {"Docs/odd link", "../a\tb\\c\xff d"}};
+}
+#endif
+
 void MakeSource(const TempTree& tree) {
   for (const SourceFile& file : SourceFiles()) tree.Write(file.path, file.contents);
   tree.Folder("Empty");
 #ifndef _WIN32
-  tree.Link("Docs/link to report", "report.TXT");
+  for (const auto& [path, target] : Links()) tree.Link(path, target);
 #endif
 }
 
@@ -165,9 +176,14 @@ TEST(BuildCatalog, PlacesEveryFileAndFolderOnItsDisc) {
     EXPECT_EQ(discs, folder.discs) << folder.path;
   }
 #ifndef _WIN32
-  const CatalogEntry* link = FindEntry(catalog, "Docs/link to report", 2);
-  ASSERT_NE(link, nullptr);
-  EXPECT_EQ(link->size, 0);
+  for (const auto& [path, target] : Links()) {
+    const CatalogEntry* link = FindEntry(catalog, path, 2);
+    ASSERT_NE(link, nullptr) << path;
+    EXPECT_TRUE(link->isLink) << path;
+    EXPECT_EQ(link->linkTarget, target);
+    EXPECT_EQ(link->size, 0) << path;
+  }
+  EXPECT_TRUE(catalog.linksKnown);
 #endif
   EXPECT_TRUE(std::is_sorted(catalog.entries.begin(), catalog.entries.end(), CatalogOrder));
 
@@ -183,7 +199,7 @@ TEST(BuildCatalog, PlacesEveryFileAndFolderOnItsDisc) {
   EXPECT_EQ(catalog.discs[2].files, 1);
 }
 
-TEST(BuildCatalog, ChecksumsEveryFileOnSeveralThreads) {
+TEST(BuildCatalog, ChecksumsEveryFileOnADiscOnSeveralThreads) {
   TempTree tree;
   MakeSource(tree);
   // Enough files that the threads share them out.
@@ -196,26 +212,28 @@ TEST(BuildCatalog, ChecksumsEveryFileOnSeveralThreads) {
   const Catalog& catalog = build->catalog;
   EXPECT_TRUE(catalog.checksums);
   EXPECT_EQ(FindEntry(catalog, "Photos/2019/a b.jpg", 1)->sha256, AbcSha);
-  EXPECT_EQ(FindEntry(catalog, "Loose.txt", 0)->sha256, EmptySha);
-#ifndef _WIN32
-  // A link not followed is a file of nothing, as a disc that keeps it as a link reads back.
-  EXPECT_EQ(FindEntry(catalog, "Docs/link to report", 2)->sha256, EmptySha);
-#endif
+  EXPECT_EQ(FindEntry(catalog, "Docs/report.TXT", 2)->sha256.size(), 64u);
+  // What no disc holds is never burned nor checked: hashing it would only cost time. A link is
+  // checked by its target.
   Sha256 hasher;
+  int64_t hashed = 0;
+  int64_t bytes = 0;
   for (const CatalogEntry& entry : catalog.entries) {
-    if (entry.isFolder) {
-      EXPECT_TRUE(entry.sha256.empty());
-      continue;
-    }
-    ASSERT_EQ(entry.sha256.size(), 64u) << entry.path;
+    const bool burned = !entry.isFolder && !entry.isLink && entry.disc > 0;
+    EXPECT_EQ(entry.sha256.size(), burned ? 64u : 0u) << entry.path << " on disc " << entry.disc;
+    hashed += burned ? 1 : 0;
+    bytes += burned ? entry.size : 0;
   }
+  EXPECT_TRUE(FindEntry(catalog, "Loose.txt", 0)->sha256.empty());
+  EXPECT_TRUE(FindEntry(catalog, "Big/huge.bin", 0)->sha256.empty());
   const std::string twelve = "12";
   hasher.Update(std::as_bytes(std::span(twelve)));
   EXPECT_EQ(FindEntry(catalog, "Photos/2019/many/12", 1)->sha256, HexDigest(hasher.Finish()));
   EXPECT_TRUE(last.hashing);
   EXPECT_EQ(last.files, last.filesTotal);
+  EXPECT_EQ(last.filesTotal, hashed);
   EXPECT_EQ(last.bytes, last.bytesTotal);
-  EXPECT_GT(last.bytesTotal, 0);
+  EXPECT_EQ(last.bytesTotal, bytes);
 }
 
 TEST(BuildCatalog, AStoppedBuildHandsOutNothing) {
@@ -244,32 +262,53 @@ TEST(BuildCatalog, AStoppedBuildHandsOutNothing) {
 }
 
 #ifndef _WIN32
+// The reason is the system's, in the run's language like the sentence around it.
 TEST(BuildCatalog, AFileThatCannotBeReadIsListedWithoutAChecksumAndNamed) {
   TempTree tree;
   MakeSource(tree);
   tree.Mode("Docs/report.TXT", 0000);
-  const std::string seen = testing::RunUnprivileged([&] {
-    const std::optional<CatalogBuild> build = BuildCatalog(tree.Root(), Roots(), Options(true));
-    if (!build) return std::string("stopped");
-    std::string text;
-    for (const std::string& message : build->unhashed) text += message + "\n";
-    const CatalogEntry* entry = FindEntry(build->catalog, "Docs/report.TXT", 2);
-    text += entry == nullptr ? "not listed" : "listed, sha256 '" + entry->sha256 + "'";
-    return text;
-  });
-  EXPECT_EQ(seen, "Cannot read file \"" + tree.Path("Docs/report.TXT") + "\". " +
-                      SystemErrorMessage(EACCES) + "\nlisted, sha256 ''");
+  const std::string path = tree.Path("Docs/report.TXT");
+  const struct {
+    Language language;
+    std::string message;
+  } cases[] = {
+      {Language::English, "Cannot read file \"" + path + "\". Permission denied"},
+      {Language::Chinese, "无法读取文件“" + path + "”：权限不够"},
+  };
+  for (const auto& c : cases) {
+    const InLanguage language(c.language);
+    const std::string seen = testing::RunUnprivileged([&] {
+      const std::optional<CatalogBuild> build = BuildCatalog(tree.Root(), Roots(), Options(true));
+      if (!build) return std::string("stopped");
+      std::string text;
+      for (const std::string& message : build->unhashed) text += message + "\n";
+      const CatalogEntry* entry = FindEntry(build->catalog, "Docs/report.TXT", 2);
+      text += entry == nullptr ? "not listed" : "listed, sha256 '" + entry->sha256 + "'";
+      return text;
+    });
+    EXPECT_EQ(seen, c.message + "\nlisted, sha256 ''");
+  }
 }
 #endif
 
 TEST(BuildCatalog, AFolderThatCannotBeOpenedIsAnError) {
   TempTree tree;
-  try {
-    (void)BuildCatalog(tree.Path("nowhere"), Roots(), Options(false));
-    FAIL() << "no error";
-  } catch (const std::runtime_error& error) {
-    EXPECT_EQ(std::string(error.what()).rfind("Cannot read folder \"" + tree.Path("nowhere") + "\". ", 0), 0u)
-        << error.what();
+  const std::string path = tree.Path("nowhere");
+  const struct {
+    Language language;
+    std::string message;
+  } cases[] = {
+      {Language::English, "Cannot read folder \"" + path + "\". No such file or directory"},
+      {Language::Chinese, "无法读取目录“" + path + "”：没有那个文件或目录"},
+  };
+  for (const auto& c : cases) {
+    const InLanguage language(c.language);
+    try {
+      (void)BuildCatalog(path, Roots(), Options(false));
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()), SystemText(c.message));
+    }
   }
 }
 
@@ -301,7 +340,42 @@ TEST(CatalogFormats, WrittenAndReadBackTheSame) {
   EXPECT_NE(tsv.find("\n2\tDocs/bad\xff\xfe name.txt\t"), std::string::npos);
   EXPECT_NE(json.find("\"Docs/bad\\udcff\\udcfe name.txt\""), std::string::npos);
   EXPECT_NE(json.find("\"Docs/中文文件.txt\""), std::string::npos);
+  // A link: no size, no checksum, its target in the last column, escaped as names are.
+  const std::string linkTime = IsoTime(FindEntry(catalog, "Docs/odd link", 2)->mtime);
+  EXPECT_NE(tsv.find("\n2\tDocs/odd link\t0\t" + linkTime + "\t\t../a\\tb\\\\c\xff d\n"),
+            std::string::npos)
+      << tsv;
+  EXPECT_NE(json.find("\"path\": \"Docs/odd link\", \"type\": \"link\", \"target\": "
+                      "\"../a\\u0009b\\\\c\\udcff d\""),
+            std::string::npos);
+  EXPECT_TRUE(fromTsv.linksKnown);
 #endif
+}
+
+// Catalogues written before links were told apart listed each link as an empty file. They still
+// read, and say so, so that a check does not take their links for changed files.
+TEST(CatalogFormats, CataloguesFromBeforeLinksStillRead) {
+  const std::string tsv =
+      "disc\tpath\tsize\tmodified\tsha256\n"
+      "1\tDocs/\t0\t2019-05-01T10:00:00Z\t\n"
+      "1\tDocs/link\t0\t2019-05-01T10:00:00Z\t" + std::string(EmptySha) + "\n";
+  const std::string json =
+      "{\"format\": \"discsplit catalogue\", \"version\": 1, \"folder\": \"/d\", "
+      "\"checksums\": true, \"roots\": [{\"disc\": 1, \"path\": \"Docs\"}], \"discs\": "
+      "[{\"disc\": 1, \"used\": 1, \"capacity\": 9, \"unit\": \"KB\", \"entries\": 1, "
+      "\"files\": 1, \"bytes\": 0}], \"tooBig\": [], \"entries\": ["
+      "{\"disc\": 1, \"path\": \"Docs\", \"type\": \"folder\", \"size\": 0, \"mtime\": 1556704800},"
+      "{\"disc\": 1, \"path\": \"Docs/link\", \"type\": \"file\", \"size\": 0, \"mtime\": "
+      "1556704800, \"sha256\": \"" + std::string(EmptySha) + "\"}]}";
+  for (const std::string& text : {tsv, json}) {
+    const Catalog catalog = ParseCatalog(text, "old");
+    EXPECT_FALSE(catalog.linksKnown);
+    ASSERT_EQ(catalog.entries.size(), 2u);
+    EXPECT_EQ(catalog.entries[1].path, "Docs/link");
+    EXPECT_FALSE(catalog.entries[1].isLink);
+    EXPECT_EQ(catalog.entries[1].sha256, EmptySha);
+    EXPECT_EQ(FindInCatalog(catalog, "link").size(), 1u);
+  }
 }
 
 TEST(CatalogFormats, TimesInIsoFormAndBack) {
@@ -328,23 +402,31 @@ TEST(CatalogFormats, TimesInIsoFormAndBack) {
 }
 
 TEST(CatalogFormats, WhatIsNoCatalogueIsNamed) {
-  const std::string header = "disc\tpath\tsize\tmodified\tsha256\n";
+  const InLanguage english(Language::English);
+  const std::string header = "disc\tpath\tsize\tmodified\tsha256\tlink\n";
+  const std::string oldHeader = "disc\tpath\tsize\tmodified\tsha256\n";
   struct Case {
     std::string text;
     std::string message;
   };
   const std::vector<Case> cases = {
       {"", "It is empty."},
-      {"name\tsize\n", "Line 1: the header is not \"disc, path, size, modified, sha256\"."},
-      {header + "1\ta\t3\n", "Line 2: 5 fields expected, found 3."},
-      {header + "x\ta\t3\t1970-01-01T00:00:00Z\t\n", "Line 2: the disc is no number."},
-      {header + "1\ta\\q\t3\t1970-01-01T00:00:00Z\t\n", "Line 2: the path has a broken escape."},
-      {header + "1\ta\t-3\t1970-01-01T00:00:00Z\t\n", "Line 2: the size is no number."},
-      {header + "1\ta\t3\tyesterday\t\n", "Line 2: the time is not like 2019-05-01T10:00:00Z."},
-      {header + "1\ta\t3\t1970-01-01T00:00:00Z\tabc\n", "Line 2: the SHA-256 is not 64 hex digits."},
+      {"name\tsize\n",
+       "Line 1: the header is not \"disc, path, size, modified, sha256, link\"."},
+      {header + "1\ta\t3\n", "Line 2: 6 fields expected, found 3."},
+      {oldHeader + "1\ta\t3\t1970-01-01T00:00:00Z\t\tb\n", "Line 2: 5 fields expected, found 6."},
+      {header + "x\ta\t3\t1970-01-01T00:00:00Z\t\t\n", "Line 2: the disc is no number."},
+      {header + "1\ta\\q\t3\t1970-01-01T00:00:00Z\t\t\n", "Line 2: the path has a broken escape."},
+      {header + "1\ta\t-3\t1970-01-01T00:00:00Z\t\t\n", "Line 2: the size is no number."},
+      {header + "1\ta\t3\tyesterday\t\t\n", "Line 2: the time is not like 2019-05-01T10:00:00Z."},
+      {header + "1\ta\t3\t1970-01-01T00:00:00Z\tabc\t\n",
+       "Line 2: the SHA-256 is not 64 hex digits."},
+      {header + "1\ta\t0\t1970-01-01T00:00:00Z\t\tb\\\n",
+       "Line 2: the link target has a broken escape."},
+      {header + "1\ta/\t0\t1970-01-01T00:00:00Z\t\tb\n", "Line 2: a folder cannot be a link too."},
       {"{\"format\": \"discsplit catalogue\", \"version\": 1", "Byte 47: '}' expected."},
       {"{\"format\": \"something else\"}", "It is another kind of JSON."},
-      {"{\"format\": \"discsplit catalogue\", \"version\": 2}", "It is of another version."},
+      {"{\"format\": \"discsplit catalogue\", \"version\": 3}", "It is of another version."},
       {"{\"format\": \"discsplit catalogue\", \"version\": 1.5}", "Byte 47: a whole number expected."},
       {"{\"format\": \"discsplit catalogue\", \"version\": 1, \"folder\": 7}",
        "The file has no \"folder\" of the right kind."},
@@ -358,33 +440,110 @@ TEST(CatalogFormats, WhatIsNoCatalogueIsNamed) {
       EXPECT_EQ(error.what(), "Not a catalogue: \"cat.tsv\". " + c.message) << c.text;
     }
   }
+  // A link is a kind of entry only from the version that knows links.
+  const std::string entries =
+      "\"folder\": \"/d\", \"checksums\": false, \"roots\": [], \"discs\": [], \"tooBig\": [], "
+      "\"entries\": [{\"disc\": 1, \"path\": \"l\", \"type\": \"link\", \"target\": \"t\", "
+      "\"size\": 0, \"mtime\": 0}]}";
+  EXPECT_EQ(ParseCatalog("{\"format\": \"discsplit catalogue\", \"version\": 2, " + entries, "new")
+                .entries.at(0)
+                .linkTarget,
+            "t");
+  EXPECT_THROW((void)ParseCatalog("{\"format\": \"discsplit catalogue\", \"version\": 1, " + entries,
+                                  "old"),
+               CatalogReadError);
 }
 
-TEST(CatalogFormats, FormatByFileName) {
-  EXPECT_EQ(CatalogFormatFor("a.json"), CatalogFormat::Json);
-  EXPECT_EQ(CatalogFormatFor("A.HTML"), CatalogFormat::Html);
-  EXPECT_EQ(CatalogFormatFor("dir.json/a.htm"), CatalogFormat::Html);
-  EXPECT_EQ(CatalogFormatFor("a.tsv"), CatalogFormat::Tsv);
-  EXPECT_EQ(CatalogFormatFor("catalogue"), CatalogFormat::Tsv);
+TEST(CatalogFormats, WhatIsNoCatalogueIsNamedInChinese) {
+  const InLanguage chinese(Language::Chinese);
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"", "不是目录清单：“cat.tsv”。文件是空的。"},
+      {"name\n", "不是目录清单：“cat.tsv”。第 1 行：表头不是“disc, path, size, modified, sha256, link”。"},
+      {"{\"format\": \"discsplit catalogue\", \"version\": 2, \"folder\": 7}",
+       "不是目录清单：“cat.tsv”。文件缺少类型正确的“folder”。"},
+  };
+  for (const auto& c : cases) {
+    try {
+      (void)ParseCatalog(c.text, "cat.tsv");
+      ADD_FAILURE() << "read: " << c.text;
+    } catch (const CatalogReadError& error) {
+      EXPECT_EQ(std::string(error.what()), SystemText(c.message)) << c.text;
+    }
+  }
 }
 
-TEST(CatalogFormats, TheIndexShowsEveryDiscAndNameSafely) {
+TEST(CatalogFormats, FormatByFileNameOrNone) {
+  const struct {
+    const char* name;
+    std::optional<CatalogFormat> format;
+  } cases[] = {
+      {"a.json", CatalogFormat::Json}, {"A.HTML", CatalogFormat::Html},
+      {"dir.json/a.htm", CatalogFormat::Html}, {"a.tsv", CatalogFormat::Tsv},
+      {"a.TSV", CatalogFormat::Tsv},   {"catalogue", std::nullopt},
+      {"x.pdf", std::nullopt},         {"dir.tsv/catalogue", std::nullopt},
+      {"a.tsv.txt", std::nullopt},     {"a.", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CatalogFormatFor(c.name), c.format) << c.name;
+  EXPECT_EQ(CatalogFormatNamed("JSON"), CatalogFormat::Json);
+  EXPECT_EQ(CatalogFormatNamed("pdf"), std::nullopt);
+}
+
+// Whether `text` holds a CJK ideograph.
+bool HasChinese(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    char32_t c = 0;
+    const size_t length = DecodeUtf8(text, at, c);
+    if (length > 0 && c >= 0x4E00 && c <= 0x9FFF) return true;
+    at += std::max<size_t>(length, 1);
+  }
+  return false;
+}
+
+TEST(CatalogFormats, TheIndexShowsEveryDiscAndNameSafelyInTheRunsLanguage) {
   TempTree tree;
   MakeSource(tree);
-  const std::string html = CatalogText(Build(tree, true), CatalogFormat::Html);
-  EXPECT_EQ(html.find("<script"), std::string::npos);
-  EXPECT_EQ(html.find("http"), std::string::npos);  // nothing fetched from the net
-  for (const char* id : {"id=\"disc-0001\"", "id=\"disc-0002\"", "id=\"disc-0003\"", "id=\"disc-none\""}) {
-    EXPECT_NE(html.find(id), std::string::npos) << id;
-  }
-  EXPECT_NE(html.find(QuotedHtml), std::string::npos);
-  EXPECT_NE(html.find("Too big for any disc"), std::string::npos);
-  EXPECT_NE(html.find("width:95.8%"), std::string::npos);  // disc 2's fill bar
+  const Catalog catalog = Build(tree, true);
+  const struct {
+    Language language;
+    std::vector<std::string> texts;  // each in the index
+  } cases[] = {
+      {Language::English,
+       {"<html lang=\"en\">", "Catalogue of <span", "Too big for any disc", "On no disc",
+        "Path on the disc", "Modified (UTC)", "3 discs", "SHA-256 checksums", "Disc 0002"}},
+      {Language::Chinese,
+       {"<html lang=\"zh-CN\">", "</span> 的目录清单", "放不进任何一张光盘", "不在任何光盘上",
+        "盘上路径", "修改时间（UTC）", "3 张光盘", "附 SHA-256 校验和", "光盘 0002"}},
+  };
+  for (const auto& c : cases) {
+    const InLanguage language(c.language);
+    const std::string html = CatalogText(catalog, CatalogFormat::Html);
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_EQ(html.find("http"), std::string::npos);  // nothing fetched from the net
+    for (const char* id :
+         {"id=\"disc-0001\"", "id=\"disc-0002\"", "id=\"disc-0003\"", "id=\"disc-none\""}) {
+      EXPECT_NE(html.find(id), std::string::npos) << id;
+    }
+    for (const std::string& text : c.texts) EXPECT_NE(html.find(text), std::string::npos) << text;
+    EXPECT_NE(html.find(QuotedHtml), std::string::npos);
+    EXPECT_NE(html.find("width:95.8%"), std::string::npos);  // disc 2's fill bar
 #ifndef _WIN32
-  EXPECT_NE(html.find("中文文件.txt"), std::string::npos);
-  EXPECT_NE(html.find("tab\\tand\\\\back"), std::string::npos);
-  EXPECT_NE(html.find("bad\\xFF\\xFE name.txt"), std::string::npos);  // still valid UTF-8
+    EXPECT_NE(html.find("中文文件.txt"), std::string::npos);
+    EXPECT_NE(html.find("tab\\tand\\\\back"), std::string::npos);
+    EXPECT_NE(html.find("bad\\xFF\\xFE name.txt"), std::string::npos);  // still valid UTF-8
+    EXPECT_NE(html.find("odd link <i>\u2192 ../a\\tb\\\\c\\xFF d</i><td>" +
+                        (c.language == Language::English ? std::string("link")
+                                                         : std::string("链接"))),
+              std::string::npos);
 #endif
+    if (c.language == Language::English) {
+      std::string shown = html;
+      for (size_t at; (at = shown.find("中文文件")) != std::string::npos;) shown.erase(at, 12);
+      EXPECT_FALSE(HasChinese(shown));
+    }
+  }
 }
 
 TEST(FindInCatalog, MatchesPathsAndNames) {
@@ -416,7 +575,8 @@ TEST(FindInCatalog, MatchesPathsAndNames) {
       {"100%", {"1:Photos/2019/100%.jpg"}},
       {"Docs", {"2:Docs/report.TXT", "2:" + Escaped
 #ifndef _WIN32
-                , "2:Docs/bad\xff\xfe name.txt", "2:Docs/link to report", "2:Docs/中文文件.txt"
+                , "2:Docs/bad\xff\xfe name.txt", "2:Docs/link to report", "2:Docs/odd link",
+                "2:Docs/中文文件.txt"
 #endif
                }},
       {"[unclosed", {}},
@@ -451,7 +611,7 @@ class VerifyTest : public ::testing::Test {
       if (file.disc == 2) disc_->Write(file.path, file.contents);
     }
 #ifndef _WIN32
-    disc_->Link("Docs/link to report", "report.TXT");
+    for (const auto& [path, target] : Links()) disc_->Link(path, target);
 #endif
   }
 
@@ -475,34 +635,103 @@ TEST_F(VerifyTest, AGoodCopyMatches) {
   EXPECT_TRUE(result.problems.empty());
 }
 
+std::string Visible(std::string_view text) {
+  std::string shown;
+  AppendVisible(shown, text);
+  return shown;
+}
+
+// Each difference, as the check's report names it.
 TEST_F(VerifyTest, EachDifferenceIsNamed) {
-  using Kind = VerifyProblem::Kind;
+  const InLanguage english(Language::English);
+  const auto replace = [](const TempTree& disc, const std::string& path) {
+    std::filesystem::remove_all(std::filesystem::path(disc.Path(path)));
+  };
   struct Case {
     std::string name;
     std::function<void(const TempTree&)> change;
-    VerifyProblem problem;
+    std::vector<std::string> report;  // without the verdict
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"one byte changed, same size",
        [](const TempTree& disc) { disc.Write("Docs/report.TXT", "the rePort"); },
-       {Kind::Contents, "Docs/report.TXT", 10, 10, {}}},
-      {"a file missing",
-       [](const TempTree& disc) { std::remove(disc.Path(Quoted).c_str()); },
-       {Kind::Missing, Quoted, 6, 0, {}}},
+       {"contents differ: Docs/report.TXT"}},
+      {"a file missing", [&](const TempTree& disc) { replace(disc, Quoted); },
+       {"missing: " + Quoted}},
       {"a file more", [](const TempTree& disc) { disc.Write("Docs/new one", "12345"); },
-       {Kind::Extra, "Docs/new one", 0, 5, {}}},
+       {"extra: Docs/new one"}},
       {"a size changed", [](const TempTree& disc) { disc.Write(Escaped, "escapes!"); },
-       {Kind::Size, Escaped, 7, 8, {}}},
+       {"size differs: " + Visible(Escaped) + " (7 bytes expected, 8 found)"}},
+#ifndef _WIN32
+      {"a link retargeted",
+       [&](const TempTree& disc) {
+         replace(disc, "Docs/link to report");
+         disc.Link("Docs/link to report", "../Photos");
+       },
+       {"link target differs: Docs/link to report (report.TXT expected, ../Photos found)"}},
+      {"an odd link retargeted",
+       [&](const TempTree& disc) {
+         replace(disc, "Docs/odd link");
+         disc.Link("Docs/odd link", "../a\\b\\c\xff d");
+       },
+       // As typed: the backslashes stay single, the tab and the stray byte are spelt out.
+       {"link target differs: Docs/odd link (../a\\tb\\c\\xFF d expected, ../a\\b\\c\\xFF d "
+        "found)"}},
+      {"a link replaced by an empty file",
+       [&](const TempTree& disc) {
+         replace(disc, "Docs/link to report");
+         disc.Write("Docs/link to report", "");
+       },
+       {"kind differs: Docs/link to report (a link in the catalogue, a file on the disc)"}},
+      {"a link replaced by a folder",
+       [&](const TempTree& disc) {
+         replace(disc, "Docs/link to report");
+         disc.Folder("Docs/link to report");
+       },
+       {"kind differs: Docs/link to report (a link in the catalogue, a folder on the disc)"}},
+      {"a file replaced by a link",
+       [&](const TempTree& disc) {
+         replace(disc, "Docs/report.TXT");
+         disc.Link("Docs/report.TXT", "../elsewhere/report.TXT");
+       },
+       {"kind differs: Docs/report.TXT (a file in the catalogue, a link on the disc)"}},
+      {"a folder replaced by a link",
+       [&](const TempTree& disc) {
+         replace(disc, "Photos/2020");
+         disc.Link("Photos/2020", "/tmp");
+       },
+       {"kind differs: Photos/2020 (a folder in the catalogue, a link on the disc)",
+        "missing: " + Quoted}},
+      {"a link more", [](const TempTree& disc) { disc.Link("Docs/new link", "report.TXT"); },
+       {"extra: Docs/new link"}},
+#endif
   };
   for (const Case& c : cases) {
     MakeDisc();  // a fresh copy each time
     c.change(*disc_);
     const VerifyResult result = Verify(catalog_);
     EXPECT_FALSE(result.Matches()) << c.name;
-    ASSERT_EQ(result.problems.size(), 1u) << c.name;
-    EXPECT_EQ(result.problems[0], c.problem) << c.name;
+    std::vector<std::string> report = VerifyReport(result);
+    report.pop_back();
+    EXPECT_EQ(report, c.report) << c.name;
   }
 }
+
+#ifndef _WIN32
+// Such a catalogue has each link as an empty file: a disc that keeps the link still matches it.
+TEST_F(VerifyTest, ACatalogueFromBeforeLinksTakesThemForEmptyFiles) {
+  Catalog old = catalog_;
+  old.linksKnown = false;
+  for (CatalogEntry& entry : old.entries) {
+    if (!entry.isLink) continue;
+    entry.isLink = false;
+    entry.linkTarget.clear();
+    entry.sha256 = EmptySha;
+  }
+  const VerifyResult result = Verify(old);
+  EXPECT_TRUE(result.Matches()) << VerifyReport(result).front();
+}
+#endif
 
 TEST_F(VerifyTest, WithoutChecksumsOnlySizesAreCompared) {
   disc_->Write("Docs/report.TXT", "the rePort");
@@ -514,6 +743,7 @@ TEST_F(VerifyTest, WithoutChecksumsOnlySizesAreCompared) {
 }
 
 TEST_F(VerifyTest, AStoppedCheckHandsOutNothingAndAnUnknownDiscIsAnError) {
+  const InLanguage english(Language::English);
   std::stop_source stop;
   stop.request_stop();
   VerifyOptions options;
@@ -533,7 +763,7 @@ TEST_F(VerifyTest, AFileThatCannotBeReadIsNamed) {
   class Scratched : public DiscReader {
    public:
     explicit Scratched(std::string root) : folder_(std::move(root)) {}
-    std::vector<DiscFile> Files() override { return folder_.Files(); }
+    std::vector<DiscFile> Entries() override { return folder_.Entries(); }
     void Read(const std::string& path,
               const std::function<void(std::span<const std::byte>)>& sink) override {
       if (path == "Docs/report.TXT") throw std::runtime_error("Cannot read \"" + path + "\".");

@@ -1,6 +1,6 @@
 // Writes the HTML index of a small awkward tree, for the headless browser to draw: two discs
-// nearly full, names with quotes, markup, Chinese and bytes that are not UTF-8, a split folder,
-// an entry on no disc and one too big for any.
+// nearly full, names with quotes, markup, Chinese and bytes that are not UTF-8, a link, a split
+// folder, an entry on no disc and one too big for any; in the run's language.
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     tree.File("Backup.img", 6200 * MiB);
     tree.File("desktop.ini", 282);
     tree.Folder("Documents/Empty folder");
+    tree.Link("Photos/2019/latest.jpg", "Beach day 002.jpg");
 
     const std::vector<discsplit::CatalogRoot> roots = {
         {"Photos/2019", 1}, {"Music", 1}, {"Photos/2020", 2}, {"Documents", 2}, {"Backup.img", 0}};

@@ -56,6 +56,9 @@ std::string TextFor(std::string_view chinese, std::string_view disambiguation,
 
 std::string Header(Column column) { return SystemText(ColumnHeader(column)); }
 
+// A path in a message: as the user would type it, in quotes.
+std::string Quoted(std::string_view path) { return "\"" + ShownPath(path) + "\""; }
+
 // Every command's settings; each command reads the ones its options set.
 struct Options {
   std::string dir;                    // the first operand
@@ -69,6 +72,7 @@ struct Options {
   bool strategyGiven = false;
   bool splitOversize = false;
   std::optional<std::string> out;  // a file or a folder to write to
+  std::optional<CatalogFormat> format;
   bool checksums = false;
   std::optional<int32_t> disc;
   bool pathLists = false;
@@ -140,8 +144,16 @@ constexpr OptionSpec FollowLinksOption{
 Problem StoreMedium(Options& options, const std::string& value, bool byName) {
   if (options.medium) return Text("%1 和 %2 只能给出一个，且只能一次", {"--medium", "--capacity"});
   if (value.empty()) return Text("%1 需要一个值", {byName ? "--medium" : "--capacity"});
+  if (byName) {
+    options.medium = FindMedium(value);
+    if (options.medium) return std::nullopt;
+    std::string names;
+    for (const std::string_view name : MediumNames()) names += (names.empty() ? "" : ", ") + std::string(name);
+    return Text("未知的光盘 '%1'：可用 %2；别的容量用 %3 给出",
+                {ShownPath(value), names, "--capacity SIZE"});
+  }
   try {
-    options.medium = byName ? MediumByName(value) : CustomMedium(value);
+    options.medium = CustomMedium(value);
   } catch (const MediumError& error) {
     return SystemText(error.what());
   }
@@ -165,7 +177,7 @@ Problem StorePack(Options& options, const std::string& value) {
   } else if (value == "in-order") {
     options.strategy = PackStrategy::InOrder;
   } else {
-    return Text("未知的分配方式 '%1'：可用 largest-first、fewest 或 in-order", {ShownName(value)});
+    return Text("未知的分配方式 '%1'：可用 largest-first、fewest 或 in-order", {ShownPath(value)});
   }
   options.strategyGiven = true;
   return std::nullopt;
@@ -179,7 +191,7 @@ constexpr OptionSpec MediumOption{
     StoreMediumName};
 constexpr OptionSpec CapacityOption{
     "--capacity", "SIZE",
-    "容量为 SIZE 字节的真实光盘：700M、4.7G、23.3GiB\n"
+    "容量为 SIZE 字节的真实光盘：700M、4.7G、23.3GiB，至多 1TiB\n"
     "（K M G T 为 1000 的幂，KiB MiB GiB TiB 为 1024 的幂）",
     StoreCapacity};
 constexpr OptionSpec PackOption{
@@ -212,6 +224,13 @@ Problem StoreDisc(Options& options, const std::string& value) {
   return std::nullopt;
 }
 
+Problem StoreFormat(Options& options, const std::string& value) {
+  if (options.format) return Text("%1 给出了两次", {"--format"});
+  options.format = CatalogFormatNamed(value);
+  if (!options.format) return Text("未知的格式 '%1'：可用 tsv、json 或 html", {ShownPath(value)});
+  return std::nullopt;
+}
+
 constexpr OptionSpec ImagesOutOption{
     "--out", "OUTDIR",
     "映像写到目录 OUTDIR（不存在时新建，不能在 DIR 之内）：名称-0001.iso、名称-0002.iso……",
@@ -224,10 +243,14 @@ constexpr OptionSpec PathListsOption{
 constexpr OptionSpec CatalogOutOption{
     "--out", "FILE",
     "写到 FILE：扩展名 .tsv 为每个文件一行的表，.json 为整个目录清单，\n"
-    ".html 为可在浏览器中打开的索引",
+    ".html 为可在浏览器中打开的索引；别的扩展名须给出 --format",
     StoreOut};
+constexpr OptionSpec FormatOption{
+    "--format", "FORMAT", "tsv、json 或 html，不论 FILE 的扩展名", StoreFormat};
 constexpr OptionSpec ChecksumsOption{
-    "--checksums", "", "同时计算每个文件的 SHA-256（多线程），以便日后校验内容",
+    "--checksums", "",
+    "同时计算光盘上每个文件的 SHA-256（多线程），以便日后校验内容；\n"
+    "不在任何光盘上的文件不计算",
     StoreFlag<&Options::checksums>};
 constexpr OptionSpec DiscOption{
     "--disc", "N",
@@ -246,9 +269,9 @@ constexpr std::array PlanCommandOptions{MediumOption, CapacityOption,      PackO
                                         SplitOversizeOption, ScriptOption, TsvOption,
                                         JsonOption, FollowLinksOption};
 
-constexpr std::array CatalogCommandOptions{CatalogOutOption, ChecksumsOption, MediumOption,
-                                           CapacityOption,   PackOption,      SplitOversizeOption,
-                                           FollowLinksOption};
+constexpr std::array CatalogCommandOptions{CatalogOutOption, FormatOption,      ChecksumsOption,
+                                           MediumOption,     CapacityOption,    PackOption,
+                                           SplitOversizeOption, FollowLinksOption};
 constexpr std::array<OptionSpec, 0> FindCommandOptions{};
 constexpr std::array ImagesCommandOptions{ImagesOutOption,     PathListsOption, MediumOption,
                                           CapacityOption,      PackOption,
@@ -320,7 +343,7 @@ Problem ParseOptions(const CommandSpec& command, std::span<const std::string> ar
     const size_t equals = arg.starts_with("--") ? arg.find('=') : std::string::npos;
     const std::string_view name = std::string_view(arg).substr(0, equals);
     const OptionSpec* option = FindOption(command, name);
-    if (option == nullptr) return Text("未知选项 '%1'", {ShownName(name)});
+    if (option == nullptr) return Text("未知选项 '%1'", {ShownPath(name)});
     std::string value;
     if (option->value.empty()) {
       if (equals != std::string::npos) return Text("%1 不带值", {name});
@@ -332,6 +355,11 @@ Problem ParseOptions(const CommandSpec& command, std::span<const std::string> ar
     if (Problem problem = option->store(options, value)) return problem;
   }
   if (!command.required.empty() && !options.out) return Text("需要给出 %1", {command.required});
+  // A catalogue written in a format its name does not say would be read as something else.
+  if (command.name == "catalog" && !options.format && !CatalogFormatFor(*options.out)) {
+    return Text("从 %1 的扩展名看不出格式：请用 .tsv、.json 或 .html，或给出 %2",
+                {Quoted(*options.out), "--format"});
+  }
   if (options.tsv && options.json) return Text("%1 和 %2 只能给出一个", {"--tsv", "--json"});
   const size_t wanted = OperandCount(command);
   if (wanted == 1) {
@@ -397,7 +425,6 @@ std::string CommandUsage(const CommandSpec& command) {
   return usage;
 }
 
-std::string Quoted(std::string_view path) { return "\"" + ShownName(path) + "\""; }
 
 // A folder that is missing, not a folder or cannot be opened is a failure, not an empty listing:
 // a plan of nothing would be reported as success.
@@ -409,7 +436,7 @@ void CheckFolder(const std::string& dir) {
   const FolderSearch search(dir);
   if (!search.IsOpen()) {
     throw std::runtime_error(
-        Text("无法读取目录 %1：%2", {Quoted(dir), SystemErrorMessage(search.Error())}));
+        Text("无法读取目录 %1：%2", {Quoted(dir), ErrorReason(search.Error())}));
   }
 }
 
@@ -422,7 +449,7 @@ void WarnIncomplete(const std::string& dir, const SurveyReport& report, std::ost
   const size_t named = std::min(report.problems.size(), ProblemsNamed);
   for (size_t i = 0; i < named; ++i) {
     const SurveyReport::Problem& problem = report.problems[i];
-    err << "  " << ShownName(problem.path) << ": " << SystemErrorMessage(problem.error) << '\n';
+    err << "  " << SystemText(ShownPath(problem.path) + ": " + ErrorReason(problem.error)) << '\n';
   }
   const int64_t unnamed = report.unreadable - static_cast<int64_t>(named);
   if (unnamed > 0) err << "  " << Text("……另有 %1 项", {std::to_string(unnamed)}) << '\n';
@@ -752,7 +779,7 @@ int RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
     WritePlanTable(table, output);
     WriteDiscSummary(table, plan, output);
     if (options.scriptFile) {
-      output.Line() += Text("脚本已保存到 %1", {ShownName(*options.scriptFile)});
+      output.Line() += Text("脚本已保存到 %1", {ShownPath(*options.scriptFile)});
       output.EndLine();
     }
   }
@@ -842,20 +869,29 @@ int RunCatalog(const Options& options, std::ostream& out, std::ostream& err) {
   if (line) line->Clear();
   if (!build || SignalStop::Caught() != 0) return Signalled(err);
   if (!build->report.Complete()) WarnIncomplete(options.dir, build->report, err);
-  for (const std::string& unhashed : build->unhashed) {
-    err << ProgramName << ": " << SystemText(unhashed) << '\n';
-  }
+  // Already in the system's text, as every failure's message is.
+  for (const std::string& unhashed : build->unhashed) err << ProgramName << ": " << unhashed << '\n';
   const Catalog& catalog = build->catalog;
-  SaveCatalog(catalog, *options.out);
+  SaveCatalog(catalog, *options.out, options.format);
   int64_t files = 0;
-  for (const CatalogEntry& entry : catalog.entries) files += entry.isFolder ? 0 : 1;
+  int64_t filesOnNoDisc = 0;
+  for (const CatalogEntry& entry : catalog.entries) {
+    if (entry.isFolder) continue;
+    ++files;
+    if (entry.disc == 0 && !entry.isLink) ++filesOnNoDisc;
+  }
   OutputBuffer output(out);
   if (SignalStop::Caught() != 0) return Signalled(err);  // the catalogue is whole: it stays
   output.Line() += TextFor("目录清单已保存到 %1：%2 个文件，%3 张光盘",
                            planned.plan.discCount == 1 ? "one" : "many",
-                           {ShownName(*options.out), std::to_string(files),
+                           {ShownPath(*options.out), std::to_string(files),
                             std::to_string(planned.plan.discCount)});
   output.EndLine();
+  if (options.checksums && filesOnNoDisc > 0) {
+    output.Line() += TextFor("不在任何光盘上的 %1 个文件没有计算校验和",
+                             filesOnNoDisc == 1 ? "one" : "many", {std::to_string(filesOnNoDisc)});
+    output.EndLine();
+  }
   output.Finish();
   return ExitDone;
 }
@@ -904,7 +940,7 @@ int RunImages(const Options& options, std::ostream& out, std::ostream& err) {
     const std::string script = WritePlannedPathLists(images, options.dir, *options.out);
     output.Line() += TextFor("已写出 %1 张盘的路径清单和脚本 %2",
                              images.size() == 1 ? "one" : "many",
-                             {std::to_string(images.size()), ShownName(script)});
+                             {std::to_string(images.size()), ShownPath(script)});
     output.EndLine();
     output.Finish();
     return ExitDone;
@@ -933,7 +969,7 @@ int RunImages(const Options& options, std::ostream& out, std::ostream& err) {
   if (made.stopped || SignalStop::Caught() != 0) return Signalled(err);
   for (const std::string& file : made.overMedium) {
     err << ProgramName << ": "
-        << Text("警告：%1 比光盘 %2 大；请用 --medium 为真实光盘规划", {ShownName(file), planned.plan.medium.name})
+        << Text("警告：%1 比光盘 %2 大；请用 --medium 为真实光盘规划", {ShownPath(file), planned.plan.medium.name})
         << '\n';
   }
   return ExitDone;
@@ -995,7 +1031,7 @@ std::string CliUsage() {
     usage += left + Indented(CommandHelp(command), HelpColumn) + "\n";
   }
   usage += "\n" + Text("'%1 COMMAND --help' 列出一个命令的选项。", {ProgramName}) + "\n";
-  usage += Text("退出状态：0 完成（警告写到标准错误），1 失败，2 用法错误。") + "\n";
+  usage += Text("退出状态：0 完成（警告写到标准错误），1 失败，2 用法错误，130/143 被 Ctrl-C 或 SIGTERM 中断。") + "\n";
   return usage;
 }
 
@@ -1018,10 +1054,10 @@ int RunCli(std::span<const std::string> args, std::ostream& out, std::ostream& e
   if (args[0] == "--help" || args[0] == "-h") return answer(CliUsage());
   if (args[0] == "--version") {
     if (args.size() > 1) return badUsage(Text("%1 之后不能再有别的参数", {"--version"}));
-    return answer(std::string(ProgramName) + " " + Version + "\n");
+    return answer(VersionText(ProgramName));
   }
   const CommandSpec* command = FindCommand(args[0]);
-  if (command == nullptr) return badUsage(Text("未知命令 '%1'", {ShownName(args[0])}));
+  if (command == nullptr) return badUsage(Text("未知命令 '%1'", {ShownPath(args[0])}));
   const std::span<const std::string> rest = args.subspan(1);
   if (AsksForHelp(rest)) return answer(CommandUsage(*command));
   Options options;

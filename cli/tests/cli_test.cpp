@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "discsplit/catalog/catalog.h"
 #include "discsplit/cli/text_out.h"
 #include "discsplit/planning/move_script.h"
 #include "in_language.h"
@@ -79,8 +80,34 @@ TEST(CliUsageTest, BadUsageIsOneLineOnStderr) {
       {{"plan", "d", "--capacity="}, "--capacity needs a value"},
       {{"plan", "d", "--medium", "cd74", "--capacity", "700M"}, "one of --medium and --capacity, once"},
       {{"plan", "d", "--medium", "dvd+rw"},
-       "Unknown medium 'dvd+rw': use dvd, cd74, cd80, dvd+r, dvd-r, dvd+r-dl, dvd-r-dl, bd25, "
-       "bd50, bd100, bd128 or custom"},
+       "unknown medium 'dvd+rw': use dvd, cd74, cd80, dvd+r, dvd-r, dvd+r-dl, dvd-r-dl, bd25, "
+       "bd50, bd100, bd128, or give another capacity with --capacity SIZE"},
+      {{"catalog", "d", "--out", "c.tsv", "--medium=custom"},
+       "unknown medium 'custom': use dvd, cd74, cd80, dvd+r, dvd-r, dvd+r-dl, dvd-r-dl, bd25, "
+       "bd50, bd100, bd128, or give another capacity with --capacity SIZE"},
+      // Above what the packers take: refused before any work, naming the largest.
+      {{"plan", "d", "--capacity", "2T"},
+       "'2T' is not a valid capacity: it is too large (at most 1TiB, 1099511627776 bytes)"},
+      {{"plan", "d", "--capacity", "1099511627777"},
+       "'1099511627777' is not a valid capacity: it is too large (at most 1TiB, 1099511627776 "
+       "bytes)"},
+      {{"images", "d", "--out", "o", "--capacity", "9223372036854775807"},
+       "'9223372036854775807' is not a valid capacity: it is too large (at most 1TiB, "
+       "1099511627776 bytes)"},
+      {{"catalog", "d", "--out", "c.tsv", "--capacity", "99999999999999999999"},
+       "'99999999999999999999' is not a valid capacity: it is too large (at most 1TiB, "
+       "1099511627776 bytes)"},
+      // A catalogue's format is said by its name or by --format, never guessed.
+      {{"catalog", "d", "--out", "x.pdf"},
+       "the name \"x.pdf\" does not say a format: end it in .tsv, .json or .html, or give "
+       "--format"},
+      {{"catalog", "d", "--out", "catalogue"},
+       "the name \"catalogue\" does not say a format: end it in .tsv, .json or .html, or give "
+       "--format"},
+      {{"catalog", "d", "--out", "x.tsv", "--format", "pdf"},
+       "unknown format 'pdf': use tsv, json or html"},
+      {{"catalog", "d", "--out", "x", "--format=json", "--format=html"}, "--format given twice"},
+      {{"plan", "d", "--format", "json"}, "unknown option '--format'"},
       {{"plan", "d", "--capacity", "4,7G"},
        "'4,7G' is not a valid capacity: unknown unit ',7G' (use none for bytes, K, M, G, T for "
        "powers of 1000 or KiB, MiB, GiB, TiB for powers of 1024)"},
@@ -146,7 +173,9 @@ TEST(CliUsageTest, UsageNamesEveryCommandAndEachCommandItsOptions) {
 TEST(CliUsageTest, VersionIsTheProjects) {
   const Result result = RunWith({"--version"});
   EXPECT_EQ(result.code, ExitDone);
-  EXPECT_EQ(result.out, "discsplit-cli " DISCSPLIT_PROJECT_VERSION "\n");
+  EXPECT_EQ(result.out.substr(0, result.out.find('\n')),
+            "discsplit-cli " DISCSPLIT_PROJECT_VERSION);
+  EXPECT_NE(result.out.find("GPL-2.0-or-later"), std::string::npos);
 }
 
 TEST(CliUsageTest, DoubleDashEndsTheOptions) {
@@ -188,6 +217,18 @@ TEST(CliFolderTest, AFolderThatIsNotThereOrNotAFolderFails) {
       }
       EXPECT_EQ(out.str(), "");
     }
+  }
+}
+
+// A medium is named in any case, as the window shows it (CD80, DVD+R).
+TEST(CliPlanTest, MediumNamesInAnyCase) {
+  TempTree tree;
+  tree.Write("a", "x");
+  for (const auto& [given, name] : {std::pair<std::string, std::string>{"CD80", "cd80"},
+                                    {"DVD+R", "dvd+r"}, {"Bd25", "bd25"}, {"DVD", "dvd"}}) {
+    const Result json = RunWith({"plan", tree.Root(), "--medium", given, "--json"});
+    EXPECT_EQ(json.code, ExitDone) << given << ": " << json.err;
+    EXPECT_NE(json.out.find("\"medium\": \"" + name + "\""), std::string::npos) << json.out;
   }
 }
 
@@ -391,6 +432,20 @@ TEST(CliPlanTest, EmptyFolderStillOpensOneDisc) {
   EXPECT_EQ(lines[3], "   1        0        0  4589843  0.0 %");
   EXPECT_EQ(lines[4], "1 disc — the fewest possible");
   EXPECT_EQ(RunWith({"plan", tree.Root(), "--tsv"}).out, "");
+}
+
+// Only the classic plan opens a disc for nothing: any other packing or medium needs none.
+TEST(CliPlanTest, EmptyFolderNeedsNoDiscInOtherPlans) {
+  TempTree tree;
+  for (const std::vector<std::string>& choice :
+       {std::vector<std::string>{"--pack", "fewest"}, {"--pack", "in-order"}, {"--medium", "cd80"},
+        {"--split-oversize"}}) {
+    std::vector<std::string> args = {"plan", tree.Root()};
+    args.insert(args.end(), choice.begin(), choice.end());
+    const std::string out = RunWith(args).out;
+    EXPECT_NE(out.find("\n0 discs — the fewest possible\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("disc — "), std::string::npos) << out;
+  }
 }
 
 // The window reads sizes as 32-bit numbers and fails at 2147483648 KB; the command line has no
@@ -654,7 +709,8 @@ TEST(CliCatalogTest, CatalogFindAndVerifyWorkTogether) {
     const Result made = RunWith({"catalog", tree.Root(), "--capacity", "600K", "--checksums",
                              "--out", catalog});
     ASSERT_EQ(made.code, ExitDone) << made.err;
-    EXPECT_EQ(made.out, "Catalogue saved to " + catalog + ": 4 files, 2 discs\n");
+    EXPECT_EQ(made.out, "Catalogue saved to " + catalog +
+                            ": 4 files, 2 discs\nno checksum for the 1 file on no disc\n");
 
     const Result found = RunWith({"find", catalog, "*.TXT"});
     EXPECT_EQ(found.code, ExitDone);
@@ -685,6 +741,39 @@ TEST(CliCatalogTest, CatalogFindAndVerifyWorkTogether) {
     EXPECT_NE(bad.out.find("missing: a/deep/two 100%.txt\n"), std::string::npos) << bad.out;
     EXPECT_NE(bad.out.find("contents differ: a/one.txt\n"), std::string::npos) << bad.out;
     std::filesystem::remove(tree.Path("unused"));
+  }
+}
+
+// The format is the one the name says, or the one --format says whatever the name; only what a
+// disc holds gets a checksum.
+TEST(CliCatalogTest, TheFormatIsSaidByTheNameOrByFormat) {
+  TempTree tree;
+  MakeCatalogTree(tree);
+  TempTree out;
+  const struct {
+    std::string name;
+    std::vector<std::string> format;
+    std::string start;
+  } cases[] = {
+      {"c.tsv", {}, "disc\tpath\tsize\tmodified\tsha256\tlink\n"},
+      {"c.JSON", {}, "{\n  \"format\": \"discsplit catalogue\""},
+      {"c.htm", {}, "<!DOCTYPE html>"},
+      {"c.txt", {"--format", "json"}, "{\n  \"format\": \"discsplit catalogue\""},
+      {"c.tsv.html", {"--format=TSV"}, "disc\tpath"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"catalog", tree.Root(), "--capacity", "600K", "--checksums",
+                                     "--out", out.Path(c.name)};
+    args.insert(args.end(), c.format.begin(), c.format.end());
+    const Result made = RunWith(args);
+    ASSERT_EQ(made.code, ExitDone) << c.name << ": " << made.err;
+    EXPECT_EQ(ReadAll(out.Path(c.name)).rfind(c.start, 0), 0u) << c.name;
+    if (c.start.front() == '<') continue;
+    const Catalog catalog = ReadCatalog(out.Path(c.name));
+    for (const CatalogEntry& entry : catalog.entries) {
+      if (entry.isFolder) continue;
+      EXPECT_EQ(entry.sha256.empty(), entry.disc == 0) << c.name << ": " << entry.path;
+    }
   }
 }
 
@@ -792,6 +881,107 @@ TEST(CliImagesTest, ImagesAndPathListsHoldEveryDiscAndVerifyReadsThem) {
   for (const char* disc : {"0001", "0002"}) {
     const Result checked = RunWith({"verify", catalogue, out.Path("lists/" + name + "-" + disc + ".iso")});
     EXPECT_EQ(checked.code, ExitDone) << checked.out << checked.err;
+  }
+}
+
+}  // namespace
+}  // namespace discsplit
+
+namespace discsplit {
+namespace {
+
+// Makes an image of `folder` as a burner would, Rock Ridge and Joliet, named for disc 1.
+std::string Xorriso(const TempTree& out, const std::string& folder, const std::string& name) {
+  const std::string image = out.Path(name + "-0001.iso");
+  const int status = std::system(("xorriso -as mkisofs -R -J -o '" + image + "' '" + folder +
+                                  "' >/dev/null 2>&1")
+                                     .c_str());
+  EXPECT_EQ(status, 0) << image;
+  return image;
+}
+
+// A link is catalogued as a link with its target, and a check of any kind of disc sees it: a
+// copy in a folder, an image `images` made, an image xorriso made; each change to a link, or to
+// a file or folder made a link, is named.
+TEST(CliCatalogTest, LinksAreCataloguedAndCheckedOnEveryKindOfDisc) {
+  TempTree tree;
+  tree.Write("a/one.txt", std::string(3000, '1'));
+  tree.Write("a/sub/two.txt", "two");
+  tree.Link("a/to one", "one.txt");
+  tree.Link("a/to sub", "sub");
+  tree.Link("a/nowhere", "../gone");
+  TempTree out;
+  const std::string catalogue = out.Path("plan.tsv");
+  ASSERT_EQ(RunWith({"catalog", tree.Root(), "--checksums", "--out", catalogue}).code, ExitDone);
+  const std::string tsv = ReadAll(catalogue);
+  for (const char* row : {"\n1\ta/to one\t0\t", "\n1\ta/to sub\t0\t", "\n1\ta/nowhere\t0\t"}) {
+    EXPECT_NE(tsv.find(row), std::string::npos) << row << "\n" << tsv;
+  }
+  EXPECT_NE(tsv.find("\t\tone.txt\n"), std::string::npos) << tsv;
+  EXPECT_NE(tsv.find("\t\t../gone\n"), std::string::npos) << tsv;
+
+  // The disc as burned: disc 1 holds "a", links kept as links.
+  const auto copyDisc = [&](const std::string& name) {
+    const std::string disc = out.Path(name);
+    std::filesystem::create_directories(disc);
+    std::filesystem::copy(tree.Path("a"), disc + "/a",
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::copy_symlinks);
+    return disc;
+  };
+  const std::string good = copyDisc("0001");
+  std::filesystem::create_directories(out.Path("images"));
+  ASSERT_EQ(RunWith({"images", tree.Root(), "--out", out.Path("images")}).code, ExitDone);
+  const std::string name = std::filesystem::path(tree.Root()).filename().string();
+  for (const std::string& disc : {good, out.Path("images/" + name + "-0001.iso"),
+                                  Xorriso(out, good, "xorriso")}) {
+    const Result checked = RunWith({"verify", catalogue, disc});
+    EXPECT_EQ(checked.code, ExitDone) << disc << "\n" << checked.out;
+  }
+
+  const auto remake = [](const std::string& path, const std::function<void()>& make) {
+    std::filesystem::remove_all(path);
+    make();
+  };
+  const struct {
+    std::string name;
+    std::function<void(const std::string& disc)> change;
+    std::string line;
+  } cases[] = {
+      {"retargeted",
+       [&](const std::string& disc) {
+         remake(disc + "/a/to one", [&] { std::filesystem::create_symlink("sub/two.txt", disc + "/a/to one"); });
+       },
+       "link target differs: a/to one (one.txt expected, sub/two.txt found)"},
+      {"link made an empty file",
+       [&](const std::string& disc) {
+         remake(disc + "/a/to one", [&] { std::ofstream(disc + "/a/to one").flush(); });
+       },
+       "kind differs: a/to one (a link in the catalogue, a file on the disc)"},
+      {"link made a folder",
+       [&](const std::string& disc) {
+         remake(disc + "/a/to sub", [&] { std::filesystem::create_directory(disc + "/a/to sub"); });
+       },
+       "kind differs: a/to sub (a link in the catalogue, a folder on the disc)"},
+      {"file made a link",
+       [&](const std::string& disc) {
+         remake(disc + "/a/one.txt", [&] { std::filesystem::create_symlink("sub/two.txt", disc + "/a/one.txt"); });
+       },
+       "kind differs: a/one.txt (a file in the catalogue, a link on the disc)"},
+      {"folder made a link",
+       [&](const std::string& disc) {
+         remake(disc + "/a/sub", [&] { std::filesystem::create_symlink("/tmp", disc + "/a/sub"); });
+       },
+       "kind differs: a/sub (a folder in the catalogue, a link on the disc)"},
+  };
+  for (const auto& c : cases) {
+    const std::string disc = copyDisc("changed " + c.name + "/0001");
+    c.change(disc);
+    for (const std::string& checked : {disc, Xorriso(out, disc, c.name)}) {
+      const Result result = RunWith({"verify", catalogue, checked});
+      EXPECT_EQ(result.code, ExitFailed) << checked;
+      EXPECT_NE(result.out.find(c.line + "\n"), std::string::npos) << checked << "\n" << result.out;
+    }
   }
 }
 

@@ -13,31 +13,36 @@ namespace {
 struct EscapeCase {
   const char* label;
   std::string name;
-  std::string tsv;    // machine form: only the listed bytes change
-  std::string shown;  // terminal form
+  std::string tsv;      // machine form: only the listed bytes change
+  std::string shown;    // terminal form
+  std::string message;  // in a message: as typed, what a terminal acts on or cannot show spelt out
 };
 
 // A hex escape is followed by a character that is no hex digit, so it cannot swallow it.
 const EscapeCase EscapeCases[] = {
-    {"plain", "clip one.avi", "clip one.avi", "clip one.avi"},
-    {"empty", "", "", ""},
-    {"backslash", "a\\b", "a\\\\b", "a\\\\b"},
-    {"tab", "a\tb", "a\\tb", "a\\tb"},
-    {"newline", "a\nb", "a\\nb", "a\\nb"},
-    {"carriage return", "a\rb", "a\\x0Db", "a\\x0Db"},
-    {"control 0x01", "\x01-a", "\\x01-a", "\\x01-a"},
-    {"escape 0x1B", "\x1B[31mred", "\\x1B[31mred", "\\x1B[31mred"},
-    {"delete 0x7F", "a\x7F", "a\\x7F", "a\\x7F"},
-    {"blank, quotes, percent", "100% 'a' \"b\"", "100% 'a' \"b\"", "100% 'a' \"b\""},
-    {"CJK UTF-8", "文件 名.txt", "文件 名.txt", "文件 名.txt"},
-    {"four-byte UTF-8", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-    {"non-UTF-8 byte", "a\xFF-b", "a\xFF-b", "a\\xFF-b"},
-    {"GBK bytes", "\xD6\xD0", "\xD6\xD0", "\\xD6\\xD0"},
-    {"cut-off sequence", "\xE6\x96", "\xE6\x96", "\\xE6\\x96"},
-    {"overlong slash", "\xC0\xAF", "\xC0\xAF", "\\xC0\\xAF"},
-    {"surrogate", "\xED\xA0\x80", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
-    {"C1 control CSI", "\xC2\x9B[2J", "\xC2\x9B[2J", "\\xC2\\x9B[2J"},
-    {"right-to-left override", "a\xE2\x80\xAE-b", "a\xE2\x80\xAE-b", "a\\xE2\\x80\\xAE-b"},
+    {"plain", "clip one.avi", "clip one.avi", "clip one.avi", "clip one.avi"},
+    {"empty", "", "", "", ""},
+    {"backslash", "a\\b", "a\\\\b", "a\\\\b", "a\\b"},
+    {"Windows path", "Q:\\plan.bat", "Q:\\\\plan.bat", "Q:\\\\plan.bat", "Q:\\plan.bat"},
+    {"tab", "a\tb", "a\\tb", "a\\tb", "a\\tb"},
+    {"newline", "a\nb", "a\\nb", "a\\nb", "a\\nb"},
+    {"carriage return", "a\rb", "a\\x0Db", "a\\x0Db", "a\\x0Db"},
+    {"control 0x01", "\x01-a", "\\x01-a", "\\x01-a", "\\x01-a"},
+    {"escape 0x1B", "\x1B[31mred", "\\x1B[31mred", "\\x1B[31mred", "\\x1B[31mred"},
+    {"delete 0x7F", "a\x7F", "a\\x7F", "a\\x7F", "a\\x7F"},
+    {"blank, quotes, percent", "100% 'a' \"b\"", "100% 'a' \"b\"", "100% 'a' \"b\"",
+     "100% 'a' \"b\""},
+    {"CJK UTF-8", "文件 名.txt", "文件 名.txt", "文件 名.txt", "文件 名.txt"},
+    {"four-byte UTF-8", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80",
+     "\xF0\x9F\x98\x80"},
+    {"non-UTF-8 byte", "a\xFF-b", "a\xFF-b", "a\\xFF-b", "a\\xFF-b"},
+    {"GBK bytes", "\xD6\xD0", "\xD6\xD0", "\\xD6\\xD0", "\\xD6\\xD0"},
+    {"cut-off sequence", "\xE6\x96", "\xE6\x96", "\\xE6\\x96", "\\xE6\\x96"},
+    {"overlong slash", "\xC0\xAF", "\xC0\xAF", "\\xC0\\xAF", "\\xC0\\xAF"},
+    {"surrogate", "\xED\xA0\x80", "\xED\xA0\x80", "\\xED\\xA0\\x80", "\\xED\\xA0\\x80"},
+    {"C1 control CSI", "\xC2\x9B[2J", "\xC2\x9B[2J", "\\xC2\\x9B[2J", "\\xC2\\x9B[2J"},
+    {"right-to-left override", "a\xE2\x80\xAE-b", "a\xE2\x80\xAE-b", "a\\xE2\\x80\\xAE-b",
+     "a\\xE2\\x80\\xAE-b"},
 };
 
 class EscapeTest : public ::testing::TestWithParam<EscapeCase> {};
@@ -50,6 +55,12 @@ TEST_P(EscapeTest, TsvChangesOnlyTheListedBytes) {
 
 TEST_P(EscapeTest, ShownFormIsPrintableUtf8) {
   EXPECT_EQ(ShownName(GetParam().name), GetParam().shown);
+}
+
+TEST_P(EscapeTest, MessageFormKeepsTheNameAsTyped) {
+  std::string out = "kept|";
+  AppendVisible(out, GetParam().name);
+  EXPECT_EQ(out, "kept|" + GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, EscapeTest, ::testing::ValuesIn(EscapeCases),

@@ -3,6 +3,7 @@
 #define LIBISOFS_WITHOUT_LIBBURN
 #include <libisofs/libisofs.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -221,9 +222,9 @@ class TreeBuilder {
       IsoNode* folder = nullptr;
       const std::string above = "/" + ParentOf(link.disc);
       if (iso_tree_path_to_node(image_, above.c_str(), &folder) != 1 || iso_node_get_type(folder) != LIBISO_DIR)
-        throw ImageError(texts::ImageFailed(ToSystemPath(link.disc), LibisofsText(static_cast<int>(ISO_ERROR))));
+        throw ImageError(texts::ImageFailed(ShownSourcePath(link.disc), LibisofsText(static_cast<int>(ISO_ERROR))));
       const SourceState linkStat = LookUpSource(link.source, false);
-      if (linkStat.kind == SourceState::Kind::Missing) throw ImageError(texts::SourceUnreadable(ToSystemPath(link.source)));
+      if (linkStat.kind == SourceState::Kind::Missing) throw ImageError(texts::SourceUnreadable(ShownSourcePath(link.source)));
       AddNode(reinterpret_cast<IsoDir*>(folder), LeafOf(link.disc), link, linkStat);
     }
   }
@@ -241,7 +242,7 @@ class TreeBuilder {
       if (!follow) target = st;
     }
     check_.Add(place.source, target, follow);
-    if (!check_.unreadable.empty()) throw ImageError(texts::SourceUnreadable(ToSystemPath(check_.unreadable)));
+    if (!check_.unreadable.empty()) throw ImageError(texts::SourceUnreadable(ShownSourcePath(check_.unreadable)));
 
     IsoNode* node = nullptr;
     iso_tree_set_follow_symlinks(image_, follow ? 1 : 0);
@@ -252,15 +253,15 @@ class TreeBuilder {
       check_.tree = place;
       result = iso_tree_add_dir_rec(image_, reinterpret_cast<IsoDir*>(node), place.source.c_str());
     }
-    if (!check_.unreadable.empty()) throw ImageError(texts::SourceUnreadable(ToSystemPath(check_.unreadable)));
+    if (!check_.unreadable.empty()) throw ImageError(texts::SourceUnreadable(ShownSourcePath(check_.unreadable)));
     if (check_.stop.stop_requested()) return;
     if (result < 0) {
       DrainLibisofsMessages(check_.problems);
       if (!check_.problems.unreadFile.empty())
-        throw ImageError(texts::SourceUnreadable(ToSystemPath(check_.problems.unreadFile)));
+        throw ImageError(texts::SourceUnreadable(ShownSourcePath(check_.problems.unreadFile)));
       const std::string& problem = check_.problems.problem;
-      throw ImageError(texts::ImageFailed(ToSystemPath(place.disc),
-                                          problem.empty() ? LibisofsText(result) : ToSystemPath(problem)));
+      throw ImageError(texts::ImageFailed(ShownSourcePath(place.disc),
+                                          problem.empty() ? LibisofsText(result) : ShownSourcePath(problem)));
     }
   }
 
@@ -351,7 +352,7 @@ struct DiscImageStream::Impl {
     if (result < 0) {
       DrainLibisofsMessages(check.problems);
       const std::string& problem = check.problems.problem;
-      throw ImageError(texts::ImageFailed(target, problem.empty() ? LibisofsText(result) : ToSystemPath(problem)));
+      throw ImageError(texts::ImageFailed(target, problem.empty() ? LibisofsText(result) : ShownSourcePath(problem)));
     }
     source.reset(raw);
     size = source->get_size(source.get());
@@ -363,10 +364,10 @@ struct DiscImageStream::Impl {
     DrainLibisofsMessages(check.problems);
     for (const WatchedFile& file : check.files) {
       const std::string change = ChangeOf(file);
-      if (!change.empty()) return texts::SourceChanged(ToSystemPath(file.path), change);
+      if (!change.empty()) return texts::SourceChanged(ShownSourcePath(file.path), change);
     }
-    if (!check.problems.unreadFile.empty()) return texts::SourceUnreadable(ToSystemPath(check.problems.unreadFile));
-    if (!check.problems.problem.empty()) return texts::ImageFailed(target, ToSystemPath(check.problems.problem));
+    if (!check.problems.unreadFile.empty()) return texts::SourceUnreadable(ShownSourcePath(check.problems.unreadFile));
+    if (!check.problems.problem.empty()) return texts::ImageFailed(target, ShownSourcePath(check.problems.problem));
     return std::nullopt;
   }
 };

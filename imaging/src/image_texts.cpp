@@ -1,6 +1,5 @@
 #include "image_texts.h"
 
-#include "discsplit/platform/files.h"
 #include "discsplit/platform/language.h"
 
 namespace discsplit::imaging_detail::texts {
@@ -8,78 +7,74 @@ namespace {
 
 constexpr const char* Context = "DiscImage";
 
-// A text in the chosen language, in the system's text like the paths put into it (the ANSI
-// code page on Windows).
-std::string Shown(std::string_view chinese) { return SystemText(Tr(Context, chinese)); }
-
 // Whole megabytes, rounded up, so that the room asked for is never understated.
 std::string Megabytes(int64_t bytes) { return std::to_string((bytes + 999'999) / 1'000'000); }
 
 }  // namespace
 
 std::string LibisofsFailed(const std::string& detail) {
-  return Arg(Shown("无法启动映像库 libisofs：%1"), {detail});
+  return Arg(Tr(Context, "无法启动映像库 libisofs：%1"), {detail});
 }
 std::string BadDiscPath(const std::string& discPath) {
-  return Arg(Shown("光盘上的路径“%1”无效。"), {discPath});
+  return Arg(Tr(Context, "光盘上的路径“%1”无效。"), {discPath});
 }
 std::string DiscPathTwice(const std::string& discPath) {
-  return Arg(Shown("光盘上的“%1”出现了两次。"), {discPath});
+  return Arg(Tr(Context, "光盘上的“%1”出现了两次。"), {discPath});
 }
 std::string SourceUnreadable(const std::string& path) {
-  return Arg(Shown("无法读取“%1”，未生成映像。"), {path});
+  return Arg(Tr(Context, "无法读取“%1”，未生成映像。"), {path});
 }
 std::string NoRoom(const std::string& folder, int64_t neededBytes, int64_t freeBytes) {
-  return Arg(Shown("“%1”所在的磁盘空间不足：映像需要 %2 MB，只剩 %3 MB。"),
+  return Arg(Tr(Context, "“%1”所在的磁盘空间不足：映像需要 %2 MB，只剩 %3 MB。"),
              {folder, Megabytes(neededBytes), std::to_string(freeBytes / 1'000'000)});
 }
 std::string CannotWrite(const std::string& path, const std::string& reason) {
-  return Arg(Shown("无法写入“%1”：%2"), {path, reason});
+  return Arg(Tr(Context, "无法写入“%1”：%2"), {path, reason});
 }
 std::string ImageFailed(const std::string& path, const std::string& detail) {
-  return Arg(Shown("生成映像“%1”失败：%2"), {path, detail});
+  return Arg(Tr(Context, "生成映像“%1”失败：%2"), {path, detail});
 }
 std::string NotAnImage(const std::string& path, const std::string& detail) {
-  return Arg(Shown("无法读取光盘映像“%1”：%2"), {path, detail});
+  return Arg(Tr(Context, "无法读取光盘映像“%1”：%2"), {path, detail});
 }
 std::string NotOnImage(const std::string& path) {
-  return Arg(Shown("映像中没有文件“%1”。"), {path});
+  return Arg(Tr(Context, "映像中没有文件“%1”。"), {path});
 }
 std::string UnreadableOnImage(const std::string& path) {
-  return Arg(Shown("无法读取映像中的文件“%1”。"), {path});
+  return Arg(Tr(Context, "无法读取映像中的文件“%1”。"), {path});
 }
 std::string NewlineInPath(const std::string& path) {
-  return Arg(Shown("“%1”的名字中有换行符，路径列表写不下，未生成列表。"), {path});
+  return Arg(Tr(Context, "“%1”的名字中有换行符，路径列表写不下，未生成列表。"), {path});
 }
 
 std::string InsideChosenFolder(const std::string& outDir) {
-  return Arg(Shown("“%1”在所选目录之内；映像会被当成其中的项目。请选别处的目录。"), {outDir});
+  return Arg(Tr(Context, "“%1”在所选目录之内；映像会被当成其中的项目。请选别处的目录。"), {outDir});
 }
 std::string ImageNameTaken(const std::string& path) {
-  return Arg(Shown("“%1”已经存在；为免覆盖，没有生成映像。"), {path});
+  return Arg(Tr(Context, "“%1”已经存在；为免覆盖，没有生成映像。"), {path});
 }
 std::string NotAFolder(const std::string& path) {
-  return Arg(Shown("“%1”不是目录。"), {path});
+  return Arg(Tr(Context, "“%1”不是目录。"), {path});
 }
 
 std::string SourceChanged(const std::string& path, const std::string& how) {
-  return Arg(Shown("“%1”在读入映像期间%2，未生成映像。"), {path, how});
+  return Arg(Tr(Context, "“%1”在读入映像期间%2，未生成映像。"), {path, how});
 }
-std::string SourceShorter() { return Shown("变短了"); }
-std::string SourceLonger() { return Shown("变长了"); }
-std::string SourceReplaced() { return Shown("被另一个文件替换了"); }
-std::string SourceGone() { return Shown("不见了"); }
-std::string SourceUnreachable() { return Shown("变得无法访问"); }
-std::string SourceWritten() { return Shown("被改写了"); }
+std::string SourceShorter() { return Tr(Context, "变短了"); }
+std::string SourceLonger() { return Tr(Context, "变长了"); }
+std::string SourceReplaced() { return Tr(Context, "被另一个文件替换了"); }
+std::string SourceGone() { return Tr(Context, "不见了"); }
+std::string SourceUnreachable() { return Tr(Context, "变得无法访问"); }
+std::string SourceWritten() { return Tr(Context, "被改写了"); }
 
 std::string ListsInsideChosenFolder(const std::string& outDir) {
-  return Arg(Shown("“%1”在所选目录之内；路径清单会被当成其中的项目。请选别处的目录。"), {outDir});
+  return Arg(Tr(Context, "“%1”在所选目录之内；路径清单会被当成其中的项目。请选别处的目录。"), {outDir});
 }
 std::string ListNameTaken(const std::string& path) {
-  return Arg(Shown("“%1”已经存在；为免覆盖，没有写出路径清单。"), {path});
+  return Arg(Tr(Context, "“%1”已经存在；为免覆盖，没有写出路径清单。"), {path});
 }
 std::string CannotMakeFolder(const std::string& path, const std::string& reason) {
-  return Arg(Shown("无法建立目录“%1”：%2"), {path, reason});
+  return Arg(Tr(Context, "无法建立目录“%1”：%2"), {path, reason});
 }
 
 namespace {

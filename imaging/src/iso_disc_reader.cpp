@@ -94,18 +94,29 @@ struct IsoDiscReader::Impl {
     IsoNode* node = nullptr;
     while (iso_dir_iter_next(iter.get(), &node) == 1) {
       const std::string imagePath = imagePrefix + iso_node_get_name(node);
-      const std::string path = prefix + ToSystemName(iso_node_get_name(node));
-      if (path != imagePath) onImage[path] = imagePath;
+      DiscFile entry;
+      entry.path = prefix + ToSystemName(iso_node_get_name(node));
+      if (entry.path != imagePath) onImage[entry.path] = imagePath;
       switch (iso_node_get_type(node)) {
         case LIBISO_DIR:
-          Collect(reinterpret_cast<IsoDir*>(node), path + "/", imagePath + "/", out);
+          entry.kind = DiscEntryKind::Folder;
+          out.push_back(entry);
+          Collect(reinterpret_cast<IsoDir*>(node), entry.path + "/", imagePath + "/", out);
           break;
         case LIBISO_FILE:
-          out.push_back({path, static_cast<int64_t>(iso_file_get_size(reinterpret_cast<IsoFile*>(node)))});
+          entry.size = static_cast<int64_t>(iso_file_get_size(reinterpret_cast<IsoFile*>(node)));
+          out.push_back(std::move(entry));
           break;
-        case LIBISO_SYMLINK:
+        case LIBISO_SYMLINK: {
+          // Rock Ridge keeps a link as a link; without it there is none to see.
+          const char* target = iso_symlink_get_dest(reinterpret_cast<IsoSymlink*>(node));
+          entry.kind = DiscEntryKind::Link;
+          entry.linkTarget = target != nullptr ? target : "";
+          out.push_back(std::move(entry));
+          break;
+        }
         case LIBISO_SPECIAL:
-          out.push_back({path, 0});
+          out.push_back(std::move(entry));
           break;
         case LIBISO_BOOT:
           break;
@@ -153,11 +164,11 @@ IsoDiscReader::IsoDiscReader(const std::string& isoPath) : impl_(std::make_uniqu
 
 IsoDiscReader::~IsoDiscReader() = default;
 
-std::vector<DiscFile> IsoDiscReader::Files() {
-  std::vector<DiscFile> files;
+std::vector<DiscFile> IsoDiscReader::Entries() {
+  std::vector<DiscFile> entries;
   impl_->onImage.clear();
-  impl_->Collect(iso_image_get_root(impl_->image), "", "", files);
-  return files;
+  impl_->Collect(iso_image_get_root(impl_->image), "", "", entries);
+  return entries;
 }
 
 void IsoDiscReader::Read(const std::string& path,

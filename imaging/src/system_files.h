@@ -19,9 +19,10 @@ namespace discsplit::imaging_detail {
 // A system path (or name, or '/'-joined disc path) as libisofs takes it; empty when it is no
 // valid text of the system.
 [[nodiscard]] std::string ToLibisofsPath(const std::string& systemPath);
-// A libisofs path (or a text libisofs made of one) as the system shows it, for messages: on
-// Windows a character the code page has no form for shows as '?'.
-[[nodiscard]] std::string ToSystemPath(const std::string& libisofsPath);
+// A libisofs path (or a text of libisofs's naming one) as this layer's messages name it: on
+// POSIX as it is, like the system paths they name; on Windows in UTF-8, the messages' own
+// text, with '\' between names.
+[[nodiscard]] std::string ShownSourcePath(const std::string& libisofsPath);
 // A name from libisofs (UTF-8 on Windows) in the system's text, as its folder search lists
 // names: '?' for a character the code page has no form for.
 [[nodiscard]] std::string ToSystemName(const std::string& libisofsName);

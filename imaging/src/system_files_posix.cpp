@@ -27,7 +27,7 @@ int FdOf(intptr_t handle) { return static_cast<int>(handle); }
 }  // namespace
 
 std::string ToLibisofsPath(const std::string& systemPath) { return systemPath; }
-std::string ToSystemPath(const std::string& libisofsPath) { return libisofsPath; }
+std::string ShownSourcePath(const std::string& libisofsPath) { return libisofsPath; }
 std::string ToSystemName(const std::string& libisofsName) { return libisofsName; }
 
 SourceState LookUpSource(const std::string& path, bool followLinks) {

@@ -92,13 +92,10 @@ std::string ToLibisofsPath(const std::string& systemPath) {
   return utf8;
 }
 
-std::string ToSystemPath(const std::string& libisofsPath) {
-  std::wstring wide;
-  win32::Utf8ToWide(libisofsPath, wide);
-  std::replace(wide.begin(), wide.end(), L'/', L'\\');
-  std::string ansi;
-  win32::ToAnsi(wide, ansi);
-  return ansi;
+std::string ShownSourcePath(const std::string& libisofsPath) {
+  std::string shown = libisofsPath;  // UTF-8 already
+  std::replace(shown.begin(), shown.end(), '/', '\\');
+  return shown;
 }
 
 std::string ToSystemName(const std::string& libisofsName) {

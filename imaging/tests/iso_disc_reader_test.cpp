@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,64 @@ TEST(IsoDiscReader, PrefersRockRidgeThenJolietThenIsoNames) {
     });
     EXPECT_EQ(contents, "hello") << c.options;
   }
+}
+
+// What each entry is, as the reader lists it: kind, size and, for a link, its target.
+std::map<std::string, std::string> Kinds(DiscReader& reader) {
+  std::map<std::string, std::string> kinds;
+  for (const DiscFile& entry : reader.Entries()) {
+    switch (entry.kind) {
+      case DiscEntryKind::Folder: kinds[entry.path] = "folder"; break;
+      case DiscEntryKind::Link: kinds[entry.path] = "link to " + entry.linkTarget; break;
+      case DiscEntryKind::File: kinds[entry.path] = std::to_string(entry.size) + " bytes"; break;
+    }
+  }
+  return kinds;
+}
+
+// Rock Ridge keeps a link as a link, whoever made the image: the reader says where it leads,
+// reads it as empty, and lists it among the files. Joliet alone has no links.
+TEST(IsoDiscReader, ListsLinksWithTheirTargetsAndFolders) {
+  if (!testing::HaveXorriso()) GTEST_SKIP() << "xorriso is not installed (scripts/setup.sh installs it)";
+  TempTree tree;
+  tree.Write("disc/a/one.txt", "one");
+  tree.Link("disc/a/to one", "one.txt");
+  tree.Link("disc/a/to nowhere", "../gone/\xe5\x90\x8d");
+  tree.Link("disc/to a", "a");
+  const std::map<std::string, std::string> expected = {
+      {"a", "folder"},
+      {"a/one.txt", "3 bytes"},
+      {"a/to one", "link to one.txt"},
+      {"a/to nowhere", "link to ../gone/\xe5\x90\x8d"},
+      {"to a", "link to a"},
+  };
+  const std::string ours = tree.Path("ours.iso");
+  ASSERT_TRUE(WriteDiscImage({"V", IsoLevel::One, {{"a", tree.Path("disc/a")}, {"to a", tree.Path("disc/to a")}}},
+                             ours));
+  const std::string theirs = tree.Path("xorriso.iso");
+  const testing::CommandResult made = RunShell("xorriso -as mkisofs -R -J -o " + Quoted(theirs) +
+                                               " " + Quoted(tree.Path("disc")) + " 2>&1");
+  ASSERT_EQ(made.status, 0) << made.out;
+  for (const std::string& image : {ours, theirs}) {
+    IsoDiscReader reader(image);
+    EXPECT_EQ(Kinds(reader), expected) << image;
+    std::vector<std::string> files;
+    for (const DiscFile& file : reader.Files()) files.push_back(file.path);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"a/one.txt", "a/to nowhere", "a/to one", "to a"}));
+    std::string contents = "untouched";
+    reader.Read("a/to one", [&](std::span<const std::byte>) { contents = "read"; });
+    EXPECT_EQ(contents, "untouched");
+  }
+
+  const std::string joliet = tree.Path("joliet.iso");
+  ASSERT_EQ(RunShell("xorriso -as mkisofs --norock -J -o " + Quoted(joliet) + " " +
+                     Quoted(tree.Path("disc")) + " 2>&1")
+                .status,
+            0);
+  IsoDiscReader jolietReader(joliet);
+  EXPECT_EQ(Kinds(jolietReader),
+            (std::map<std::string, std::string>{{"a", "folder"}, {"a/one.txt", "3 bytes"}}));
 }
 
 TEST(IsoDiscReader, NamesWhatItCannotRead) {

@@ -99,8 +99,8 @@ TEST_F(PathListScriptRun, BurnsEachDiscInTurn) {
   const testing::CommandResult both =
       RunShell("printf '\\n' | sh " + Quoted(script_) + " burn stdio:/dev/null 2>&1");
   ASSERT_EQ(both.status, 0) << both.out;
-  EXPECT_EQ(both.out.find("for ALBUM_0001"), std::string::npos) << "a prompt for the first disc";
-  EXPECT_NE(both.out.find("for MIXED_0002"), std::string::npos) << "no prompt for the second disc";
+  EXPECT_EQ(both.out.find("（ALBUM_0001）"), std::string::npos) << "a prompt for the first disc";
+  EXPECT_NE(both.out.find("请放入一张空白光盘（MIXED_0002），然后按回车键。"), std::string::npos) << "no prompt for the second disc";
 
   const std::string one = out_.Path("second only.sh");
   const std::vector<PathListDisc> second = {{"0002.list", "unused.iso", "MIXED_0002", IsoLevel::One}};

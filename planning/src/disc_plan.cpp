@@ -9,6 +9,7 @@
 #include "discsplit/survey/entry_size.h"
 #include "discsplit/survey/folder_listing.h"
 #include "discsplit/platform/files.h"
+#include "discsplit/platform/language.h"
 
 namespace discsplit {
 namespace {
@@ -219,9 +220,10 @@ DiscPlan PackedPlan(EntryTable& table, const std::string& chosenDir, const PlanO
   request.Stop = options.stop;
   request.Progress = options.progress;
   const PackPlan packed = Pack(request);
-  plan.discCount = std::max(packed.DiscCount, 1);
+  // Only the classic fill opens a first disc for nothing; here an empty folder needs no disc.
+  plan.discCount = packed.DiscCount;
   plan.lowerBound = packed.LowerBound;
-  plan.proven = packed.Proven || (packed.DiscCount == 0 && plan.discCount == 1);
+  plan.proven = packed.Proven;
   plan.discs.resize(static_cast<size_t>(plan.discCount));
 
   std::vector<std::vector<ImageNode>> discImages(fitsImage ? plan.discs.size() : 0);
@@ -272,16 +274,16 @@ DiscPlan PackedPlan(EntryTable& table, const std::string& chosenDir, const PlanO
   CheckDiscFolders(table, plan.discCount, chosenDir);
   ScriptPlan script = BuildScriptPlan(ScriptFolder(chosenDir), plan.discCount, table);
   if (fitsImage) {
-    script.notes.push_back("Medium: " + options.medium.name + ", " +
-                           std::to_string(options.medium.Sectors()) +
-                           " sectors of 2048 bytes; each disc folder's image fits it when made as");
+    script.notes.push_back(
+        Arg(Tr("MoveScript", "介质：%1，%2 个 2048 字节的扇区；每个光盘目录的映像按以下方式制作时都能放下："),
+            {options.medium.name, std::to_string(options.medium.Sectors())}));
     script.notes.push_back("  xorriso -as mkisofs " + std::string(ImageOptions(IsoLevel::One)) +
                            " -o IMAGE DISC_FOLDER");
     for (size_t d = 0; d < plan.discs.size(); ++d) {
       if (plan.discs[d].level != IsoLevel::Three) continue;
-      script.notes.push_back("Disc " + DiscFolderName(static_cast<int32_t>(d + 1)) +
-                             " holds a file of 4 GiB or more: " +
-                             std::string(ImageOptions(IsoLevel::Three)));
+      script.notes.push_back(Arg(Tr("MoveScript", "光盘 %1 含有 4 GiB 或更大的文件：%2"),
+                                 {DiscFolderName(static_cast<int32_t>(d + 1)),
+                                  ImageOptions(IsoLevel::Three)}));
     }
   }
   plan.scriptLines = ScriptLines(options.flavour, script);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <limits>
+#include <optional>
 
 #include "discsplit/planning/iso_accounting.h"
 
@@ -30,9 +31,11 @@ constexpr std::array<Preset, 10> Presets{{
     {"bd128", 62500864},
 }};
 
-constexpr std::array<std::string_view, 12> Names{
+constexpr std::array<std::string_view, 11> Names{
     "dvd", "cd74", "cd80", "dvd+r", "dvd-r", "dvd+r-dl", "dvd-r-dl",
-    "bd25", "bd50", "bd100", "bd128", "custom"};
+    "bd25", "bd50", "bd100", "bd128"};
+
+static_assert(MaxCapacityBytes % (int64_t{1} << 40) == 0, "the largest capacity is named in TiB");
 
 constexpr int64_t ClassicDiscKB = 4589843;  // the planner's own DiscCapacityKB
 
@@ -45,6 +48,11 @@ std::string Text(std::string_view chinese, std::initializer_list<std::string_vie
 
 [[noreturn]] void Bad(std::string_view text, const std::string& why) {
   throw MediumError(Text("%1 不是有效的容量：%2", {Quoted(text), why}));
+}
+
+[[noreturn]] void TooLarge(std::string_view text) {
+  Bad(text, Text("太大（最大为 %1，即 %2 字节）", {std::to_string(MaxCapacityBytes >> 40) + "TiB",
+                                               std::to_string(MaxCapacityBytes)}));
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -89,15 +97,21 @@ int64_t UnitBytes(std::string_view suffix) {
 
 std::span<const std::string_view> MediumNames() { return Names; }
 
+std::optional<Medium> FindMedium(std::string_view name) {
+  if (EqualsNoCase(name, "dvd")) return Medium{"dvd", ClassicDiscKB * 1024, false};
+  for (const Preset& preset : Presets) {
+    if (EqualsNoCase(preset.name, name)) {
+      return Medium{std::string(preset.name), preset.sectors * SectorBytes, true};
+    }
+  }
+  return std::nullopt;
+}
+
 Medium MediumByName(std::string_view name) {
-  if (name == "dvd") return Medium{"dvd", ClassicDiscKB * 1024, false};
-  for (const Preset& preset : Presets)
-    if (preset.name == name) return Medium{std::string(name), preset.sectors * SectorBytes, true};
-  if (name == "custom")
-    throw MediumError(Text("光盘 'custom' 需要给出容量，例如 700M、4.7G 或 23.3GiB"));
+  if (std::optional<Medium> medium = FindMedium(name)) return *std::move(medium);
   std::string known;
-  for (size_t i = 0; i + 1 < Names.size(); ++i) known += (i == 0 ? "" : ", ") + std::string(Names[i]);
-  throw MediumError(Text("未知的光盘 %1：可用 %2 或 custom", {Quoted(name), known}));
+  for (const std::string_view real : Names) known += (known.empty() ? "" : ", ") + std::string(real);
+  throw MediumError(Text("未知的光盘 %1：可用 %2", {Quoted(name), known}));
 }
 
 int64_t ParseCapacity(std::string_view text) {
@@ -125,17 +139,17 @@ int64_t ParseCapacity(std::string_view text) {
   int64_t bytes = 0;
   for (char c : whole) {
     const int64_t digit = c - '0';
-    if (bytes > (Max - digit) / 10) Bad(text, Text("太大"));
+    if (bytes > (Max - digit) / 10) TooLarge(text);
     bytes = bytes * 10 + digit;
   }
-  if (bytes > Max / unit) Bad(text, Text("太大"));
+  if (bytes > Max / unit) TooLarge(text);
   bytes *= unit;
   // The fraction times the unit, rounded down, exactly and with no float: from the last digit
   // to the first, floor((digit × unit + carried) / 10) keeps the floor of the whole sum.
   int64_t fractionBytes = 0;
   for (size_t i = fraction.size(); i-- > 0;)
     fractionBytes = ((fraction[i] - '0') * unit + fractionBytes) / 10;
-  if (bytes > Max - fractionBytes) Bad(text, Text("太大"));
+  if (bytes > Max - fractionBytes) TooLarge(text);
   bytes += fractionBytes;
   if (bytes == 0) Bad(text, Text("必须大于 0 字节"));
   return bytes;
@@ -143,6 +157,7 @@ int64_t ParseCapacity(std::string_view text) {
 
 Medium CustomMedium(std::string_view text) {
   const int64_t bytes = ParseCapacity(text);
+  if (bytes > MaxCapacityBytes) TooLarge(text);
   const SectorCount least = DiscReserve() + 1;
   if (bytes / SectorBytes < least)
     Bad(text, Text("一张光盘至少要 %1 个扇区（%2 字节）",

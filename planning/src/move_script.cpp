@@ -1,6 +1,7 @@
 #include "discsplit/planning/move_script.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -50,12 +51,17 @@ int64_t DiscOfFolderName(std::string_view name) {
 
 namespace {
 
-[[noreturn]] void ThrowFolderTaken(const std::string& name) {
-  // The name is the system's text already; only the sentence around it is converted.
-  const std::string sentence =
-      Tr("MoveScript", "所选目录中已有名为“%1”的项目，可能已经分过盘。为免覆盖数据，未生成脚本。");
+// `sentence` with its %1 replaced by `name`: the name is the system's text already, so only
+// the sentence around it is converted.
+[[noreturn]] void ThrowPlanError(const std::string& sentence, const std::string& name) {
   const size_t at = sentence.find("%1");
   throw PlanError(SystemText(sentence.substr(0, at)) + name + SystemText(sentence.substr(at + 2)));
+}
+
+[[noreturn]] void ThrowFolderTaken(const std::string& name) {
+  ThrowPlanError(
+      Tr("MoveScript", "所选目录中已有名为“%1”的项目，可能已经分过盘。为免覆盖数据，未生成脚本。"),
+      name);
 }
 
 // Throws PlanError for the first row named like the folder of disc 1 to discCount or of one of
@@ -126,16 +132,43 @@ std::string_view PartParent(std::string_view name) {
   return slash == std::string_view::npos ? std::string_view() : name.substr(0, slash);
 }
 
-// Each (disc, parent folder) once, so a parent is made before the first part moved into it.
-class ParentsMade {
- public:
-  bool FirstTime(int32_t disc, std::string_view parent) {
-    return made_.insert({disc, std::string(parent)}).second;
+// The folders that parts of split folders leave, below the chosen folder: each part's parent and
+// every folder above it, once. In this order a folder comes before every folder inside it.
+std::vector<std::string> SplitFolders(const ScriptPlan& plan) {
+  std::set<std::string, std::less<>> folders;
+  for (const ScriptPlan::Move& move : plan.moves) {
+    // A folder already in brought the folders above it along.
+    for (std::string_view folder = PartParent(move.name);
+         !folder.empty() && folders.emplace(folder).second; folder = PartParent(folder)) {
+    }
   }
+  return {folders.begin(), folders.end()};
+}
 
- private:
-  std::set<std::pair<int32_t, std::string>> made_;
+// A folder inside a disc folder that parts are moved into.
+struct DiscSideFolder {
+  int32_t disc = 0;
+  std::string path;  // below the disc folder, '/' between the names
 };
+
+// Every level of each part's parent below its disc folder, once, a folder before those inside
+// it, in the order the moves first need them.
+std::vector<DiscSideFolder> DiscSideFolders(const ScriptPlan& plan) {
+  std::set<std::pair<int32_t, std::string_view>> seen;
+  std::vector<DiscSideFolder> folders;
+  for (const ScriptPlan::Move& move : plan.moves) {
+    const std::string_view parent = PartParent(move.name);
+    if (parent.empty()) continue;
+    for (size_t slash = parent.find('/');; slash = parent.find('/', slash + 1)) {
+      const std::string_view level = parent.substr(0, slash);
+      if (seen.insert({move.disc, level}).second) {
+        folders.push_back({move.disc, std::string(level)});
+      }
+      if (slash == std::string_view::npos) break;
+    }
+  }
+  return folders;
+}
 
 std::string BatchPath(std::string_view name) {
   std::string path(name);
@@ -143,14 +176,44 @@ std::string BatchPath(std::string_view name) {
   return path;
 }
 
+// `utf8` for echo inside a parenthesized block, in the system's text: the characters cmd acts on
+// are escaped, ")" above all, which would end the block.
+std::string BatchEchoText(std::string_view utf8) {
+  std::string escaped;
+  for (const char c : utf8) {
+    if (c == '%') {
+      escaped += '%';
+    } else if (std::string_view("^&|<>()").find(c) != std::string_view::npos) {
+      escaped += '^';
+    }
+    escaped += c;
+  }
+  return SystemText(escaped);
+}
+
+// "(…)" that writes `message` to standard error, its %1 being `path` (escaped for the script
+// already) in double quotes, and ends the script with status 1.
+std::string BatchStop(std::string_view message, const std::string& path) {
+  const size_t at = message.find("%1");
+  const std::string_view after = at == std::string_view::npos ? "" : message.substr(at + 2);
+  return "(>&2 echo " + BatchEchoText(message.substr(0, at)) + '"' + path + '"' +
+         BatchEchoText(after) + "& exit /b 1)";
+}
+
 std::vector<std::string> BatchLines(const ScriptPlan& plan) {
   std::string dir;  // chosenDir and one backslash, escaped, ready to put a name after
   AppendBatchEscaped(dir, plan.chosenDir);
   dir += '\\';
+  const std::string notAFolder = Tr("MoveScript", "discsplit：%1 不是目录，因此未移动任何项目。");
+  const std::vector<std::string> splitFolders = SplitFolders(plan);
+  const std::vector<DiscSideFolder> discSideFolders = DiscSideFolders(plan);
 
   std::vector<std::string> lines;
-  lines.reserve(plan.notes.size() + 2 * plan.discs.size() + plan.moves.size());
-  for (const std::string& note : plan.notes) lines.push_back("rem " + note);
+  lines.reserve(plan.notes.size() + 2 * plan.discs.size() + plan.moves.size() +
+                3 * splitFolders.size() + 2 * discSideFolders.size() + 1);
+  for (const std::string& note : plan.notes) {
+    AppendBatchEscaped(lines.emplace_back("rem "), SystemText(note));
+  }
   // Only without a folder are the disc folders named relative to where the script runs; a
   // relative folder line lands in whatever folder the script is started from, and the moves
   // then rename the entries onto one another.
@@ -163,24 +226,37 @@ std::vector<std::string> BatchLines(const ScriptPlan& plan) {
     }
   }
   // "md" fails on a file of that name and the script goes on; a move onto that file would
-  // then replace it. "\\*" finds at least "." in any folder and nothing under a file. A
-  // junction or a link to a folder passes: cmd has no test that tells them from a folder.
+  // then replace it. "\\*" finds at least "." in any folder and nothing under a file. Links are
+  // not looked for: the Windows listing walks junctions as folders, and synchronised folders
+  // (OneDrive) carry the same reparse attribute as a junction.
   if (!plan.moves.empty()) {
     for (const int32_t disc : plan.discs) {
       const std::string folder = discDir + DiscFolderName(disc);
-      lines.push_back("if not exist \"" + folder + "\\*\" (echo discsplit: \"" + folder +
-                      "\" is not a folder, so nothing was moved& exit /b 1)");
+      lines.push_back("if not exist \"" + folder + "\\*\" " + BatchStop(notAFolder, folder));
     }
   }
-  ParentsMade parents;
+  // A split folder may be gone after an earlier run emptied it; anything else in its place stops
+  // the script before anything moves.
+  for (const std::string& folder : splitFolders) {
+    std::string path = dir;
+    AppendBatchEscaped(path, BatchPath(folder));
+    lines.push_back("if exist \"" + path + "\" if not exist \"" + path + "\\*\" " +
+                    BatchStop(notAFolder, path));
+  }
+  // Each level on its own, all before the first move, so a file in the way stops the script
+  // before anything moves.
+  for (const DiscSideFolder& folder : discSideFolders) {
+    std::string path = dir + DiscFolderName(folder.disc) + '\\';
+    AppendBatchEscaped(path, BatchPath(folder.path));
+    lines.push_back("if not exist \"" + path + "\\*\" md \"" + path + '"');
+    lines.push_back("if not exist \"" + path + "\\*\" " + BatchStop(notAFolder, path));
+  }
   for (const ScriptPlan::Move& move : plan.moves) {
     const std::string_view parent = PartParent(move.name);
     std::string target = dir + DiscFolderName(move.disc);
     if (!parent.empty()) {
       target += '\\';
       AppendBatchEscaped(target, BatchPath(parent));
-      // md makes the folders on the way as well while command extensions are on (the default).
-      if (parents.FirstTime(move.disc, parent)) lines.push_back("md \"" + target + '"');
     }
     std::string& line = lines.emplace_back();
     line.reserve(dir.size() + target.size() + move.name.size() + 24);
@@ -191,6 +267,18 @@ std::vector<std::string> BatchLines(const ScriptPlan& plan) {
     line += target;
     line += '"';
   }
+  // Innermost first. rd without /s leaves a folder that still holds anything, but it would take
+  // a junction away whatever its target holds: a folder with the reparse attribute ("l" among
+  // the attributes for shows) stays.
+  for (auto folder = splitFolders.rbegin(); folder != splitFolders.rend(); ++folder) {
+    std::string path = dir;
+    AppendBatchEscaped(path, BatchPath(*folder));
+    lines.push_back("for %%A in (\"" + path + "\") do set \"discsplit_found=-%%~aA\"");
+    lines.push_back(
+        "if \"%discsplit_found:~1,1%\"==\"d\" if \"%discsplit_found:l=%\"==\"%discsplit_found%\" "
+        "rd \"" + path + "\" 2>nul");
+  }
+  if (!splitFolders.empty()) lines.push_back("set \"discsplit_found=\"");
   return lines;
 }
 
@@ -206,51 +294,62 @@ void AppendShellQuotedBody(std::string& out, std::string_view text) {
   }
 }
 
-std::vector<std::string> ShellLines(const ScriptPlan& plan) {
-  std::string absolute = plan.chosenDir;
-  if (!absolute.empty() && absolute.front() != '/') absolute = ExpandFileName(absolute);
-  // Run from anywhere else, a relative path would move another folder's entries.
-  if (!absolute.empty() && absolute.front() != '/') {
-    throw PlanError("The folder \"" + plan.chosenDir +
-                    "\" cannot be named by a full path (the working folder is gone?), so no "
-                    "script was made.");
+// `message` as a quoted printf format ending the line, its %1 taking printf's first argument.
+std::string ShellFormat(std::string_view message) {
+  std::string format = "'";
+  for (size_t i = 0; i < message.size(); ++i) {
+    const char c = message[i];
+    if (c == '%' && i + 1 < message.size() && message[i + 1] == '1') {
+      format += "%s";
+      ++i;
+    } else if (c == '%') {
+      format += "%%";
+    } else if (c == '\\') {
+      format += "\\\\";
+    } else if (c == '\'') {
+      format += "'\\''";
+    } else {
+      format += c;
+    }
   }
-  // The folder and one "/", quoted, ready to put a name after. Without a chosen folder (nothing
-  // listed) paths stay relative to where the script runs.
-  std::string dir;
-  AppendShellQuotedBody(dir, absolute);
-  if (!dir.empty() && dir.back() != '/') dir += '/';
+  format += "\\n'";
+  return format;
+}
 
-  std::vector<std::string> lines = {
-      "#!/bin/sh",
-      "# Made by discsplit: one folder a disc, every entry moved into its disc's folder.",
-      "# Never overwrites, stops at the first failure, and may be run again after a partial run.",
-  };
-  for (const std::string& note : plan.notes) lines.push_back("# " + note);
-  const std::vector<std::string> helpers = {
+std::string ShellComment(std::string_view chinese) { return "# " + Tr("MoveScript", chinese); }
+
+// The helpers every script defines, and those only a script that moves parts of split folders
+// needs.
+std::vector<std::string> ShellHelpers(bool split) {
+  const std::string linkStop = ShellFormat(
+      Tr("MoveScript", "discsplit：%1 是链接或不是目录，在移动任何项目之前已停止。"));
+  std::vector<std::string> helpers = {
       "",
-      "# move_entry SOURCE TARGET: TARGET is the full new path, never a folder to move into.",
+      ShellComment("move_entry 源 目标：目标是完整的新路径，而不是要移入的目录。"),
       "move_entry() {",
       "  if [ -e \"$2\" ] || [ -L \"$2\" ]; then",
       "    if [ ! -e \"$1\" ] && [ ! -L \"$1\" ]; then",
-      "      return 0  # moved by an earlier run",
+      "      return 0  " + ShellComment("上次运行已移动"),
       "    fi",
-      "    printf 'discsplit: %s already exists; nothing was overwritten\\n' \"$2\" >&2",
+      "    printf " +
+          ShellFormat(Tr("MoveScript", "discsplit：%1 已存在，未覆盖任何内容。")) +
+          " \"$2\" >&2",
       "    exit 1",
       "  fi",
       "  mv -- \"$1\" \"$2\" || exit 1",
       "}",
       "",
-      "# in_place FOLDER: stops unless FOLDER is still a folder of its own. A link put in its",
-      "# place since the plan was made would take the entries somewhere else.",
+      ShellComment("in_place 目录：除非该目录仍是真正的目录，否则停止；计划之后换上的链接会把项目带到"
+                   "别处。"),
       "in_place() {",
       "  if [ -L \"$1\" ] || [ ! -d \"$1\" ]; then",
-      "    printf 'discsplit: %s is a link or not a folder; stopped before moving anything\\n' \"$1\" >&2",
+      "    printf " + linkStop + " \"$1\" >&2",
       "    exit 1",
       "  fi",
       "}",
       "",
-      "# disc_folder FOLDER: makes the disc's folder, or finds it from an earlier run.",
+      ShellComment("disc_folder 目录：创建光盘目录或其中的一层目录，或找到上次运行创建的；它须是真正"
+                   "的目录。"),
       "disc_folder() {",
       "  if [ ! -e \"$1\" ] && [ ! -L \"$1\" ]; then",
       "    mkdir -- \"$1\" || exit 1",
@@ -259,8 +358,65 @@ std::vector<std::string> ShellLines(const ScriptPlan& plan) {
       "}",
       "",
   };
+  if (split) {
+    const std::vector<std::string> more = {
+        ShellComment("split_folder 目录：拆分目录的各部分从这里移出；只有上次运行已把它移空并删除时"
+                     "才可以不存在。"),
+        "split_folder() {",
+        "  if [ -e \"$1\" ] || [ -L \"$1\" ]; then",
+        "    in_place \"$1\"",
+        "  fi",
+        "}",
+        "",
+        ShellComment("remove_emptied 目录：删除移空的拆分目录；仍有内容的目录和链接保留。"),
+        "remove_emptied() {",
+        "  if [ -d \"$1\" ] && [ ! -L \"$1\" ] && [ -z \"$(ls -A -- \"$1\")\" ]; then",
+        "    rmdir -- \"$1\" || exit 1",
+        "  fi",
+        "}",
+        "",
+    };
+    helpers.insert(helpers.end(), more.begin(), more.end());
+  }
+  return helpers;
+}
+
+std::vector<std::string> ShellLines(const ScriptPlan& plan) {
+  std::string absolute = plan.chosenDir;
+  if (!absolute.empty() && absolute.front() != '/') absolute = ExpandFileName(absolute);
+  // Run from anywhere else, a relative path would move another folder's entries.
+  if (!absolute.empty() && absolute.front() != '/') {
+    ThrowPlanError(
+        Tr("MoveScript", "无法用完整路径指明目录“%1”（工作目录已不存在？），未生成脚本。"),
+        plan.chosenDir);
+  }
+  // The folder and one "/", quoted, ready to put a name after. Without a chosen folder (nothing
+  // listed) paths stay relative to where the script runs.
+  std::string dir;
+  AppendShellQuotedBody(dir, absolute);
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  const std::vector<std::string> splitFolders = SplitFolders(plan);
+  const std::vector<DiscSideFolder> discSideFolders = DiscSideFolders(plan);
+  // "command 'DIR…name'" for a name below the chosen folder.
+  const auto below = [&dir](std::string_view command, std::string_view name) {
+    std::string line(command);
+    line += " '";
+    line += dir;
+    AppendShellQuotedBody(line, name);
+    line += '\'';
+    return line;
+  };
+
+  std::vector<std::string> lines = {
+      "#!/bin/sh",
+      ShellComment("由 discsplit 生成：每张光盘一个目录，每个项目移入其光盘的目录。"),
+      ShellComment("从不覆盖任何内容，遇到第一个错误即停止，中途停止后可以再次运行。"),
+  };
+  for (const std::string& note : plan.notes) lines.push_back("# " + note);
+  const std::vector<std::string> helpers = ShellHelpers(!splitFolders.empty());
   lines.insert(lines.end(), helpers.begin(), helpers.end());
-  lines.reserve(lines.size() + 1 + plan.discs.size() + plan.moves.size());
+  lines.reserve(lines.size() + 1 + 2 * splitFolders.size() + plan.discs.size() +
+                discSideFolders.size() + plan.moves.size());
   if (!absolute.empty()) {
     // Without its trailing "/" a link is looked at itself, not followed.
     std::string_view folder = absolute;
@@ -269,30 +425,16 @@ std::vector<std::string> ShellLines(const ScriptPlan& plan) {
     AppendShellQuotedBody(line, folder);
     line += '\'';
   }
-  // The folders that parts of a split folder leave from, checked like the chosen one before
-  // anything moves.
-  std::set<std::string_view> partParents;
-  for (const ScriptPlan::Move& move : plan.moves) {
-    const std::string_view parent = PartParent(move.name);
-    if (!parent.empty() && partParents.insert(parent).second) {
-      std::string& line = lines.emplace_back("in_place '" + dir);
-      AppendShellQuotedBody(line, parent);
-      line += '\'';
-    }
-  }
-  for (const int32_t disc : plan.discs) {
-    lines.push_back("disc_folder '" + dir + DiscFolderName(disc) + "'");
+  // Every level from the chosen folder down, so that no path the moves take runs through a link.
+  for (const std::string& folder : splitFolders) lines.push_back(below("split_folder", folder));
+  for (const int32_t disc : plan.discs) lines.push_back(below("disc_folder", DiscFolderName(disc)));
+  // One level at a time and all before the first move: mkdir -p would follow a link put inside
+  // a disc folder after a partial run.
+  for (const DiscSideFolder& folder : discSideFolders) {
+    lines.push_back(below("disc_folder", DiscFolderName(folder.disc) + '/' + folder.path));
   }
   std::string name;
-  ParentsMade parents;
   for (const ScriptPlan::Move& move : plan.moves) {
-    const std::string_view parent = PartParent(move.name);
-    if (!parent.empty() && parents.FirstTime(move.disc, parent)) {
-      std::string made;
-      AppendShellQuotedBody(made, parent);
-      lines.push_back("mkdir -p -- '" + dir + DiscFolderName(move.disc) + '/' + made +
-                      "' || exit 1");
-    }
     name.clear();
     AppendShellQuotedBody(name, move.name);
     std::string& line = lines.emplace_back();
@@ -306,6 +448,9 @@ std::vector<std::string> ShellLines(const ScriptPlan& plan) {
     line += '/';
     line += name;
     line += '\'';
+  }
+  for (auto folder = splitFolders.rbegin(); folder != splitFolders.rend(); ++folder) {
+    lines.push_back(below("remove_emptied", *folder));
   }
   return lines;
 }

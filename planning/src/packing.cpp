@@ -26,7 +26,6 @@ using packing_detail::Assignment;
 // Up to this many entries the exact search gets what the moves leave of the budget; beyond, it
 // rarely closes in a second and the moves make better use of the time.
 constexpr size_t ExactSearchItems = 60;
-constexpr int64_t MaxCapacity = int64_t{1} << 40;
 // Bins the moves may fail to empty in a row before the LP bound is computed, and before a small
 // instance goes to the exact search.
 constexpr int32_t MovesBeforeBound = 1;
@@ -41,9 +40,7 @@ constexpr std::ptrdiff_t CoarseLpRows = 150;
 constexpr int64_t CoarseGrid = 500;
 
 void Validate(const PackRequest& request) {
-  // Up to 2^40 (a terabyte even in bytes) the sums of a million sizes that fit stay far from
-  // overflow.
-  if (request.Capacity < 1 || request.Capacity > MaxCapacity) {
+  if (request.Capacity < 1 || request.Capacity > MaxPackCapacity) {
     throw std::invalid_argument("disc capacity out of range: " + std::to_string(request.Capacity));
   }
   if (std::any_of(request.Sizes.begin(), request.Sizes.end(), [](int64_t s) { return s < 0; })) {

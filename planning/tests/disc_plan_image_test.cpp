@@ -229,6 +229,7 @@ TEST_F(DiscPlanImage, SplitFoldersKeepTheirPathsOnTheDiscs) {
     after.insert(file == "huge.iso" ? file : file.substr(5));
   }
   EXPECT_EQ(after, before) << "every file is on a disc at its own path";
+  EXPECT_FALSE(fs::exists(tree_.Path("Photos"))) << "the split folder, emptied, is left behind";
   // The table names the parts by their paths.
   bool partNamed = false;
   for (int row = 0; row < planned.table.Count(); ++row) {

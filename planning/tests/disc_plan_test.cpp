@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "discsplit/planning/iso_accounting.h"
 #include "discsplit/platform/convert.h"
+#include "discsplit/platform/files.h"
+#include "discsplit/platform/language.h"
 #include "discsplit/survey/entry_table.h"
+#include "discsplit/survey/folder_listing.h"
+#include "temp_tree.h"
 
 namespace discsplit {
 namespace {
@@ -73,10 +79,101 @@ TEST(ComputeDiscPlan, ASizeBeyond32BitsFailsTheWindowsReadAndGoesOnNoDiscWith64B
   EXPECT_EQ(plan.scriptLines.back(), "move \"\\small\" \"\\0001\"");
 }
 
+// The largest capacity a medium may have is one the packers take, whatever the strategy.
+TEST(ComputeDiscPlan, TheLargestCustomMediumIsPlanned) {
+  for (const PackStrategy strategy :
+       {PackStrategy::LargestFirst, PackStrategy::Fewest, PackStrategy::InOrder}) {
+    EntryTable table = TableOf({{"half", "536870912"}, {"rest", "536870000"}, {"over", "1073741824"}});
+    PlanOptions options = BatchPlan(SizeCellRead::Int64);
+    options.medium = CustomMedium("1TiB");
+    options.strategy = strategy;
+    const DiscPlan plan = ComputeDiscPlan(table, "", options);
+    EXPECT_EQ(plan.discCount, 1);
+    EXPECT_EQ(Column(table, DiscColumn), (std::vector<std::string>{"1", "1", "0"}));
+  }
+}
+
 TEST(ComputeDiscPlan, ATakenDiscFolderFailsAfterTheDiscsAreShown) {
   EntryTable table = TableOf({{"0001", "7"}, {"a", "5"}});
   EXPECT_THROW((void)ComputeDiscPlan(table, "", BatchPlan()), PlanError);
   EXPECT_EQ(Column(table, DiscColumn), (std::vector<std::string>{"1", "1"}));
+}
+
+// The script's head names the medium and how each disc is imaged, in the run's language.
+TEST(ComputeDiscPlan, TheScriptsHeadFollowsTheLanguage) {
+  const testing::TempTree tree;
+  tree.Write("small.txt", "s");
+  tree.File("big.iso", int64_t{5} << 30);  // sparse
+  struct Case {
+    Language language;
+    const char* medium;  // %1 for the sectors
+    const char* level;   // %1 for the options
+  };
+  const std::vector<Case> cases = {
+      {Language::Chinese,
+       "介质：bd25，%1 个 2048 字节的扇区；每个光盘目录的映像按以下方式制作时都能放下：",
+       "光盘 0001 含有 4 GiB 或更大的文件：%1"},
+      {Language::English,
+       "Medium: bd25, %1 sectors of 2048 bytes; each disc folder's image fits it when made as",
+       "Disc 0001 holds a file of 4 GiB or more: %1"},
+  };
+  PlanOptions options;
+  options.medium = MediumByName("bd25");
+  const std::string comment = options.flavour == ScriptFlavour::Batch ? "rem " : "# ";
+  const Language before = CurrentLanguage();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language == Language::English ? "English" : "Chinese");
+    UseLanguage(c.language);
+    EntryTable table;
+    SurveyReport report;
+    ListFolder(tree.Root(), table, report);
+    const std::vector<std::string> lines = ComputeDiscPlan(table, tree.Root(), options).scriptLines;
+    for (const std::string& note :
+         {Arg(c.medium, {std::to_string(options.medium.Sectors())}),
+          Arg(c.level, {ImageOptions(IsoLevel::Three)})}) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), comment + SystemText(note)), lines.end())
+          << note;
+    }
+  }
+  UseLanguage(before);
+}
+
+// The classic fill always opens disc 1; any other plan of nothing (or of entries all too big)
+// needs no disc at all, and its script makes no folder.
+TEST(ComputeDiscPlan, NothingToPlaceOpensADiscOnlyInTheClassicPlan) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> rows;
+    const char* medium;
+    PackStrategy strategy;
+    bool split;
+    int32_t discs;
+  };
+  const Case cases[] = {
+      {"classic, empty", {}, "dvd", PackStrategy::LargestFirst, false, 1},
+      {"classic, all too big", {{"big", "4589844"}}, "dvd", PackStrategy::LargestFirst, false, 1},
+      {"fewest, empty", {}, "dvd", PackStrategy::Fewest, false, 0},
+      {"in order, empty", {}, "dvd", PackStrategy::InOrder, false, 0},
+      {"split, empty", {}, "dvd", PackStrategy::LargestFirst, true, 0},
+      {"a CD, empty", {}, "cd80", PackStrategy::LargestFirst, false, 0},
+      {"fewest, all too big", {{"big", "4589844"}}, "dvd", PackStrategy::Fewest, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EntryTable table = TableOf(c.rows);
+    PlanOptions options = BatchPlan();
+    options.medium = MediumByName(c.medium);
+    options.strategy = c.strategy;
+    options.splitOversize = c.split;
+    const DiscPlan plan = ComputeDiscPlan(table, "", options);
+    EXPECT_EQ(plan.discCount, c.discs);
+    EXPECT_EQ(plan.discs.size(), static_cast<size_t>(c.discs));
+    EXPECT_TRUE(plan.proven);
+    EXPECT_EQ(plan.tooBig.size(), c.rows.size());
+    const bool makesAFolder = std::any_of(plan.scriptLines.begin(), plan.scriptLines.end(),
+                                          [](const std::string& line) { return line.starts_with("md "); });
+    EXPECT_EQ(makesAFolder, c.discs > 0);
+  }
 }
 
 }  // namespace

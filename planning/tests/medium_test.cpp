@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <optional>
 #include <string>
 
 #include "discsplit/planning/disc_assignment.h"
@@ -34,32 +36,36 @@ TEST(Medium, DvdIsTheClassicDiscWithoutImageRoom) {
   EXPECT_EQ(dvd.capacityBytes, DiscCapacityKB * 1024);
   EXPECT_FALSE(dvd.fitsImage);
   EXPECT_EQ(MediumNames().front(), "dvd");
-  EXPECT_EQ(MediumNames().back(), "custom");
 }
 
-TEST(Medium, EveryListedNameButCustomIsAPreset) {
+// The window shows the names in capitals (CD80, DVD+R); typed either way they name the medium.
+TEST(Medium, EveryListedNameIsAMediumInAnyCase) {
   for (std::string_view name : MediumNames()) {
-    if (name == "custom") continue;
     EXPECT_EQ(MediumByName(name).name, name);
+    std::string upper(name);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::optional<Medium> shouted = FindMedium(upper);
+    ASSERT_TRUE(shouted) << upper;
+    EXPECT_EQ(shouted->name, name);
+    EXPECT_EQ(shouted->capacityBytes, MediumByName(name).capacityBytes) << upper;
   }
+  EXPECT_EQ(FindMedium("Dvd+R-Dl")->name, "dvd+r-dl");
 }
 
-TEST(Medium, UnknownNamesAndCustomWithoutASizeAreRefused) {
+TEST(Medium, UnknownNamesAreRefusedNamingOnlyRealMedia) {
   const testing::InLanguage english(Language::English);
-  try {
-    (void)MediumByName("dvd+rw");
-    FAIL() << "no throw";
-  } catch (const MediumError& error) {
-    EXPECT_STREQ(error.what(),
-                 "Unknown medium 'dvd+rw': use dvd, cd74, cd80, dvd+r, dvd-r, dvd+r-dl, "
-                 "dvd-r-dl, bd25, bd50, bd100, bd128 or custom");
-  }
-  try {
-    (void)MediumByName("custom");
-    FAIL() << "no throw";
-  } catch (const MediumError& error) {
-    EXPECT_STREQ(error.what(),
-                 "The medium 'custom' needs a capacity, such as 700M, 4.7G or 23.3GiB");
+  // "custom" names no medium: a capacity of one's own is given as a capacity.
+  for (const char* name : {"dvd+rw", "custom", "cd 80", "cd8"}) {
+    EXPECT_FALSE(FindMedium(name)) << name;
+    try {
+      (void)MediumByName(name);
+      ADD_FAILURE() << "no throw for " << name;
+    } catch (const MediumError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "Unknown medium '" + std::string(name) +
+                    "': use dvd, cd74, cd80, dvd+r, dvd-r, dvd+r-dl, dvd-r-dl, bd25, bd50, bd100, "
+                    "bd128");
+    }
   }
 }
 
@@ -108,8 +114,12 @@ TEST(Capacity, EachFaultHasItsOwnMessage) {
       {"4,7G",
        "'4,7G' is not a valid capacity: unknown unit ',7G' (use none for bytes, K, M, G, T for "
        "powers of 1000 or KiB, MiB, GiB, TiB for powers of 1024)"},
-      {"9223372036854775808", "'9223372036854775808' is not a valid capacity: it is too large"},
-      {"9223372036854776K", "'9223372036854776K' is not a valid capacity: it is too large"},
+      {"9223372036854775808",
+       "'9223372036854775808' is not a valid capacity: it is too large (at most 1TiB, "
+       "1099511627776 bytes)"},
+      {"9223372036854776K",
+       "'9223372036854776K' is not a valid capacity: it is too large (at most 1TiB, "
+       "1099511627776 bytes)"},
       {"0", "'0' is not a valid capacity: it must be more than 0 bytes"},
       {"0.0005K", "'0.0005K' is not a valid capacity: it must be more than 0 bytes"},
   };
@@ -141,6 +151,26 @@ TEST(Capacity, CustomMediumMustHoldMoreThanAnImagesOwnStructure) {
               "'" + tooSmall + "' is not a valid capacity: a disc needs at least " +
                   std::to_string(least) + " sectors (" + std::to_string(least * SectorBytes) +
                   " bytes)");
+  }
+}
+
+// What the packers take is the limit: 1 TiB is planned, anything above it is refused by name.
+TEST(Capacity, ACustomMediumAboveTheLargestIsRefusedNamingIt) {
+  const testing::InLanguage english(Language::English);
+  const Medium largest = CustomMedium("1TiB");
+  EXPECT_EQ(largest.capacityBytes, MaxCapacityBytes);
+  EXPECT_LE(PackingCapacityBytes(largest), MaxPackCapacity);
+  EXPECT_EQ(CustomMedium(std::to_string(MaxCapacityBytes)).capacityBytes, MaxCapacityBytes);
+  for (const char* text :
+       {"1099511627777", "1.000000000001TiB", "2T", "1.1T", "9223372036854775807"}) {
+    try {
+      (void)CustomMedium(text);
+      ADD_FAILURE() << "no throw for " << text;
+    } catch (const MediumError& error) {
+      EXPECT_EQ(std::string(error.what()), "'" + std::string(text) +
+                                               "' is not a valid capacity: it is too large (at "
+                                               "most 1TiB, 1099511627776 bytes)");
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "discsplit/platform/convert.h"
 #include "discsplit/platform/files.h"
+#include "discsplit/platform/language.h"
 #include "discsplit/survey/entry_table.h"
 #include "temp_tree.h"
 
@@ -33,23 +35,26 @@ std::string BatchScript(const std::string& chosenDir, int32_t discCount, const E
                     BuildScriptLines(ScriptFlavour::Batch, chosenDir, discCount, table));
 }
 
+// What a batch file says, and how it stops, when `folder` (as written) is no folder.
+std::string NotAFolder(const std::string& folder) {
+  return "(>&2 echo " + SystemText("discsplit：") + '"' + folder + '"' +
+         SystemText(" 不是目录，因此未移动任何项目。") + "& exit /b 1)";
+}
+
 TEST(BatchScript, TwoEntriesByteForByte) {
   const EntryTable table = TableOf({{"clip one.avi", "2"}, {"a.iso", "1"}});
   EXPECT_EQ(BatchScript("D:\\Media", 2, table),
             "md \"D:\\Media\\0001\"\r\n"
             "md \"D:\\Media\\0002\"\r\n"
-            "if not exist \"D:\\Media\\0001\\*\" (echo discsplit: \"D:\\Media\\0001\" is not a folder, so "
-            "nothing was moved& exit /b 1)\r\n"
-            "if not exist \"D:\\Media\\0002\\*\" (echo discsplit: \"D:\\Media\\0002\" is not a folder, so "
-            "nothing was moved& exit /b 1)\r\n"
+            "if not exist \"D:\\Media\\0001\\*\" " + NotAFolder("D:\\Media\\0001") + "\r\n"
+            "if not exist \"D:\\Media\\0002\\*\" " + NotAFolder("D:\\Media\\0002") + "\r\n"
             "move \"D:\\Media\\clip one.avi\" \"D:\\Media\\0002\"\r\n"
             "move \"D:\\Media\\a.iso\" \"D:\\Media\\0001\"\r\n");
 }
 
 // The line that stops the script before any move when `folder` (as written) is no folder.
 std::string Guard(const std::string& folder) {
-  return "if not exist \"" + folder + "\\*\" (echo discsplit: \"" + folder +
-         "\" is not a folder, so nothing was moved& exit /b 1)\r\n";
+  return "if not exist \"" + folder + "\\*\" " + NotAFolder(folder) + "\r\n";
 }
 
 TEST(BatchScript, SmallPlans) {
@@ -282,48 +287,150 @@ TEST(BuildScriptPlan, UnreadableDiscCellFails) {
 namespace discsplit {
 namespace {
 
-// Parts of a split folder land at their own paths below the disc folder, each parent made once
-// for its disc and before the first move into it; the folders they leave are checked before
-// anything moves; notes head the script.
+// Parts of a split folder land at their own paths below the disc folder. Before anything moves,
+// every folder they leave is checked from the chosen folder down, and every folder they go into
+// is made one level at a time and checked; after the moves the folders they left are removed,
+// innermost first, when empty. Notes head the script.
 TEST(NestedMoves, PartsKeepTheirPathsInBothFlavours) {
   ScriptPlan plan;
   plan.chosenDir = "/d";
   plan.discs = {1, 2};
-  plan.moves = {{"Photos/2019 %x%", 2}, {"Photos/2020", 2}, {"Photos/a'b/c", 1}, {"whole", 1}};
+  plan.moves = {
+      {"Photos/2019 %x%", 2}, {"Photos/2020", 2}, {"Photos/a'b %p%/c", 1}, {"whole", 1}};
   plan.notes = {"Medium: cd74"};
   ScriptPlan batch = plan;
   batch.chosenDir = "D:\\m";
-  const std::vector<std::string> bat = ScriptLines(ScriptFlavour::Batch, batch);
-  ASSERT_EQ(bat.size(), 11U);
-  EXPECT_EQ(bat[0], "rem Medium: cd74");
-  EXPECT_EQ(std::vector<std::string>(bat.begin() + 1, bat.begin() + 3),
-            (std::vector<std::string>{"md \"D:\\m\\0001\"", "md \"D:\\m\\0002\""}));
-  EXPECT_EQ(std::vector<std::string>(bat.begin() + 5, bat.end()),
-            (std::vector<std::string>{
-                "md \"D:\\m\\0002\\Photos\"",
-                "move \"D:\\m\\Photos\\2019 %%x%%\" \"D:\\m\\0002\\Photos\"",
-                "move \"D:\\m\\Photos\\2020\" \"D:\\m\\0002\\Photos\"",
-                "md \"D:\\m\\0001\\Photos\\a'b\"",
-                "move \"D:\\m\\Photos\\a'b\\c\" \"D:\\m\\0001\\Photos\\a'b\"",
-                "move \"D:\\m\\whole\" \"D:\\m\\0001\"",
-            }));
+  // The lines that remove `folder` when it is a folder without the reparse attribute.
+  const auto removal = [](const std::string& folder) {
+    return std::vector<std::string>{
+        "for %%A in (\"" + folder + "\") do set \"discsplit_found=-%%~aA\"",
+        "if \"%discsplit_found:~1,1%\"==\"d\" if \"%discsplit_found:l=%\"==\"%discsplit_found%\" "
+        "rd \"" + folder + "\" 2>nul"};
+  };
+  std::vector<std::string> expected = {
+      "rem Medium: cd74",
+      "md \"D:\\m\\0001\"",
+      "md \"D:\\m\\0002\"",
+      "if not exist \"D:\\m\\0001\\*\" " + NotAFolder("D:\\m\\0001"),
+      "if not exist \"D:\\m\\0002\\*\" " + NotAFolder("D:\\m\\0002"),
+      "if exist \"D:\\m\\Photos\" if not exist \"D:\\m\\Photos\\*\" " + NotAFolder("D:\\m\\Photos"),
+      "if exist \"D:\\m\\Photos\\a'b %%p%%\" if not exist \"D:\\m\\Photos\\a'b %%p%%\\*\" " +
+          NotAFolder("D:\\m\\Photos\\a'b %%p%%"),
+      "if not exist \"D:\\m\\0002\\Photos\\*\" md \"D:\\m\\0002\\Photos\"",
+      "if not exist \"D:\\m\\0002\\Photos\\*\" " + NotAFolder("D:\\m\\0002\\Photos"),
+      "if not exist \"D:\\m\\0001\\Photos\\*\" md \"D:\\m\\0001\\Photos\"",
+      "if not exist \"D:\\m\\0001\\Photos\\*\" " + NotAFolder("D:\\m\\0001\\Photos"),
+      "if not exist \"D:\\m\\0001\\Photos\\a'b %%p%%\\*\" md \"D:\\m\\0001\\Photos\\a'b %%p%%\"",
+      "if not exist \"D:\\m\\0001\\Photos\\a'b %%p%%\\*\" " +
+          NotAFolder("D:\\m\\0001\\Photos\\a'b %%p%%"),
+      "move \"D:\\m\\Photos\\2019 %%x%%\" \"D:\\m\\0002\\Photos\"",
+      "move \"D:\\m\\Photos\\2020\" \"D:\\m\\0002\\Photos\"",
+      "move \"D:\\m\\Photos\\a'b %%p%%\\c\" \"D:\\m\\0001\\Photos\\a'b %%p%%\"",
+      "move \"D:\\m\\whole\" \"D:\\m\\0001\"",
+  };
+  for (const char* folder : {"D:\\m\\Photos\\a'b %%p%%", "D:\\m\\Photos"}) {
+    const std::vector<std::string> lines = removal(folder);
+    expected.insert(expected.end(), lines.begin(), lines.end());
+  }
+  expected.push_back("set \"discsplit_found=\"");
+  EXPECT_EQ(ScriptLines(ScriptFlavour::Batch, batch), expected);
+
   const std::vector<std::string> sh = ScriptLines(ScriptFlavour::Shell, plan);
-  ASSERT_GT(sh.size(), 11U);
+  ASSERT_GT(sh.size(), 14U);
   EXPECT_EQ(sh[3], "# Medium: cd74");
-  EXPECT_EQ(std::vector<std::string>(sh.end() - 11, sh.end()),
+  EXPECT_EQ(std::vector<std::string>(sh.end() - 14, sh.end()),
             (std::vector<std::string>{
                 "in_place '/d'",
-                "in_place '/d/Photos'",
-                "in_place '/d/Photos/a'\\''b'",
+                "split_folder '/d/Photos'",
+                "split_folder '/d/Photos/a'\\''b %p%'",
                 "disc_folder '/d/0001'",
                 "disc_folder '/d/0002'",
-                "mkdir -p -- '/d/0002/Photos' || exit 1",
+                "disc_folder '/d/0002/Photos'",
+                "disc_folder '/d/0001/Photos'",
+                "disc_folder '/d/0001/Photos/a'\\''b %p%'",
                 "move_entry '/d/Photos/2019 %x%' '/d/0002/Photos/2019 %x%'",
                 "move_entry '/d/Photos/2020' '/d/0002/Photos/2020'",
-                "mkdir -p -- '/d/0001/Photos/a'\\''b' || exit 1",
-                "move_entry '/d/Photos/a'\\''b/c' '/d/0001/Photos/a'\\''b/c'",
+                "move_entry '/d/Photos/a'\\''b %p%/c' '/d/0001/Photos/a'\\''b %p%/c'",
                 "move_entry '/d/whole' '/d/0001/whole'",
+                "remove_emptied '/d/Photos/a'\\''b %p%'",
+                "remove_emptied '/d/Photos'",
             }));
+}
+
+// A split folder comes before every folder inside it, whatever sorts between them, and one
+// reached only through deeper parts is checked and removed all the same.
+TEST(NestedMoves, EveryLevelOfASplitFolderOnce) {
+  ScriptPlan plan;
+  plan.chosenDir = "/d";
+  plan.discs = {1};
+  plan.moves = {{"A/B/C/x", 1}, {"A-1/y", 1}, {"A/B/z", 1}, {"A/B/C/w", 1}};
+  std::vector<std::string> checked;
+  std::vector<std::string> made;
+  std::vector<std::string> removed;
+  for (const std::string& line : ScriptLines(ScriptFlavour::Shell, plan)) {
+    if (line.starts_with("split_folder '")) checked.push_back(line.substr(14));
+    if (line.starts_with("disc_folder '")) made.push_back(line.substr(13));
+    if (line.starts_with("remove_emptied '")) removed.push_back(line.substr(16));
+  }
+  EXPECT_EQ(checked, (std::vector<std::string>{"/d/A'", "/d/A-1'", "/d/A/B'", "/d/A/B/C'"}));
+  EXPECT_EQ(made, (std::vector<std::string>{"/d/0001'", "/d/0001/A'", "/d/0001/A/B'",
+                                            "/d/0001/A/B/C'", "/d/0001/A-1'"}));
+  EXPECT_EQ(removed, (std::vector<std::string>{"/d/A/B/C'", "/d/A/B'", "/d/A-1'", "/d/A'"}));
+}
+
+// Comments and messages come in the run's language; the commands do not change with it.
+TEST(ScriptLanguage, CommentsAndMessagesFollowTheLanguage) {
+  struct Case {
+    Language language;
+    std::string header;
+    std::string linkStop;
+    std::string batchStop;
+  };
+  const std::vector<Case> cases = {
+      {Language::Chinese, "# 由 discsplit 生成：每张光盘一个目录，每个项目移入其光盘的目录。",
+       "    printf 'discsplit：%s 是链接或不是目录，在移动任何项目之前已停止。\\n' \"$1\" >&2",
+       NotAFolder("D:\\m\\0001")},
+      {Language::English,
+       "# Made by discsplit: one folder a disc, every entry moved into its disc's folder.",
+       "    printf 'discsplit: %s is a link or not a folder; stopped before moving anything\\n' "
+       "\"$1\" >&2",
+       "(>&2 echo discsplit: \"D:\\m\\0001\" is not a folder, so nothing was moved& exit /b 1)"},
+  };
+  ScriptPlan plan;
+  plan.discs = {1};
+  plan.moves = {{"Photos/a", 1}};
+  const Language before = CurrentLanguage();
+  std::vector<std::vector<std::string>> commands;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language == Language::English ? "English" : "Chinese");
+    UseLanguage(c.language);
+    plan.chosenDir = "/d";
+    const std::vector<std::string> sh = ScriptLines(ScriptFlavour::Shell, plan);
+    plan.chosenDir = "D:\\m";
+    const std::vector<std::string> bat = ScriptLines(ScriptFlavour::Batch, plan);
+    ASSERT_GE(sh.size(), 2U);
+    EXPECT_EQ(sh[1], c.header);
+    EXPECT_NE(std::find(sh.begin(), sh.end(), c.linkStop), sh.end());
+    ASSERT_GE(bat.size(), 2U);
+    EXPECT_EQ(bat[1], "if not exist \"D:\\m\\0001\\*\" " + c.batchStop);
+    if (c.language == Language::English) {
+      for (const std::string& line : sh) {
+        EXPECT_TRUE(std::all_of(line.begin(), line.end(),
+                                [](char byte) { return static_cast<unsigned char>(byte) < 0x80; }))
+            << line;
+      }
+    }
+    // What is left once comments and printf's texts are taken out: the same in both.
+    std::vector<std::string>& left = commands.emplace_back();
+    for (const std::string& line : sh) {
+      if (!line.starts_with("#") && line.find("printf") == std::string::npos) {
+        left.push_back(line.substr(0, line.find("  #")));
+      }
+    }
+  }
+  UseLanguage(before);
+  ASSERT_EQ(commands.size(), 2U);
+  EXPECT_EQ(commands[0], commands[1]);
 }
 
 }  // namespace

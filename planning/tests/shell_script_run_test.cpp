@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "discsplit/planning/move_script.h"
+#include "discsplit/platform/language.h"
 #include "discsplit/survey/entry_table.h"
 #include "temp_tree.h"
 
@@ -44,6 +45,28 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
   }
   return tree;
 }
+
+// What the script says when it stops at `path`, a link or no folder, in Chinese, the language
+// the tests run in.
+std::string LinkStop(const fs::path& path) {
+  return "discsplit：" + path.string() + " 是链接或不是目录，在移动任何项目之前已停止。\n";
+}
+
+std::string AlreadyExists(const fs::path& path) {
+  return "discsplit：" + path.string() + " 已存在，未覆盖任何内容。\n";
+}
+
+// The language the scripts are made in, set back when the test ends.
+class LanguageFor {
+ public:
+  explicit LanguageFor(Language language) { UseLanguage(language); }
+  ~LanguageFor() { UseLanguage(before_); }
+  LanguageFor(const LanguageFor&) = delete;
+  LanguageFor& operator=(const LanguageFor&) = delete;
+
+ private:
+  Language before_ = CurrentLanguage();
+};
 
 // A chosen folder with a blank in its name, in a scratch tree that also holds the script.
 class ShellScriptRun : public ::testing::Test {
@@ -147,7 +170,7 @@ TEST_F(ShellScriptRun, ExistingTargetStopsTheScriptAndIsKept) {
 
     // A listing taken before 0001 appeared.
     EXPECT_EQ(RunScript({{"a", "1"}, {"b", "1"}, {"c", "1"}}, 1), 1);
-    EXPECT_NE(stderr_.find(root_.string() + "/0001/b"), std::string::npos) << stderr_;
+    EXPECT_EQ(stderr_, AlreadyExists(root_ / "0001" / "b"));
 
     std::map<std::string, std::string> expected = before;
     expected["0001/a"] = expected["a"];
@@ -182,28 +205,29 @@ TEST_F(ShellScriptRun, ResumesAfterAPartialRun) {
 TEST_F(ShellScriptRun, AFolderSwappedForALinkOrAFileStopsTheScriptBeforeAnyMove) {
   struct Case {
     const char* what;
+    const char* stopsAt;  // below the chosen folder; "" for the folder itself
     void (*change)(const fs::path& root, const fs::path& elsewhere);
   };
   const std::vector<Case> cases = {
-      {"disc folder is a link to a folder elsewhere",
+      {"disc folder is a link to a folder elsewhere", "0001",
        [](const fs::path& root, const fs::path& elsewhere) {
          fs::create_directory_symlink(elsewhere, root / "0001");
        }},
-      {"second disc folder is a link",
+      {"second disc folder is a link", "0002",
        [](const fs::path& root, const fs::path& elsewhere) {
          fs::create_directory_symlink(elsewhere, root / "0002");
        }},
-      {"disc folder is a dangling link",
+      {"disc folder is a dangling link", "0001",
        [](const fs::path& root, const fs::path&) { fs::create_symlink("nowhere", root / "0001"); }},
-      {"disc folder is a file",
+      {"disc folder is a file", "0002",
        [](const fs::path& root, const fs::path&) { WriteBytes(root / "0002", "a file"); }},
-      {"chosen folder is a link to a copy elsewhere",
+      {"chosen folder is a link to a copy elsewhere", "",
        [](const fs::path& root, const fs::path& elsewhere) {
          fs::remove_all(elsewhere);
          fs::rename(root, elsewhere);
          fs::create_directory_symlink(elsewhere, root);
        }},
-      {"chosen folder is gone",
+      {"chosen folder is gone", "",
        [](const fs::path& root, const fs::path&) { fs::remove_all(root); }},
   };
   const fs::path elsewhere = base_ / "elsewhere";
@@ -220,9 +244,7 @@ TEST_F(ShellScriptRun, AFolderSwappedForALinkOrAFileStopsTheScriptBeforeAnyMove)
     const std::map<std::string, std::string> before = Snapshot(base_);
 
     EXPECT_EQ(RunScript({{"a", "1"}, {"b", "2"}}, 2), 1);
-    EXPECT_NE(stderr_.find("is a link or not a folder; stopped before moving anything"),
-              std::string::npos)
-        << stderr_;
+    EXPECT_EQ(stderr_, LinkStop(*c.stopsAt == '\0' ? root_ : root_ / c.stopsAt));
     std::map<std::string, std::string> after = Snapshot(base_);
     after.erase("Media dir/0001");  // a disc folder made before a later one was found wrong
     after.erase("plan.sh");
@@ -232,6 +254,193 @@ TEST_F(ShellScriptRun, AFolderSwappedForALinkOrAFileStopsTheScriptBeforeAnyMove)
     expected.erase("stderr.txt");
     expected.erase("Media dir/0001");
     EXPECT_EQ(after, expected);
+  }
+}
+
+// A folder too big for a disc, split as --split-oversize plans it, twice over: one subfolder's
+// files on both discs, another's on the first, and an entry beside it on the second. No part
+// lies in Photos itself.
+const std::vector<std::pair<std::string, std::string>> SplitRows = {
+    {"Photos/2019/a.jpg", "1"}, {"Photos/2019/b.jpg", "2"}, {"Photos/2020/c.jpg", "1"},
+    {"whole.iso", "2"}};
+
+class SplitScriptRun : public ShellScriptRun {
+ protected:
+  void MakeSplitTree() {
+    std::error_code ignored;
+    for (const fs::path& folder : {root_, elsewhere_}) {
+      fs::remove(folder, ignored);  // a link left by a case before
+      fs::remove_all(folder);
+    }
+    fs::create_directories(root_ / "Photos" / "2019");
+    fs::create_directories(root_ / "Photos" / "2020");
+    fs::create_directories(elsewhere_ / "kept");
+    for (const auto& [name, disc] : SplitRows) WriteBytes(root_ / name, "bytes of " + name);
+  }
+
+  // Everything in the scratch tree but the script and what it wrote.
+  std::map<std::string, std::string> Everything() const {
+    std::map<std::string, std::string> tree = Snapshot(base_);
+    tree.erase("plan.sh");
+    tree.erase("stderr.txt");
+    return tree;
+  }
+
+  fs::path elsewhere_{base_ / "elsewhere"};
+};
+
+// A folder on the way of the moves swapped for a link, or a file, after the plan: above a part's
+// parent before the first run, or inside a disc folder between a partial run and a rerun. The
+// script stops on its first look at it, before anything moves, so nothing leaves the chosen
+// folder and nothing comes in from elsewhere.
+TEST_F(SplitScriptRun, AFolderOnTheWaySwappedStopsTheScriptBeforeAnythingMoves) {
+  struct Case {
+    const char* what;
+    bool afterPartialRun;
+    const char* stopsAt;  // below the chosen folder
+    void (*swap)(const fs::path& root, const fs::path& elsewhere);
+  };
+  const std::vector<Case> cases = {
+      {"split folder above a part's parent is a link to it, moved elsewhere", false, "Photos",
+       [](const fs::path& root, const fs::path& elsewhere) {
+         fs::rename(root / "Photos", elsewhere / "Photos");
+         fs::create_directory_symlink(elsewhere / "Photos", root / "Photos");
+       }},
+      {"a part's parent is a link", false, "Photos/2019",
+       [](const fs::path& root, const fs::path& elsewhere) {
+         fs::rename(root / "Photos" / "2019", elsewhere / "2019");
+         fs::create_directory_symlink(elsewhere / "2019", root / "Photos" / "2019");
+       }},
+      {"split folder is a file", false, "Photos",
+       [](const fs::path& root, const fs::path& elsewhere) {
+         fs::rename(root / "Photos", elsewhere / "Photos");
+         WriteBytes(root / "Photos", "a file");
+       }},
+      {"folder inside a disc folder is a link to it, moved elsewhere", true, "0001/Photos",
+       [](const fs::path& root, const fs::path& elsewhere) {
+         fs::rename(root / "0001" / "Photos", elsewhere / "Photos");
+         fs::create_directory_symlink(elsewhere / "Photos", root / "0001" / "Photos");
+       }},
+      {"deeper folder inside a disc folder is a link", true, "0002/Photos/2019",
+       [](const fs::path& root, const fs::path& elsewhere) {
+         fs::rename(root / "0002" / "Photos" / "2019", elsewhere / "2019");
+         fs::create_directory_symlink(elsewhere / "2019", root / "0002" / "Photos" / "2019");
+       }},
+      {"folder inside a disc folder is a file", true, "0001/Photos",
+       [](const fs::path& root, const fs::path& elsewhere) {
+         fs::rename(root / "0001" / "Photos", elsewhere / "Photos");
+         WriteBytes(root / "0001" / "Photos", "a file");
+       }},
+      {"folder inside a disc folder is a dangling link", true, "0001/Photos",
+       [](const fs::path& root, const fs::path& elsewhere) {
+         fs::rename(root / "0001" / "Photos", elsewhere / "Photos");
+         fs::create_symlink("nowhere", root / "0001" / "Photos");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeSplitTree();
+    if (c.afterPartialRun) {
+      // b.jpg, away for a moment, stops the first run after a.jpg has moved.
+      fs::rename(root_ / "Photos" / "2019" / "b.jpg", base_ / "b.jpg");
+      ASSERT_EQ(RunScript(SplitRows, 2), 1);
+      ASSERT_TRUE(fs::exists(root_ / "0001" / "Photos" / "2019" / "a.jpg"));
+      ASSERT_TRUE(fs::is_directory(root_ / "0002" / "Photos" / "2019"));
+      fs::rename(base_ / "b.jpg", root_ / "Photos" / "2019" / "b.jpg");
+    }
+    c.swap(root_, elsewhere_);
+    const std::map<std::string, std::string> before = Everything();
+
+    EXPECT_EQ(RunScript(SplitRows, 2), 1);
+    EXPECT_EQ(stderr_, LinkStop(root_ / c.stopsAt));
+    EXPECT_EQ(Everything(), before);
+  }
+}
+
+// Once every part has moved, each split folder the moves emptied is gone, innermost first; one
+// that still holds anything stays with it. A second run finds everything done and changes
+// nothing.
+TEST_F(SplitScriptRun, SplitFoldersTheMovesEmptiedAreRemoved) {
+  const std::map<std::string, std::string> onDiscs = {
+      {"0001", "dir"},
+      {"0001/Photos", "dir"},
+      {"0001/Photos/2019", "dir"},
+      {"0001/Photos/2019/a.jpg", "file:bytes of Photos/2019/a.jpg"},
+      {"0001/Photos/2020", "dir"},
+      {"0001/Photos/2020/c.jpg", "file:bytes of Photos/2020/c.jpg"},
+      {"0002", "dir"},
+      {"0002/Photos", "dir"},
+      {"0002/Photos/2019", "dir"},
+      {"0002/Photos/2019/b.jpg", "file:bytes of Photos/2019/b.jpg"},
+      {"0002/whole.iso", "file:bytes of whole.iso"},
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> moreRows;  // with their files
+    const char* unlisted;  // a file made after the listing, or nullptr
+    std::map<std::string, std::string> stays;
+  };
+  const std::vector<Case> cases = {
+      {"every part moved", {}, nullptr, {}},
+      {"an entry too big for any disc keeps its folder",
+       {{"Photos/huge.img", "0"}},
+       nullptr,
+       {{"Photos", "dir"}, {"Photos/huge.img", "file:bytes of Photos/huge.img"}}},
+      {"a hidden file made after the listing keeps its folder and those above it",
+       {},
+       "Photos/2019/.new",
+       {{"Photos", "dir"}, {"Photos/2019", "dir"}, {"Photos/2019/.new", "file:new"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeSplitTree();
+    std::vector<std::pair<std::string, std::string>> rows = SplitRows;
+    for (const auto& [name, disc] : c.moreRows) {
+      rows.emplace_back(name, disc);
+      WriteBytes(root_ / name, "bytes of " + name);
+    }
+    if (c.unlisted != nullptr) WriteBytes(root_ / c.unlisted, "new");
+    std::map<std::string, std::string> expected = onDiscs;
+    expected.insert(c.stays.begin(), c.stays.end());
+
+    ASSERT_EQ(RunScript(rows, 2), 0) << stderr_;
+    EXPECT_EQ(stderr_, "");
+    EXPECT_EQ(Snapshot(root_), expected);
+
+    ASSERT_EQ(RunScript(rows, 2), 0) << stderr_;
+    EXPECT_EQ(stderr_, "");
+    EXPECT_EQ(Snapshot(root_), expected);
+  }
+}
+
+// The messages in the run's language, the paths as they are.
+TEST_F(SplitScriptRun, MessagesFollowTheLanguage) {
+  struct Case {
+    Language language;
+    const char* linkStop;  // %1 for the path
+    const char* exists;
+  };
+  const std::vector<Case> cases = {
+      {Language::Chinese, "discsplit：%1 是链接或不是目录，在移动任何项目之前已停止。\n",
+       "discsplit：%1 已存在，未覆盖任何内容。\n"},
+      {Language::English, "discsplit: %1 is a link or not a folder; stopped before moving anything\n",
+       "discsplit: %1 already exists; nothing was overwritten\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language == Language::English ? "English" : "Chinese");
+    const LanguageFor language(c.language);
+
+    MakeSplitTree();
+    fs::create_directories(root_ / "0002" / "Photos");
+    fs::create_symlink("nowhere", root_ / "0002" / "Photos" / "2019");
+    EXPECT_EQ(RunScript(SplitRows, 2), 1);
+    EXPECT_EQ(stderr_, Arg(c.linkStop, {(root_ / "0002/Photos/2019").string()}));
+
+    MakeSplitTree();
+    fs::create_directories(root_ / "0002");
+    WriteBytes(root_ / "0002" / "whole.iso", "older");
+    EXPECT_EQ(RunScript(SplitRows, 2), 1);
+    EXPECT_EQ(stderr_, Arg(c.exists, {(root_ / "0002/whole.iso").string()}));
   }
 }
 

@@ -15,6 +15,9 @@
 
 #include "discsplit/platform/file_contents.h"
 #include "discsplit/platform/files.h"
+#include "discsplit/platform/language.h"
+#include "discsplit/platform/text_out.h"
+#include "error_reasons.h"
 #include "file_create_reasons.h"
 
 namespace discsplit {
@@ -94,12 +97,14 @@ int64_t SizeOf(const struct stat& st) {
   return text != nullptr ? std::string(text) : std::string();
 }
 
-[[noreturn]] void ThrowCannotCreate(const std::string& fileName, int error) {
-  throw FileCreateError("Cannot create file \"" + fileName + "\". " + SystemErrorMessage(error));
+// The platform's own words, the name as typed.
+[[noreturn]] void ThrowCannotCreate(const std::string& fileName, std::string_view reason) {
+  throw FileCreateError(SystemText("Cannot create file \"" + ShownPath(fileName) + "\". ") +
+                        std::string(reason));
 }
 
-[[noreturn]] void ThrowCannotCreate(const std::string& fileName, std::string_view reason) {
-  throw FileCreateError("Cannot create file \"" + fileName + "\". " + std::string(reason));
+[[noreturn]] void ThrowCannotCreate(const std::string& fileName, int error) {
+  ThrowCannotCreate(fileName, SystemErrorMessage(error));
 }
 
 // A name whose last part can only be a folder: it ends in "/", or is "." or "..".
@@ -320,8 +325,8 @@ std::string ExpandFileName(const std::string& path) {
 namespace {
 
 [[noreturn]] void ThrowNoFullPath(const std::string& path, int error) {
-  throw FolderPathError("Cannot find the full path of folder \"" + path + "\". " +
-                        SystemErrorMessage(error));
+  throw FolderPathError(SystemText(
+      Arg(Tr("Files", "无法得到目录“%1”的完整路径：%2"), {ShownPath(path), ErrorReason(error)})));
 }
 
 }  // namespace
@@ -439,12 +444,68 @@ std::string SystemErrorMessage(int code) {
   return text;
 }
 
+std::string ErrorReason(int code) {
+  namespace r = system_reasons;
+  std::string_view reason;
+  switch (code) {
+    case ENOENT: reason = r::NoSuchFile; break;
+    case EACCES: reason = r::PermissionDenied; break;
+    case EPERM: reason = r::NotPermitted; break;
+    case ENOSPC: reason = r::NoSpace; break;
+    case EDQUOT: reason = r::QuotaExceeded; break;
+    case EROFS: reason = r::ReadOnly; break;
+    case EISDIR: reason = r::IsAFolder; break;
+    case ENOTDIR: reason = r::NotAFolder; break;
+    case EEXIST: reason = r::Exists; break;
+    case ELOOP: reason = r::TooManyLinks; break;
+    case ENAMETOOLONG: reason = r::NameTooLong; break;
+    case EIO: reason = r::InputOutput; break;
+    case ENOTEMPTY: reason = r::FolderNotEmpty; break;
+    case EXDEV: reason = r::CrossDevice; break;
+    case EBUSY: reason = r::Busy; break;
+    case EMFILE: reason = r::TooManyOpen; break;
+    case ENFILE: reason = r::TooManyOpenInSystem; break;
+    case ENOMEM: reason = r::NoMemory; break;
+    case EFBIG: reason = r::TooLarge; break;
+    default: return SystemErrorMessage(code);
+  }
+  return Tr("SystemError", reason);
+}
+
 std::string SystemText(std::string_view utf8) { return std::string(utf8); }
+
+std::string Utf8FromSystemText(std::string_view text) { return std::string(text); }
+
+std::string ShownPath(std::string_view path) {
+  std::string shown;
+  shown.reserve(path.size());
+  AppendVisible(shown, path);
+  return shown;
+}
+
+std::optional<std::string> LinkTarget(const std::string& path, int& error) {
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) {
+      error = errno;
+      return std::nullopt;
+    }
+    // A target that fills the buffer may have been cut short: read it again with more room.
+    if (static_cast<size_t>(length) < target.size()) {
+      target.resize(static_cast<size_t>(length));
+      error = 0;
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
 
 void ReadFileContents(const std::string& path, std::span<std::byte> buffer,
                       const std::function<void(std::span<const std::byte>)>& sink) {
   const auto fail = [&](int error) {
-    throw FileReadError("Cannot read file \"" + path + "\". " + SystemErrorMessage(error));
+    throw FileReadError(SystemText(
+        Arg(Tr("Files", "无法读取文件“%1”：%2"), {ShownPath(path), ErrorReason(error)})));
   };
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) fail(errno);

@@ -15,6 +15,9 @@
 
 #include "discsplit/platform/file_contents.h"
 #include "discsplit/platform/files.h"
+#include "discsplit/platform/language.h"
+#include "discsplit/platform/text_out.h"
+#include "error_reasons.h"
 #include "file_create_reasons.h"
 #include "discsplit/platform/win32_text.h"
 
@@ -183,12 +186,14 @@ bool IsDotOrDotDot(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
 
-[[noreturn]] void ThrowCannotCreate(const std::string& fileName, int error) {
-  throw FileCreateError("Cannot create file \"" + fileName + "\". " + SystemErrorMessage(error));
+// The platform's own words, the name as typed.
+[[noreturn]] void ThrowCannotCreate(const std::string& fileName, std::string_view reason) {
+  throw FileCreateError(SystemText("Cannot create file \"" + ShownPath(fileName) + "\". ") +
+                        std::string(reason));
 }
 
-[[noreturn]] void ThrowCannotCreate(const std::string& fileName, std::string_view reason) {
-  throw FileCreateError("Cannot create file \"" + fileName + "\". " + std::string(reason));
+[[noreturn]] void ThrowCannotCreate(const std::string& fileName, int error) {
+  ThrowCannotCreate(fileName, SystemErrorMessage(error));
 }
 
 // Where a file is written for the absolute long-form `path`, or why it is not.
@@ -378,8 +383,9 @@ std::string ResolveFolderPath(const std::string& path) {
                     : (attributes.bits & FILE_ATTRIBUTE_DIRECTORY) == 0 ? ERROR_DIRECTORY
                                                                          : 0;
   if (path.empty() || full.empty() || error != 0) {
-    throw FolderPathError("Cannot find the full path of folder \"" + path + "\". " +
-                          SystemErrorMessage(path.empty() ? ERROR_PATH_NOT_FOUND : error));
+    throw FolderPathError(SystemText(Arg(
+        Tr("Files", "无法得到目录“%1”的完整路径：%2"),
+        {ShownPath(path), ErrorReason(path.empty() ? ERROR_PATH_NOT_FOUND : error)})));
   }
   return full;
 }
@@ -498,11 +504,88 @@ std::string SystemText(std::string_view utf8) {
   return result;
 }
 
+// ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack.
+constexpr DWORD DiskQuotaExceeded = 1295;
+
+std::string ErrorReason(int code) {
+  namespace r = system_reasons;
+  std::string_view reason;
+  switch (static_cast<DWORD>(code)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+      reason = r::NoSuchFile;
+      break;
+    case ERROR_ACCESS_DENIED: reason = r::PermissionDenied; break;
+    case ERROR_PRIVILEGE_NOT_HELD: reason = r::NotPermitted; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      reason = r::NoSpace;
+      break;
+    case DiskQuotaExceeded: reason = r::QuotaExceeded; break;
+    case ERROR_WRITE_PROTECT: reason = r::ReadOnly; break;
+    case ERROR_DIRECTORY: reason = r::NotAFolder; break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      reason = r::Exists;
+      break;
+    case ERROR_CANT_RESOLVE_FILENAME: reason = r::TooManyLinks; break;
+    case ERROR_FILENAME_EXCED_RANGE: reason = r::NameTooLong; break;
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_GEN_FAILURE:
+      reason = r::InputOutput;
+      break;
+    case ERROR_DIR_NOT_EMPTY: reason = r::FolderNotEmpty; break;
+    case ERROR_NOT_SAME_DEVICE: reason = r::CrossDevice; break;
+    case ERROR_TOO_MANY_OPEN_FILES: reason = r::TooManyOpen; break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      reason = r::NoMemory;
+      break;
+    case ERROR_FILE_TOO_LARGE: reason = r::TooLarge; break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      reason = r::InUse;
+      break;
+    default: return Utf8FromSystemText(SystemErrorMessage(code));
+  }
+  return Tr("SystemError", reason);
+}
+
+std::string Utf8FromSystemText(std::string_view text) {
+  std::wstring wide;
+  // Bytes that are no text of the code page are kept; the caller makes them visible.
+  if (!win32::ToWide(text, wide)) return std::string(text);
+  std::string result(wide.size() * 3, '\0');
+  const int written =
+      wide.empty() ? 0
+                   : ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                           result.data(), static_cast<int>(result.size()), nullptr,
+                                           nullptr);
+  result.resize(written > 0 ? static_cast<size_t>(written) : 0);
+  return result;
+}
+
+std::string ShownPath(std::string_view path) {
+  std::string shown;
+  AppendVisible(shown, Utf8FromSystemText(path));
+  return shown;
+}
+
+// The folder search lists no link as a link here (SearchFollowsLinks).
+std::optional<std::string> LinkTarget(const std::string&, int& error) {
+  error = ERROR_NOT_A_REPARSE_POINT;
+  return std::nullopt;
+}
+
 void ReadFileContents(const std::string& path, std::span<std::byte> buffer,
                       const std::function<void(std::span<const std::byte>)>& sink) {
   const auto fail = [&](DWORD error) {
-    throw FileReadError("Cannot read file \"" + path + "\". " +
-                        SystemErrorMessage(ErrorCode(error)));
+    throw FileReadError(SystemText(Arg(Tr("Files", "无法读取文件“%1”：%2"),
+                                       {ShownPath(path), ErrorReason(ErrorCode(error))})));
   };
   std::wstring wide;
   if (path.empty() || !ToWide(path, wide) || HasWildcard(wide)) fail(ERROR_FILE_NOT_FOUND);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "discsplit/platform/sha256.h"
+#include "sha256_texts.h"
 
 namespace discsplit {
 
@@ -11,14 +12,14 @@ struct Sha256::Impl {
   ~Impl() { EVP_MD_CTX_free(context); }
   void Start() {
     if (EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1) {
-      throw std::runtime_error("SHA-256 is not available.");
+      throw std::runtime_error(Unavailable());
     }
   }
 };
 
 Sha256::Sha256() : impl_(std::make_unique<Impl>()) {
   impl_->context = EVP_MD_CTX_new();
-  if (impl_->context == nullptr) throw std::runtime_error("SHA-256 is not available.");
+  if (impl_->context == nullptr) throw std::runtime_error(Unavailable());
   impl_->Start();
 }
 
@@ -28,7 +29,7 @@ void Sha256::Update(std::span<const std::byte> bytes) {
   if (bytes.empty()) return;
   // Fails only when out of memory or on a misuse, which would make every digest after it wrong.
   if (EVP_DigestUpdate(impl_->context, bytes.data(), bytes.size()) != 1) {
-    throw std::runtime_error("SHA-256 failed.");
+    throw std::runtime_error(Failed());
   }
 }
 
@@ -38,7 +39,7 @@ Sha256Digest Sha256::Finish() {
   if (EVP_DigestFinal_ex(impl_->context, reinterpret_cast<unsigned char*>(digest.data()),
                          &length) != 1 ||
       length != digest.size()) {
-    throw std::runtime_error("SHA-256 failed.");
+    throw std::runtime_error(Failed());
   }
   impl_->Start();
   return digest;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "discsplit/platform/sha256.h"
+#include "sha256_texts.h"
 
 namespace discsplit {
 namespace {
@@ -21,7 +22,7 @@ BCRYPT_ALG_HANDLE Provider() {
     }
     return handle;
   }();
-  if (provider == nullptr) throw std::runtime_error("SHA-256 is not available.");
+  if (provider == nullptr) throw std::runtime_error(Unavailable());
   return provider;
 }
 
@@ -35,7 +36,7 @@ struct Sha256::Impl {
   void Start() {
     if (!Succeeded(::BCryptCreateHash(Provider(), &hash, nullptr, 0, nullptr, 0, 0))) {
       hash = nullptr;
-      throw std::runtime_error("SHA-256 is not available.");
+      throw std::runtime_error(Unavailable());
     }
   }
 };
@@ -51,7 +52,7 @@ void Sha256::Update(std::span<const std::byte> bytes) {
     const size_t piece = bytes.size() < MaxPiece ? bytes.size() : MaxPiece;
     auto* data = reinterpret_cast<PUCHAR>(const_cast<std::byte*>(bytes.data()));
     if (!Succeeded(::BCryptHashData(impl_->hash, data, static_cast<ULONG>(piece), 0))) {
-      throw std::runtime_error("SHA-256 failed.");
+      throw std::runtime_error(Failed());
     }
     bytes = bytes.subspan(piece);
   }
@@ -64,7 +65,7 @@ Sha256Digest Sha256::Finish() {
   // A finished hash object cannot be fed again.
   ::BCryptDestroyHash(impl_->hash);
   impl_->hash = nullptr;
-  if (!Succeeded(status)) throw std::runtime_error("SHA-256 failed.");
+  if (!Succeeded(status)) throw std::runtime_error(Failed());
   impl_->Start();
   return digest;
 }

@@ -155,6 +155,27 @@ void AppendShownEscaped(std::string& out, std::string_view name) {
   }
 }
 
+void AppendVisible(std::string& out, std::string_view text) {
+  size_t at = 0;
+  while (at < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    char32_t codePoint = 0;
+    const size_t length = DecodeUtf8(text, at, codePoint);
+    if (byte == '\t' || byte == '\n') {
+      out += byte == '\t' ? "\\t" : "\\n";
+      ++at;
+    } else if (length == 0 || byte < 0x20 || byte == 0x7F || IsControlCharacter(codePoint)) {
+      for (size_t i = 0; i < std::max<size_t>(length, 1); ++i) {
+        AppendHexByte(out, static_cast<unsigned char>(text[at + i]));
+      }
+      at += std::max<size_t>(length, 1);
+    } else {
+      out.append(text.substr(at, length));
+      at += length;
+    }
+  }
+}
+
 std::string ShownName(std::string_view name) {
   std::string shown;
   shown.reserve(name.size());

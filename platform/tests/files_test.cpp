@@ -17,11 +17,14 @@
 #include <sstream>
 #include <vector>
 
+#include "discsplit/platform/language.h"
+#include "in_language.h"
 #include "temp_tree.h"
 
 namespace discsplit {
 namespace {
 
+using discsplit::testing::InLanguage;
 using discsplit::testing::TempTree;
 
 std::map<std::string, DirEntry> ListAll(FolderSearch& search) {
@@ -385,6 +388,7 @@ TEST_F(InFolder, ResolveFolderPathIsTheFolderTheSystemOpens) {
     std::string path;
     int error;
   } failures[] = {{"missing", ENOENT}, {"file", ENOTDIR}, {"", ENOENT}};
+  const InLanguage english(Language::English);
   for (const auto& c : failures) {
     try {
       (void)ResolveFolderPath(c.path);
@@ -437,6 +441,50 @@ TEST(Files, SystemTexts) {
   EXPECT_EQ(SystemErrorMessage(EACCES), std::strerror(EACCES));
   EXPECT_FALSE(SystemErrorMessage(123456).empty());
   EXPECT_EQ(SystemText("目录"), "目录");
+}
+
+// The reasons a user meets most speak the run's language; in English they are the C library's
+// own words. Any other stays the system's.
+TEST(Files, ErrorReasonsInTheRunsLanguage) {
+  const struct {
+    int code;
+    const char* chinese;
+  } cases[] = {
+      {ENOENT, "没有那个文件或目录"}, {EACCES, "权限不够"},     {ENOSPC, "设备上没有空间"},
+      {EROFS, "只读文件系统"},       {EISDIR, "是一个目录"},   {ENOTDIR, "不是目录"},
+      {EEXIST, "文件已存在"},        {ELOOP, "符号链接的层数过多"}, {EDQUOT, "超出磁盘限额"},
+  };
+  for (const auto& c : cases) {
+    {
+      const InLanguage chinese(Language::Chinese);
+      EXPECT_EQ(ErrorReason(c.code), c.chinese) << c.code;
+    }
+    const InLanguage english(Language::English);
+    EXPECT_EQ(ErrorReason(c.code), std::strerror(c.code)) << c.code;
+  }
+  const InLanguage chinese(Language::Chinese);
+  EXPECT_EQ(ErrorReason(EPROTO), std::strerror(EPROTO));
+}
+
+TEST(Files, LinkTargetIsWhatTheLinkHolds) {
+  TempTree tree;
+  tree.Write("file", "x");
+  const std::string longTarget = std::string(300, 'x') + "/\xff\n/end";  // past a first read
+  const struct {
+    std::string name;
+    std::string target;
+  } cases[] = {{"plain", "file"}, {"dangling", "../nowhere"}, {"long", longTarget}};
+  for (const auto& c : cases) {
+    tree.Link(c.name, c.target);
+    int error = -1;
+    EXPECT_EQ(LinkTarget(tree.Path(c.name), error), c.target) << c.name;
+    EXPECT_EQ(error, 0);
+  }
+  for (const auto& [name, code] : {std::pair<std::string, int>{"file", EINVAL}, {"missing", ENOENT}}) {
+    int error = 0;
+    EXPECT_FALSE(LinkTarget(tree.Path(name), error)) << name;
+    EXPECT_EQ(error, code) << name;
+  }
 }
 
 class WriteFile : public ::testing::Test {
@@ -509,9 +557,12 @@ TEST_F(WriteFile, FailureNamesTheFileAndTheReasonAndLeavesNothing) {
   const struct {
     std::string name;
     int error;
+    std::string shown;  // as typed; a line break spelt out
   } cases[] = {
-      {tree_.Path("missing/plan.bat"), ENOENT},
-      {"", ENOENT},
+      {tree_.Path("missing/plan.bat"), ENOENT, tree_.Path("missing/plan.bat")},
+      {"", ENOENT, ""},
+      {tree_.Path("missing/back\\slash\nplan.sh"), ENOENT,
+       tree_.Path("missing/back\\slash\\nplan.sh")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -520,7 +571,7 @@ TEST_F(WriteFile, FailureNamesTheFileAndTheReasonAndLeavesNothing) {
       ADD_FAILURE() << "no failure";
     } catch (const FileCreateError& e) {
       EXPECT_EQ(std::string(e.what()),
-                "Cannot create file \"" + c.name + "\". " + std::strerror(c.error));
+                "Cannot create file \"" + c.shown + "\". " + std::strerror(c.error));
     }
   }
   ExpectOnly({"folder"});

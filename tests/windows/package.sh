@@ -15,11 +15,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 (cd "$work" && cmake -E tar xf "$zip") || fail "$zip does not unpack"
 folder="$work/$(basename "$zip" .zip)"
-for file in discsplit.exe discsplit-cli.exe README.md; do
+for file in discsplit.exe discsplit-cli.exe README.md LICENSE.txt; do
   [ -f "$folder/$file" ] || fail "$file is not in $(basename "$zip")"
 done
 listed=$(ls "$folder" | sort | tr '\n' ' ')
-[ "$listed" = "README.md discsplit-cli.exe discsplit.exe " ] || fail "unexpected files: $listed"
+[ "$listed" = "LICENSE.txt README.md discsplit-cli.exe discsplit.exe " ] || fail "unexpected files: $listed"
 
 mkdir -p "$work/sample/one"
 head -c 5000 /dev/urandom >"$work/sample/one/a.bin"

@@ -1,34 +1,71 @@
 #include "discsplit/window/form1.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QToolButton>
+#include <QUrl>
 #include <algorithm>
 #include <chrono>
-#include <stop_token>
 
 #include "discsplit/platform/language.h"
+#include "discsplit/window/disc_contents_view.h"
+#include "discsplit/window/form_layout.h"
 #include "discsplit/window/survey_run.h"
-#include "discsplit/window/work_progress.h"
 
 namespace discsplit {
 
 namespace {
 
-// A survey shorter than this shows no panel: the listing just appears.
+// A survey or other work shorter than this shows no panel: its outcome just appears.
 constexpr std::chrono::milliseconds PanelDelay{250};
+
+QString T(std::string_view chinese) { return FromUtf8(Tr("PlanPanel", chinese)); }
+
+QRect ToQRect(const FormRect& place) { return {place.x, place.y, place.width, place.height}; }
+
+QString Utf8(const std::string& text) { return FromUtf8(text); }
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent)
-    : QWidget(parent), surveyPanel_(nullptr), planPanel_(nullptr) {
+QtSettingsStore::QtSettingsStore()
+    : settings_(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("discsplit"),
+                QStringLiteral("discsplit")) {}
+
+std::optional<std::string> QtSettingsStore::Read(std::string_view key) const {
+  const QVariant value = settings_.value(FromUtf8(key));
+  if (!value.isValid()) return std::nullopt;
+  return value.toString().toStdString();
+}
+
+void QtSettingsStore::Write(std::string_view key, const std::string& value) {
+  settings_.setValue(FromUtf8(key), QString::fromStdString(value));
+}
+
+void QtSettingsStore::Clear() {
+  settings_.clear();
+  settings_.sync();
+}
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   ui.setupUi(this);
   setFont(FormFont());
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
+  setAcceptDrops(true);
 
   ui.ListView1->setModel(&model_);
   QHeaderView* columns = ui.ListView1->horizontalHeader();
@@ -45,63 +82,125 @@ TForm1::TForm1(QWidget* parent)
   rows->setSectionResizeMode(QHeaderView::Fixed);
   rows->setDefaultSectionSize(fontMetrics().height() + 4);
 
-  // Made after the stored form's controls, so it is none of theirs and paints above them.
+  // Made after the stored form's controls, so they are none of theirs, come after them in the
+  // tab order and paint above them.
+  panelToggle_ = new QToolButton(this);
+  panelToggle_->setObjectName(QStringLiteral("PanelToggle"));
+  panelToggle_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  panelToggle_->setAutoRaise(true);
+  panelToggle_->setFocusPolicy(Qt::StrongFocus);
+  panelToggle_->setToolTip(T("光盘、分配方式和各盘的内容"));
+  choicesLabel_ = new QLabel(this);
+  choicesLabel_->setObjectName(QStringLiteral("PlanChoices"));
+  choicesLabel_->setWordWrap(true);
+  choicesLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   surveyPanel_ = new SurveyPanel(this);
   planPanel_ = new PlanPanel(this);
   planPanel_->hide();
+  planPanel_->SetChoices(actions_.Choices());
   AddDiscActions();
-  connect(surveyPanel_, &SurveyPanel::cancelRequested, this, [this] { actions_.CancelSurvey(); });
+  ShowChoices();
+  SetPanelOpen(false);
+  connect(surveyPanel_, &SurveyPanel::cancelRequested, this, [this] {
+    actions_.CancelSurvey();
+    actions_.CancelWork();
+  });
+  connect(panelToggle_, &QToolButton::clicked, this, [this] { SetPanelOpen(!panelOpen_); });
+  connect(planPanel_, &PlanPanel::choicesChanged, this, [this] { ChoicesChanged(); });
+  connect(planPanel_, &PlanPanel::discClicked, this,
+          [this](int disc) { actions_.Dispatch([this, disc] { actions_.ShowDiscContents(disc); }); });
 
   connect(ui.Button1, &QPushButton::clicked, this,
           [this] { actions_.Dispatch([this] { Button1Click(); }); });
   connect(ui.Button2, &QPushButton::clicked, this, [this] {
-    if (!Surveying()) actions_.Dispatch([this] { ComputeWithChoices(); });
+    if (!Busy()) actions_.Dispatch([this] { Button2Click(); });
   });
   // A sort during a survey would reorder the rows the survey is about to replace, and a click
   // can still be queued when the header stops taking them.
   connect(columns, &QHeaderView::sectionClicked, this, [this](int column) {
-    if (!Surveying()) actions_.Dispatch([this, column] { ListView1ColumnClick(column); });
+    if (!Busy()) actions_.Dispatch([this, column] { ListView1ColumnClick(column); });
+  });
+  // A double click on a row shows the contents of its disc.
+  connect(ui.ListView1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (Busy() || !actions_.Shown() || !index.isValid()) return;
+    bool number = false;
+    const int disc = QString::fromStdString(Table().Cell(index.row(), DiscColumn)).toInt(&number);
+    if (number) actions_.Dispatch([this, disc] { actions_.ShowDiscContents(disc); });
   });
 }
 
 TForm1::~TForm1() { actions_.AbandonSurvey(); }
 
-void TForm1::ComputeWithChoices() {
-  PlanOptions& options = actions_.Plan();
-  planPanel_->ApplyChoices(options);
-  WorkProgress progress(this, QString(), QString::fromStdString(Tr("PlanPanel", "够了，用目前最好的")));
-  const QString searching = QString::fromStdString(Tr("PlanPanel", "正在寻找更少的盘数……"));
-  options.stop = progress.Token();
-  options.progress = [&](const PackProgress& report) {
-    progress.Show(searching, std::min(report.Elapsed, report.Budget).count(), report.Budget.count());
-  };
-  // The handler's events run while the search does; nothing else may start meanwhile.
-  struct Busy {
-    TForm1& form;
-    explicit Busy(TForm1& busyForm) : form(busyForm) { form.SetActionsEnabled(false); }
-    ~Busy() {
-      form.actions_.Plan().progress = nullptr;
-      form.actions_.Plan().stop = {};
-      form.SetActionsEnabled(true);
-    }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-  } busy(*this);
-  Button2Click();
+void TForm1::AddDiscActions() {
+  QHBoxLayout* row = planPanel_->Actions();
+  checksums_ = new QCheckBox(T("附带校验和（SHA-256）"), planPanel_);
+  checksums_->setObjectName(QStringLiteral("PlanChecksums"));
+  auto* catalogue = new QPushButton(T("保存目录清单…"), planPanel_);
+  catalogue->setObjectName(QStringLiteral("SaveCatalog"));
+  auto* verify = new QPushButton(T("校验光盘…"), planPanel_);
+  verify->setObjectName(QStringLiteral("VerifyDisc"));
+  row->addWidget(catalogue);
+  row->addWidget(checksums_);
+  row->addStretch();
+  connect(catalogue, &QPushButton::clicked, this, [this] {
+    actions_.Dispatch([this] { actions_.SaveCatalogClick(checksums_->isChecked()); });
+  });
+  if (Form1Actions::MakesImages()) {
+    auto* images = new QPushButton(T("制作光盘映像…"), planPanel_);
+    images->setObjectName(QStringLiteral("MakeImages"));
+    auto* lists = new QPushButton(T("写路径清单…"), planPanel_);
+    lists->setObjectName(QStringLiteral("WritePathLists"));
+    row->addWidget(images);
+    row->addWidget(lists);
+    connect(images, &QPushButton::clicked, this,
+            [this] { actions_.Dispatch([this] { actions_.MakeImagesClick(); }); });
+    connect(lists, &QPushButton::clicked, this,
+            [this] { actions_.Dispatch([this] { actions_.PathListsClick(); }); });
+  }
+  row->addWidget(verify);
+  connect(verify, &QPushButton::clicked, this,
+          [this] { actions_.Dispatch([this] { actions_.VerifyDiscClick(); }); });
 }
 
-void TForm1::PlanComputed(const DiscPlan& plan) { planPanel_->ShowPlan(plan); }
+void TForm1::ChoicesChanged() {
+  actions_.Dispatch([this] { actions_.SetChoices(planPanel_->Choices()); });
+  // Whatever came of it, the panel shows the choices the actions hold.
+  planPanel_->SetChoices(actions_.Choices());
+  ShowChoices();
+}
+
+void TForm1::ShowChoices() { choicesLabel_->setText(Utf8(ChoicesSummary(actions_.Choices()))); }
+
+void TForm1::SetPanelOpen(bool open) {
+  if (!open) setMinimumHeight(0);
+  if (open != panelOpen_) {
+    panelOpen_ = open;
+    resize(width(), open ? HeightWithPanel(height()) : HeightWithoutPanel(height()));
+  }
+  // Open, the panel keeps room for its choices and a bar or two.
+  if (open) setMinimumHeight(StoredFormHeight + PanelOpenHeight / 2);
+  panelToggle_->setText(open ? T("▾ 规划") : T("▸ 规划"));
+  planPanel_->setVisible(open);
+  LayOut();
+}
 
 void TForm1::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  // The stored form keeps its place; what the window grows by below it holds the plan panel.
-  constexpr int FormHeight = 287;
-  constexpr int Margin = 8;
-  constexpr int LeastPanel = 60;
-  const int room = height() - FormHeight - Margin;
-  planPanel_->setVisible(room >= LeastPanel);
-  planPanel_->setGeometry(Margin, FormHeight, width() - 2 * Margin, std::max(room, 0));
+  LayOut();
 }
+
+void TForm1::LayOut() {
+  const FormLayout layout = LayOutForm(width(), height(), panelOpen_);
+  ui.ListView1->setGeometry(ToQRect(layout.listView1));
+  ui.Button1->setGeometry(ToQRect(layout.button1));
+  ui.Button2->setGeometry(ToQRect(layout.button2));
+  ui.Memo1->setGeometry(ToQRect(layout.memo1));
+  panelToggle_->setGeometry(ToQRect(layout.panelToggle));
+  choicesLabel_->setGeometry(ToQRect(layout.choices));
+  planPanel_->setGeometry(ToQRect(layout.panel));
+}
+
+void TForm1::PlanShown(const ShownPlan* plan) { planPanel_->ShowPlan(plan); }
 
 bool TForm1::ChooseFolder(std::string& directory) { return SelectDirectory(directory, this); }
 
@@ -110,6 +209,10 @@ bool TForm1::ExecuteSaveDialog(TSaveDialog& dialog) { return Execute(dialog, thi
 void TForm1::ShowErrorBox(const std::string& message) { discsplit::ShowErrorBox(this, message); }
 
 void TForm1::ShowMessage(const std::string& message) { discsplit::ShowMessage(this, message); }
+
+void TForm1::ShowInformation(const std::string& message) {
+  discsplit::ShowInformation(this, message);
+}
 
 void TForm1::RowsChanging() { rowsReset_ = std::make_unique<EntryTableModel::RowsReset>(model_); }
 
@@ -138,10 +241,84 @@ void TForm1::WaitForSurvey(SurveyJob& job) {
   waiting.exec();
 }
 
+void TForm1::WaitForWork(WorkJob& job, const WorkBox& box) {
+  focusBeforeSurvey_ = focusWidget();
+  SetActionsEnabled(false);
+  surveyPanel_->BeginWork(rect(), PanelDelay, box);
+  {
+    QEventLoop waiting;
+    QObject mailbox;  // the job's wakes come here; those still queued go with it
+    job.Start([&] {
+      QMetaObject::invokeMethod(&mailbox, [&] {
+        const WorkJob::Mail mail = job.TakeMail();
+        if (mail.progress) surveyPanel_->ShowWork(*mail.progress);
+        if (mail.ended) waiting.quit();
+      }, Qt::QueuedConnection);
+    });
+    // Ends when the work does; also when the program quits.
+    waiting.exec();
+    job.StopWaking();
+  }
+  // Gone before whatever the work's end shows.
+  surveyPanel_->End();
+  SetActionsEnabled(true);
+  if (focusBeforeSurvey_ != nullptr) focusBeforeSurvey_->setFocus();
+  focusBeforeSurvey_ = nullptr;
+}
+
+std::optional<std::string> TForm1::AskPath(const PathQuestion& question) {
+  return discsplit::AskPath(question, [this](const PathQuestion& asked) -> std::optional<std::string> {
+    const QString start = FromSystemText(asked.start);
+    const QString title = Utf8(asked.title);
+    QString path;
+    switch (asked.kind) {
+      case PathQuestion::Kind::Folder:
+        path = QFileDialog::getExistingDirectory(this, title, start);
+        break;
+      case PathQuestion::Kind::SaveFile:
+        // The form's own save dialog asks no question before replacing a file; this one does.
+        path = QFileDialog::getSaveFileName(this, title, start, Utf8(asked.filter));
+        break;
+      case PathQuestion::Kind::OpenFile:
+        path = QFileDialog::getOpenFileName(this, title, start, Utf8(asked.filter));
+        break;
+      case PathQuestion::Kind::DiscToCheck: {
+        QMessageBox ask(QMessageBox::Question, title,
+                        T("要校验的是光盘映像文件，还是挂载的光盘或目录？"), QMessageBox::Cancel, this);
+        QPushButton* image = ask.addButton(T("映像文件…"), QMessageBox::AcceptRole);
+        QPushButton* folder = ask.addButton(T("光盘或目录…"), QMessageBox::AcceptRole);
+        ask.exec();
+        if (ask.clickedButton() == image) {
+          path = QFileDialog::getOpenFileName(this, T("选择光盘映像"), start, Utf8(asked.filter));
+        } else if (ask.clickedButton() == folder) {
+          path = QFileDialog::getExistingDirectory(this, T("选择光盘或目录"), start);
+        }
+        break;
+      }
+    }
+    if (path.isEmpty()) return std::nullopt;
+    return ToSystemPath(path);
+  });
+}
+
+std::optional<int32_t> TForm1::AskDiscNumber(int32_t most) {
+  if (Seams().choosePath) return FormFace::AskDiscNumber(most);
+  bool ok = false;
+  const int chosen = QInputDialog::getInt(this, T("校验光盘"), T("这是第几张盘？"), 1, 1, most, 1, &ok);
+  if (!ok) return std::nullopt;
+  return chosen;
+}
+
+void TForm1::ShowDiscContents(const DiscContents& contents) {
+  DiscContentsView view(contents, this);
+  view.exec();
+}
+
 void TForm1::SetActionsEnabled(bool enabled) {
   ui.Button1->setEnabled(enabled);
   ui.Button2->setEnabled(enabled);
   ui.ListView1->horizontalHeader()->setSectionsClickable(enabled);
+  planPanel_->SetEnabled(enabled);
   if (enabled) {
     unsetCursor();
   } else {
@@ -149,8 +326,33 @@ void TForm1::SetActionsEnabled(bool enabled) {
   }
 }
 
+std::optional<QString> TForm1::DroppedFolder(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return std::nullopt;
+  const QUrl url = data->urls().constFirst();
+  if (!url.isLocalFile()) return std::nullopt;
+  const QString path = url.toLocalFile();
+  if (!QFileInfo(path).isDir()) return std::nullopt;
+  // Without the trailing separator a folder's URL may carry, as the chooser gives it.
+  return QDir::cleanPath(path);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!Busy() && DroppedFolder(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const std::optional<QString> folder = DroppedFolder(event->mimeData());
+  if (Busy() || !folder) return;
+  event->acceptProposedAction();
+  // After the drop has ended: the survey waits in an event loop of its own.
+  const std::string chosen = ToSystemPath(*folder);
+  QMetaObject::invokeMethod(this, [this, chosen] {
+    actions_.Dispatch([this, &chosen] { actions_.ChooseGivenFolder(chosen); });
+  }, Qt::QueuedConnection);
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (Surveying()) {
+  if (Busy()) {
     actions_.AbandonSurvey();
     surveyPanel_->End();
   }
@@ -158,7 +360,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
-  if (Surveying() && event->key() == Qt::Key_Escape) {
+  if (Busy() && event->key() == Qt::Key_Escape) {
     surveyPanel_->Cancel();
     return;
   }

@@ -10,7 +10,7 @@ int main(int argc, char* argv[]) {
   // Answered before the application object exists: asking for the version needs no display.
   const char* const asked = argc == 2 ? argv[1] : "";
   if (std::strcmp(asked, "--version") == 0) {
-    std::printf("discsplit %s\n", discsplit::Version);
+    std::fputs(discsplit::VersionText("discsplit").c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (std::strcmp(asked, "--help") == 0 || std::strcmp(asked, "-h") == 0) {

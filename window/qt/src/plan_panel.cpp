@@ -2,50 +2,28 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
+#include <QMouseEvent>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "discsplit/planning/medium.h"
-#include "discsplit/planning/packing.h"
 #include "discsplit/platform/language.h"
+#include "discsplit/window/toolkit.h"
 
 namespace discsplit {
 namespace {
 
-constexpr PackStrategy Strategies[] = {PackStrategy::LargestFirst, PackStrategy::Fewest,
-                                       PackStrategy::InOrder};
-
 // A text of the panel in the chosen language; i18n/discsplit_en.ts holds its English.
-QString T(std::string_view chinese) { return QString::fromStdString(Tr("PlanPanel", chinese)); }
+QString T(std::string_view chinese) { return FromUtf8(Tr("PlanPanel", chinese)); }
 
-QString Utf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString MediumCaption(std::string_view name) {
-  if (name == "dvd") return T("DVD 4589843 KB（默认）");
-  return Utf8(name).toUpper();
-}
-
-QString Megabytes(int64_t bytes) {
-  return QLocale::c().toString(static_cast<double>(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
-}
+constexpr char DiscProperty[] = "disc";
 
 }  // namespace
-
-QString DiscBarText(const DiscPlan& plan, int disc) {
-  const DiscUse& use = plan.discs[static_cast<size_t>(disc - 1)];
-  const int64_t unitBytes = plan.inSectors ? SectorBytes : 1024;
-  return T("第 %1 盘：%2 项，已用 %3，剩余 %4")
-      .arg(disc)
-      .arg(use.entries)
-      .arg(Megabytes(use.used * unitBytes), Megabytes((plan.capacity - use.used) * unitBytes));
-}
 
 PlanPanel::PlanPanel(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("PlanPanel"));
@@ -54,15 +32,14 @@ PlanPanel::PlanPanel(QWidget* parent) : QFrame(parent) {
   auto* choices = new QHBoxLayout;
   medium_ = new QComboBox(this);
   medium_->setObjectName(QStringLiteral("PlanMedium"));
-  for (const std::string_view name : MediumNames()) {
-    if (name == "custom") continue;  // a capacity of one's own is the command line's
-    medium_->addItem(MediumCaption(name), Utf8(name));
+  for (const MediumChoice& medium : MediumChoices()) {
+    medium_->addItem(FromUtf8(medium.caption), FromUtf8(medium.name));
   }
   strategy_ = new QComboBox(this);
   strategy_->setObjectName(QStringLiteral("PlanStrategy"));
-  strategy_->addItem(T("大者优先"));
-  strategy_->addItem(T("盘数最少"));
-  strategy_->addItem(T("按名称顺序"));
+  for (const StrategyChoice& strategy : StrategyChoices()) {
+    strategy_->addItem(FromUtf8(strategy.caption), static_cast<int>(strategy.strategy));
+  }
   split_ = new QCheckBox(T("拆分放不下的目录"), this);
   split_->setObjectName(QStringLiteral("PlanSplit"));
   choices->addWidget(new QLabel(T("光盘："), this));
@@ -72,15 +49,30 @@ PlanPanel::PlanPanel(QWidget* parent) : QFrame(parent) {
   choices->addWidget(split_);
   choices->addStretch();
   layout->addLayout(choices);
+  // Only what the user does counts: SetChoices changes them without these signals.
+  connect(medium_, &QComboBox::activated, this, &PlanPanel::choicesChanged);
+  connect(strategy_, &QComboBox::activated, this, &PlanPanel::choicesChanged);
+  connect(split_, &QCheckBox::clicked, this, &PlanPanel::choicesChanged);
 
-  verdict_ = new QLabel(T("尚未计算"), this);
+  verdict_ = new QLabel(this);
   verdict_->setObjectName(QStringLiteral("PlanVerdict"));
   layout->addWidget(verdict_);
+  auto* tooBigRow = new QHBoxLayout;
   tooBig_ = new QLabel(this);
   tooBig_->setObjectName(QStringLiteral("PlanTooBig"));
   tooBig_->setWordWrap(true);
-  tooBig_->hide();
-  layout->addWidget(tooBig_);
+  tooBig_->setTextFormat(Qt::PlainText);
+  showTooBig_ = new QPushButton(T("查看…"), this);
+  showTooBig_->setObjectName(QStringLiteral("PlanShowTooBig"));
+  connect(showTooBig_, &QPushButton::clicked, this, [this] { emit discClicked(0); });
+  tooBigRow->addWidget(tooBig_, 1);
+  tooBigRow->addWidget(showTooBig_, 0, Qt::AlignTop);
+  layout->addLayout(tooBigRow);
+  saved_ = new QLabel(this);
+  saved_->setObjectName(QStringLiteral("PlanSaved"));
+  saved_->setTextFormat(Qt::PlainText);
+  saved_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(saved_);
 
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
@@ -92,43 +84,83 @@ PlanPanel::PlanPanel(QWidget* parent) : QFrame(parent) {
 
   actions_ = new QHBoxLayout;
   layout->addLayout(actions_);
+  ShowPlan(nullptr);
 }
 
-void PlanPanel::ApplyChoices(PlanOptions& options) const {
-  options.medium = MediumByName(medium_->currentData().toString().toStdString());
-  options.strategy = Strategies[std::max(strategy_->currentIndex(), 0)];
-  options.splitOversize = split_->isChecked();
+void PlanPanel::SetChoices(const PlanChoices& choices) {
+  medium_->setCurrentIndex(std::max(0, medium_->findData(FromUtf8(choices.medium))));
+  strategy_->setCurrentIndex(std::max(0, strategy_->findData(static_cast<int>(choices.strategy))));
+  split_->setChecked(choices.splitOversize);
 }
 
-void PlanPanel::ShowPlan(const DiscPlan& plan) {
+PlanChoices PlanPanel::Choices() const {
+  PlanChoices choices;
+  choices.medium = medium_->currentData().toString().toStdString();
+  choices.strategy = static_cast<PackStrategy>(strategy_->currentData().toInt());
+  choices.splitOversize = split_->isChecked();
+  return choices;
+}
+
+void PlanPanel::SetEnabled(bool enabled) {
+  medium_->setEnabled(enabled);
+  strategy_->setEnabled(enabled);
+  split_->setEnabled(enabled);
+  bars_->setEnabled(enabled);
+  showTooBig_->setEnabled(enabled);
+  for (int i = 0; i < actions_->count(); ++i) {
+    if (QWidget* widget = actions_->itemAt(i)->widget()) widget->setEnabled(enabled);
+  }
+}
+
+void PlanPanel::ShowPlan(const ShownPlan* shown) {
   while (QLayoutItem* item = barsLayout_->takeAt(0)) {
     delete item->widget();
     delete item;
   }
-  for (int disc = 1; disc <= plan.discCount; ++disc) {
+  saved_->setVisible(shown != nullptr && !shown->savedScript.empty());
+  if (shown == nullptr) {
+    verdict_->setText(T("尚未计算"));
+    tooBig_->hide();
+    showTooBig_->hide();
+    barsLayout_->addStretch();
+    return;
+  }
+  const DiscPlan& plan = shown->plan;
+  for (int32_t disc = 1; disc <= plan.discCount; ++disc) {
     auto* bar = new QProgressBar(bars_);
     bar->setObjectName(QStringLiteral("PlanDisc%1").arg(disc));
     bar->setRange(0, 1000);
-    const int64_t used = plan.discs[static_cast<size_t>(disc - 1)].used;
-    bar->setValue(plan.capacity > 0
-                      ? static_cast<int>(std::clamp<int64_t>(used * 1000 / plan.capacity, 0, 1000))
-                      : 0);
-    bar->setFormat(DiscBarText(plan, disc));
+    bar->setValue(DiscFill(plan, disc));
+    bar->setFormat(FromUtf8(DiscBarText(plan, disc)));
     bar->setTextVisible(true);
+    bar->setCursor(Qt::PointingHandCursor);
+    bar->setToolTip(T("点击查看这张盘的内容"));
+    bar->setProperty(DiscProperty, disc);
+    bar->installEventFilter(this);
     barsLayout_->addWidget(bar);
   }
   barsLayout_->addStretch();
-  verdict_->setText(
-      QString::fromStdString(PlanVerdictText({plan.discCount, plan.lowerBound, plan.proven})));
-  if (plan.tooBig.empty()) {
-    tooBig_->hide();
-    return;
+  verdict_->setText(FromUtf8(VerdictText(plan)));
+  const bool tooBig = !plan.tooBig.empty();
+  tooBig_->setVisible(tooBig);
+  showTooBig_->setVisible(tooBig);
+  if (tooBig) tooBig_->setText(FromSystemText(TooBigText(plan)));
+  if (!shown->savedScript.empty()) saved_->setText(FromSystemText(ScriptSavedText(shown->savedScript)));
+}
+
+bool PlanPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease) {
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    const auto* click = static_cast<QMouseEvent*>(event);
+    if (widget != nullptr && widget->isEnabled() && click->button() == Qt::LeftButton &&
+        widget->rect().contains(click->position().toPoint())) {
+      // After the click: what it starts may replace the bars.
+      const int disc = watched->property(DiscProperty).toInt();
+      QMetaObject::invokeMethod(this, [this, disc] { emit discClicked(disc); }, Qt::QueuedConnection);
+      return true;
+    }
   }
-  QStringList names;
-  for (const std::string& name : plan.tooBig) names << QString::fromLocal8Bit(name.c_str());
-  tooBig_->setText(T("放不进任何一张光盘的项目（%1 个，留在原处）：").arg(names.size()) +
-                   names.join(T("、")));
-  tooBig_->show();
+  return QFrame::eventFilter(watched, event);
 }
 
 }  // namespace discsplit

@@ -58,11 +58,11 @@ SurveyPanel::SurveyPanel(QWidget* parent)
   // The window behind is busy; the panel is not.
   setCursor(Qt::ArrowCursor);
 
-  auto* title = new QLabel(FromUtf8(form::Shown(form::SurveyTitle)), this);
-  title->setObjectName(QStringLiteral("SurveyTitle"));
-  QFont bold = title->font();
+  title_ = new QLabel(FromUtf8(form::Shown(form::SurveyTitle)), this);
+  title_->setObjectName(QStringLiteral("SurveyTitle"));
+  QFont bold = title_->font();
   bold.setBold(true);
-  title->setFont(bold);
+  title_->setFont(bold);
   entry_->setObjectName(QStringLiteral("SurveyEntry"));
   entry_->setTextFormat(Qt::PlainText);
   bar_->setObjectName(QStringLiteral("SurveyBar"));
@@ -76,7 +76,7 @@ SurveyPanel::SurveyPanel(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(12, 10, 12, 10);
   layout->setSpacing(6);
-  layout->addWidget(title);
+  layout->addWidget(title_);
   layout->addWidget(entry_);
   layout->addWidget(bar_);
   layout->addWidget(entries_);
@@ -94,12 +94,45 @@ SurveyPanel::SurveyPanel(QWidget* parent)
 }
 
 void SurveyPanel::Begin(const QRect& area, std::chrono::milliseconds delay) {
-  cancel_->setEnabled(true);
-  cancel_->setText(FromUtf8(form::Shown(form::CancelText)));
+  Start(delay, FromUtf8(form::Shown(form::SurveyTitle)), FromUtf8(form::Shown(form::CancelText)),
+        true);
   ShowProgress(SurveyProgress{});
   adjustSize();
   move(area.center() - rect().center());
+}
+
+void SurveyPanel::BeginWork(const QRect& area, std::chrono::milliseconds delay, const WorkBox& box) {
+  Start(delay, FromUtf8(box.title), FromUtf8(box.cancelText), false);
+  ShowWork(WorkStatus{});
+  adjustSize();
+  move(area.center() - rect().center());
+}
+
+void SurveyPanel::Start(std::chrono::milliseconds delay, const QString& title,
+                        const QString& cancelText, bool survey) {
+  title_->setText(title);
+  cancelText_ = cancelText;
+  cancel_->setEnabled(true);
+  cancel_->setText(cancelText);
+  entryText_.clear();
+  entries_->setVisible(survey);
+  files_->setVisible(survey);
   appearTimer_.start(delay);
+}
+
+void SurveyPanel::ShowWork(const WorkStatus& status) {
+  const QString text = FromUtf8(status.text);
+  const int room = PanelWidth - contentsMargins().left() - contentsMargins().right() -
+                   layout()->contentsMargins().left() - layout()->contentsMargins().right();
+  entry_->setText(entry_->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
+  entry_->setToolTip(text);
+  if (status.total <= 0) {
+    bar_->setRange(0, 0);
+  } else {
+    // In thousandths: a bar counts in int.
+    bar_->setRange(0, 1000);
+    bar_->setValue(static_cast<int>(std::clamp<int64_t>(status.done * 1000 / status.total, 0, 1000)));
+  }
 }
 
 void SurveyPanel::ShowProgress(const SurveyProgress& progress) {

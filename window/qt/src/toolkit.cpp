@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTranslator>
@@ -65,8 +66,13 @@ bool Execute(TSaveDialog& saveDialog, QWidget* parent) {
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(QtFilter(settings.Filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts));
     dialog.setDefaultSuffix(QString::fromStdString(DefaultSuffix(settings.DefaultExt)));
-    // Like the platform's dialog, it offers the file saved last.
-    if (!settings.FileName.empty()) dialog.selectFile(FromSystemText(settings.FileName));
+    // Like the platform's dialog, it offers the file saved last; before that it opens where the
+    // folder chooser left off, as the platform's chooser moves the current folder along.
+    if (settings.FileName.empty()) {
+      dialog.setDirectory(FromSystemText(SaveDialogStart(ToSystemPath(QDir::currentPath()))));
+    } else {
+      dialog.selectFile(FromSystemText(settings.FileName));
+    }
     dialog.setWindowModality(Qt::ApplicationModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return ToSystemPath(dialog.selectedFiles().constFirst());
@@ -82,6 +88,12 @@ void ShowErrorBox(QWidget* parent, const std::string& message) {
 void ShowMessage(QWidget* parent, const std::string& message) {
   ShowMessage(message, [parent](const std::string& text) {
     QMessageBox::warning(parent, QCoreApplication::applicationName(), FromSystemText(text));
+  });
+}
+
+void ShowInformation(QWidget* parent, const std::string& message) {
+  ShowInformation(message, [parent](const std::string& text) {
+    QMessageBox::information(parent, QCoreApplication::applicationName(), FromSystemText(text));
   });
 }
 
@@ -108,8 +120,28 @@ static void InitTranslationResource() { Q_INIT_RESOURCE(discsplit_translations);
 
 namespace discsplit {
 
+namespace {
+
+bool& QtChinese() {
+  static bool chinese = false;
+  return chinese;
+}
+
+}  // namespace
+
+bool QtSpeaksChinese() { return QtChinese(); }
+
 void InstallTranslation() {
-  if (CurrentLanguage() != Language::English) return;
+  if (CurrentLanguage() != Language::English) {
+    // Qt's own dialogs in the window's language; without Qt's translations they stay English.
+    static QTranslator qtbase;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (qtbase.load(QStringLiteral("qtbase_zh_CN"), folder)) {
+      QCoreApplication::installTranslator(&qtbase);
+      QtChinese() = true;
+    }
+    return;
+  }
   InitTranslationResource();
   // Lives as long as the application: Qt keeps only a pointer to it.
   static QTranslator translator;

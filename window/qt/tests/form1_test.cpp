@@ -18,6 +18,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QMimeData>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QToolButton>
 #include <QtTest>
 #include <deque>
 #include <functional>
@@ -195,6 +199,13 @@ void HoldSurveys(TForm1& form, SurveyGate& gate) {
   return !timedOut;
 }
 
+// Picks item `index` of `box` as the user does, which is what the window listens to.
+void Choose(QComboBox* box, int index) {
+  QVERIFY(index >= 0);
+  box->setCurrentIndex(index);
+  emit box->activated(index);
+}
+
 // Counts the times a widget was painted.
 class PaintCounter : public QObject {
  public:
@@ -253,15 +264,31 @@ class Form1Test : public QObject {
   QString saveDefaultExt_;
   QStringList errors_;
   QStringList notices_;
+  QStringList information_;  // the notices that were information, not warnings
   int unexpectedDialogs_ = 0;
+  QTemporaryDir settingsHome_;
+  int underWork_ = 0;  // dialogs and boxes that came while work still ran or its box showed
+
+  // A dialog or a box comes only once the work before it has ended and its box is gone.
+  void NoWorkUnder() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* form = qobject_cast<TForm1*>(widget);
+      if (form == nullptr) continue;
+      auto* box = form->findChild<SurveyPanel*>(QStringLiteral("SurveyPanel"));
+      if (form->Busy() || (box != nullptr && box->isVisible())) ++underWork_;
+    }
+  }
 
   void ChooseNext(const QString& folder) { chooserAnswers_.emplace_back(folder); }
   void CancelNextChoice() { chooserAnswers_.emplace_back(std::nullopt); }
   void SaveNextAs(const QString& file) { saveAnswers_.emplace_back(file); }
   void CancelNextSave() { saveAnswers_.emplace_back(std::nullopt); }
-  // The plan's actions take their files and folders from the front of `answers`, in turn.
-  static void AnswerPathsFrom(std::deque<std::string>& answers) {
-    Seams().choosePath = [&answers](const std::string&) -> std::optional<std::string> {
+  // The plan's actions take their files and folders from the front of `answers`, in turn; the
+  // questions go to `asked` when given.
+  static void AnswerPathsFrom(std::deque<std::string>& answers,
+                              std::vector<PathQuestion>* asked = nullptr) {
+    Seams().choosePath = [&answers, asked](const PathQuestion& question) -> std::optional<std::string> {
+      if (asked != nullptr) asked->push_back(question);
       if (answers.empty()) return std::nullopt;
       std::string answer = std::move(answers.front());
       answers.pop_front();
@@ -283,7 +310,17 @@ class Form1Test : public QObject {
   }
 
  private slots:
+  void initTestCase() {
+    // Run by hand, the test must not forget the user's own settings: it keeps its own.
+    if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) {
+      QVERIFY(settingsHome_.isValid());
+      qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsHome_.path()));
+    }
+  }
+
   void init() {
+    // Every window starts from nothing remembered.
+    QtSettingsStore().Clear();
     ChosenDir.clear();
     PackItems.clear();
     ForgetLastDirectory();
@@ -306,6 +343,7 @@ class Form1Test : public QObject {
       return ToSystemPath(*answer);
     };
     Seams().saveDialog = [this](const TSaveDialog& dialog) -> std::optional<std::string> {
+      NoWorkUnder();
       ++saveAsked_;
       saveFilter_ = FromSystemText(dialog.Filter);
       saveDefaultExt_ = FromSystemText(dialog.DefaultExt);
@@ -320,13 +358,22 @@ class Form1Test : public QObject {
     };
     Seams().errorBox = [this](const std::string& message) { errors_ << FromSystemText(message); };
     Seams().messageBox = [this](const std::string& message) {
+      NoWorkUnder();
       notices_ << FromSystemText(message);
     };
+    Seams().informationBox = [this](const std::string& message) {
+      NoWorkUnder();
+      notices_ << FromSystemText(message);
+      information_ << FromSystemText(message);
+    };
+    underWork_ = 0;
+    information_.clear();
   }
 
   void cleanup() {
     Seams() = ToolkitSeams{};
     QCOMPARE(unexpectedDialogs_, 0);
+    QCOMPARE(underWork_, 0);
     QVERIFY(chooserAnswers_.empty());
     QVERIFY(saveAnswers_.empty());
   }
@@ -356,9 +403,54 @@ class Form1Test : public QObject {
     QCOMPARE(control->geometry(), geometry);
     QCOMPARE(control->isVisible(), visible);
     if (auto* button = qobject_cast<QPushButton*>(control)) QCOMPARE(button->text(), caption);
-    // Nothing follows the window's size.
+    // Larger, the table stretches and the buttons keep to the right edge; back at the stored
+    // size everything is where the stored form puts it.
     shown.form.resize(900, 500);
+    QRect larger = geometry;
+    if (name == QStringLiteral("ListView1")) larger.setSize(geometry.size() + QSize(211, 213));
+    if (name.startsWith(QStringLiteral("Button"))) larger.translate(211, 0);
+    QCOMPARE(control->geometry(), larger);
+    shown.form.resize(689, 287);
     QCOMPARE(control->geometry(), geometry);
+  }
+
+  // The toggle sits in the free room under the buttons, over none of the stored controls, and
+  // opens the panel below the form, which stays as it is; closing it gives the stored form back.
+  void panelToggle() {
+    Shown shown;
+    TForm1& form = shown.form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* toggle = form.findChild<QToolButton*>(QStringLiteral("PanelToggle"));
+    auto* choices = form.findChild<QLabel*>(QStringLiteral("PlanChoices"));
+    auto* panel = form.findChild<QWidget*>(QStringLiteral("PlanPanel"));
+    QVERIFY(toggle != nullptr && choices != nullptr && panel != nullptr);
+    QVERIFY(toggle->isVisible());
+    QVERIFY(!panel->isVisible());
+    for (const char* stored : {"ListView1", "Button1", "Button2", "Memo1"}) {
+      const QRect place = form.findChild<QWidget*>(QLatin1String(stored))->geometry();
+      QVERIFY2(!place.intersects(toggle->geometry()), stored);
+      QVERIFY2(!place.intersects(choices->geometry()), stored);
+    }
+    QVERIFY(form.rect().contains(toggle->geometry()));
+    QVERIFY(form.rect().contains(choices->geometry()));
+    QCOMPARE(choices->text(), QStringLiteral("DVD（默认）\n大者优先"));
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QVERIFY(form.PanelOpen());
+    QCOMPARE(form.size(), QSize(689, 287 + 250));
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->geometry().top(), 287);
+    QCOMPARE(View(form)->geometry(), QRect(8, 8, 577, 270));
+    // Taller still, table and panel share the height.
+    form.resize(800, 737);
+    QCOMPARE(View(form)->geometry(), QRect(8, 8, 688, 370));
+    QCOMPARE(panel->geometry(), QRect(8, 387, 784, 342));
+    form.resize(689, 537);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QVERIFY(!form.PanelOpen());
+    QVERIFY(!panel->isVisible());
+    QCOMPARE(form.size(), QSize(689, 287));
+    QCOMPARE(View(form)->geometry(), QRect(8, 8, 577, 270));
   }
 
   void form() {
@@ -432,16 +524,17 @@ class Form1Test : public QObject {
     } while (widget != View(form));
     QCOMPARE(chain, controls);
 
-    // The hidden buffer takes no focus: Tab goes round the three visible controls.
+    // The hidden buffer takes no focus: Tab goes round the three visible controls, then the
+    // panel's toggle, which comes after them.
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     View(form)->setFocus();
     QStringList visited;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       visited << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(visited, (QStringList{"Button1", "Button2", "ListView1"}));
+    QCOMPARE(visited, (QStringList{"Button1", "Button2", "PanelToggle", "ListView1"}));
   }
 
   // Closing at an idle moment ends the program: no question asked, nothing written.
@@ -551,7 +644,7 @@ class Form1Test : public QObject {
     int named = 0;
     for (const QString& name : locked) named += notice.contains(dir.filePath(name)) ? 1 : 0;
     QVERIFY2(named == 2, qPrintable(notice));
-    QVERIFY(notice.contains(FromSystemText(SystemErrorMessage(EACCES))));
+    QVERIFY2(notice.contains(QStringLiteral("（权限不够）")), qPrintable(notice));
     QVERIFY(errors_.isEmpty());
 #endif
   }
@@ -597,9 +690,7 @@ class Form1Test : public QObject {
     QVERIFY2(text.startsWith(QStringLiteral("有 %1 项无法读取").arg(unreadable)), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("0 KB")), qPrintable(text));
     for (const QString& path : named) {
-      QVERIFY2(text.contains(path + QStringLiteral("（") +
-                             FromSystemText(SystemErrorMessage(EACCES)) + QStringLiteral("）")),
-               qPrintable(text));
+      QVERIFY2(text.contains(path + QStringLiteral("（权限不够）")), qPrintable(text));
     }
     for (const QString& path : notNamed) QVERIFY2(!text.contains(path), qPrintable(text));
     QCOMPARE(text.endsWith(QStringLiteral("……")), more);
@@ -678,9 +769,8 @@ class Form1Test : public QObject {
 
   // ---- the plan panel ----
 
-  // Hidden at the stored size, below the table once the window is taller; its defaults are the
-  // plan the compute button always made, and a medium chosen there plans discs whose images
-  // fit, split as asked.
+  // Closed at the stored size; its defaults are the plan the compute button always made, and a
+  // medium chosen there plans discs whose images fit, split as asked.
   void planPanel() {
     QTemporaryDir dir;
     MakeTree(dir.path(), BigTree());
@@ -690,15 +780,16 @@ class Form1Test : public QObject {
     auto* panel = form.findChild<QWidget*>(QStringLiteral("PlanPanel"));
     QVERIFY(panel != nullptr);
     QVERIFY(!panel->isVisible());
-    form.resize(689, 520);
+    form.SetPanelOpen(true);
     QVERIFY(panel->isVisible());
-    QVERIFY(panel->geometry().top() >= 287);
     auto* medium = form.findChild<QComboBox*>(QStringLiteral("PlanMedium"));
     auto* strategy = form.findChild<QComboBox*>(QStringLiteral("PlanStrategy"));
     auto* split = form.findChild<QCheckBox*>(QStringLiteral("PlanSplit"));
     QCOMPARE(medium->currentData().toString(), QStringLiteral("dvd"));
     QCOMPARE(strategy->currentText(), QStringLiteral("大者优先"));
     QVERIFY(!split->isChecked());
+    auto* verdict = form.findChild<QLabel*>(QStringLiteral("PlanVerdict"));
+    QCOMPARE(verdict->text(), QStringLiteral("尚未计算"));
 
     ChooseFolder(form, dir.path());
     CancelNextSave();
@@ -709,23 +800,111 @@ class Form1Test : public QObject {
     for (qsizetype row = 0; row < names.size(); ++row) {
       QCOMPARE(ShownColumn(form, DiscColumn)[row], discs.value(names[row]));
     }
-    auto* verdict = form.findChild<QLabel*>(QStringLiteral("PlanVerdict"));
     QCOMPARE(verdict->text(), QStringLiteral("2 张光盘——已是最少"));
     QCOMPARE(panel->findChildren<QProgressBar*>().size(), 2);
     QVERIFY(form.findChild<QLabel*>(QStringLiteral("PlanTooBig"))->text().contains("big.iso"));
 
-    // A CD, the fewest discs: "b dir" (2.5 GB) is split into its one file, which is as big;
-    // every other entry but the two smallest is too big as well.
-    medium->setCurrentIndex(medium->findData(QStringLiteral("cd74")));
-    strategy->setCurrentIndex(1);
-    split->setChecked(true);
-    CancelNextSave();
-    QTest::mouseClick(Button(form, "Button2"), Qt::LeftButton);
+    // A CD, the fewest discs, split: each choice plans again at once, without a save dialog.
+    // "b dir" (2.5 GB) is split into its one file, which is as big; every other entry but the
+    // two smallest is too big as well.
+    Choose(medium, medium->findData(QStringLiteral("cd74")));
+    Choose(strategy, 1);
+    split->click();
     QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    QCOMPARE(saveAsked_, 1);
     QVERIFY(ShownColumn(form, NameColumn).contains(QStringLiteral("b dir/b.bin")));
     QCOMPARE(verdict->text(), QStringLiteral("1 张光盘——已是最少"));
     QVERIFY(panel->findChildren<QProgressBar*>().front()->format().startsWith("第 1 盘：2 项"));
+    QCOMPARE(form.Shown()->choices.medium, std::string("cd74"));
+    QCOMPARE(form.findChild<QLabel*>(QStringLiteral("PlanChoices"))->text(),
+             QStringLiteral("CD74\n盘数最少，拆分"));
+    // Unsplit again, the table holds the folder's own entries once more.
+    split->click();
+    QVERIFY(ShownColumn(form, NameColumn).contains(QStringLiteral("b dir")));
+    QVERIFY(!ShownColumn(form, NameColumn).contains(QStringLiteral("b dir/b.bin")));
     QVERIFY(Button(form, "Button2")->isEnabled());
+  }
+
+  // Never a plan made for other choices or another folder: a change of medium plans again (the
+  // disc column with it), a new folder clears the plan, and the actions act on what is shown.
+  void neverStale_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("medium") << "medium";
+    QTest::newRow("packing") << "packing";
+    QTest::newRow("new folder") << "folder";
+  }
+  void neverStale() {
+    QFETCH(QString, change);
+    QTemporaryDir dir;
+    QTemporaryDir other;
+    // On a DVD both fit on disc 1; on a CD of 650 MB each needs one of its own.
+    MakeTree(dir.path(), {"a.bin=400000000", "b.bin=400000000"});
+    MakeTree(other.path(), {"c.bin=1"});
+    Shown shown;
+    TForm1& form = shown.form;
+    form.SetPanelOpen(true);
+    ChooseFolder(form, dir.path());
+    CancelNextSave();
+    QTest::mouseClick(Button(form, "Button2"), Qt::LeftButton);
+    QCOMPARE(ShownColumn(form, DiscColumn), (QStringList{"1", "1"}));
+    auto* verdict = form.findChild<QLabel*>(QStringLiteral("PlanVerdict"));
+    QCOMPARE(verdict->text(), QStringLiteral("1 张光盘——已是最少"));
+
+    QStringList expectedDiscs;
+    QString expectedVerdict;
+    if (change == QStringLiteral("medium")) {
+      auto* medium = form.findChild<QComboBox*>(QStringLiteral("PlanMedium"));
+      Choose(medium, medium->findData(QStringLiteral("cd74")));
+      expectedDiscs = QStringList{"1", "2"};
+      expectedVerdict = QStringLiteral("2 张光盘——已是最少");
+    } else if (change == QStringLiteral("packing")) {
+      Choose(form.findChild<QComboBox*>(QStringLiteral("PlanStrategy")), 2);
+      expectedDiscs = QStringList{"1", "1"};
+      expectedVerdict = QStringLiteral("1 张光盘——已是最少");
+    } else {
+      ChooseFolder(form, other.path());
+      expectedDiscs = QStringList{"    "};
+      expectedVerdict = QStringLiteral("尚未计算");
+    }
+    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    QCOMPARE(Sorted(ShownColumn(form, DiscColumn)), expectedDiscs);
+    QCOMPARE(verdict->text(), expectedVerdict);
+    QCOMPARE(form.findChildren<QProgressBar*>(QRegularExpression(QStringLiteral("^PlanDisc"))).size(),
+             change == QStringLiteral("folder") ? 0 : expectedDiscs.last().toInt());
+    QCOMPARE(saveAsked_, 1);
+
+    // The catalogue is of the plan on show, or there is none to make.
+    QTemporaryDir out;
+    const QString catalogue = out.filePath(QStringLiteral("plan.tsv"));
+    std::deque<std::string> answers = {ToSystemPath(catalogue)};
+    AnswerPathsFrom(answers);
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("SaveCatalog")), Qt::LeftButton);
+    if (change == QStringLiteral("folder")) {
+      QCOMPARE(errors_, QStringList{QStringLiteral("请先选择目录并点“计算优化”，再按规划操作。")});
+      QVERIFY(!QFile::exists(catalogue));
+    } else {
+      QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+      const QByteArray text = ReadAll(catalogue);
+      QCOMPARE(text.count("\n1\t"), qsizetype{expectedDiscs.count(QStringLiteral("1"))});
+      QCOMPARE(text.count("\n2\t"), qsizetype{expectedDiscs.count(QStringLiteral("2"))});
+    }
+  }
+
+  // A choice changed with no plan on show plans nothing; the next compute uses it.
+  void choiceWithoutPlanWaitsForCompute() {
+    QTemporaryDir dir;
+    MakeTree(dir.path(), {"a.bin=400000000", "b.bin=400000000"});
+    Shown shown;
+    TForm1& form = shown.form;
+    form.SetPanelOpen(true);
+    ChooseFolder(form, dir.path());
+    auto* medium = form.findChild<QComboBox*>(QStringLiteral("PlanMedium"));
+    Choose(medium, medium->findData(QStringLiteral("cd74")));
+    QCOMPARE(ShownColumn(form, DiscColumn), (QStringList{"    ", "    "}));
+    QVERIFY(!form.Shown());
+    CancelNextSave();
+    QTest::mouseClick(Button(form, "Button2"), Qt::LeftButton);
+    QCOMPARE(Sorted(ShownColumn(form, DiscColumn)), (QStringList{"1", "2"}));
   }
 
   // The plan's actions: before a plan they say what to do first; after one the catalogue is
@@ -735,7 +914,7 @@ class Form1Test : public QObject {
     MakeTree(dir.path(), BigTree());
     Shown shown;
     TForm1& form = shown.form;
-    form.resize(689, 520);
+    form.SetPanelOpen(true);
     auto* save = form.findChild<QPushButton*>(QStringLiteral("SaveCatalog"));
     auto* verify = form.findChild<QPushButton*>(QStringLiteral("VerifyDisc"));
     QVERIFY(save != nullptr && verify != nullptr);
@@ -754,6 +933,7 @@ class Form1Test : public QObject {
     QTest::mouseClick(save, Qt::LeftButton);
     QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
     QCOMPARE(notices_, QStringList{QStringLiteral("目录清单已保存到 %1。").arg(catalogue)});
+    QCOMPARE(information_, notices_);
     QVERIFY(QFile::exists(catalogue));
 
     // Disc 2 holds "b dir"; its copy, as a burned disc would hold it.
@@ -777,6 +957,8 @@ class Form1Test : public QObject {
     QTest::mouseClick(verify, Qt::LeftButton);
     QCOMPARE(notices_, QStringList{QStringLiteral(
                            "内容不同：b dir/b.bin\n第 2 张盘与目录清单不符：1 处问题（共 1 个文件，比较了大小和内容）")});
+    // A disc that does not match is no success: a warning.
+    QVERIFY(!information_.contains(notices_.front()));
   }
 
   // The images of a plan land in the folder chosen, one a disc, and check out against the
@@ -786,7 +968,7 @@ class Form1Test : public QObject {
     MakeTree(dir.path(), {"a.txt=5000", "d/b.bin=70000", "名字.txt=10"});
     Shown shown;
     TForm1& form = shown.form;
-    form.resize(689, 520);
+    form.SetPanelOpen(true);
     auto* images = form.findChild<QPushButton*>(QStringLiteral("MakeImages"));
     auto* lists = form.findChild<QPushButton*>(QStringLiteral("WritePathLists"));
     QVERIFY(images != nullptr && lists != nullptr);
@@ -891,34 +1073,42 @@ class Form1Test : public QObject {
     QVERIFY(PackItems.empty());
   }
 
-  // Before any folder: the empty table still opens disc 1, and the script makes its folder
-  // where the script runs.
+  // Before any folder there is nothing to plan, and a script could only make its disc folders
+  // wherever it happened to run: the window says so and offers no script.
   void computeBeforeAnyFolder() {
+    Shown shown;
+    shown.form.SetPanelOpen(true);
+    QTest::mouseClick(Button(shown.form, "Button2"), Qt::LeftButton);
+    QCOMPARE(errors_, QStringList{QStringLiteral("还没有选择目录：请先点“选择目录”。")});
+    QCOMPARE(saveAsked_, 0);
+    QCOMPARE(shown.form.Memo1().Count(), 0);
+    QVERIFY(!shown.form.Shown());
+    QCOMPARE(shown.form.findChild<QLabel*>(QStringLiteral("PlanVerdict"))->text(),
+             QStringLiteral("尚未计算"));
+  }
+
+  // An empty folder still opens disc 1 in the classic plan, by its full path; the other plans
+  // need no disc.
+  void computeEmptyFolder() {
+    QTemporaryDir dir;
     QTemporaryDir out;
     Shown shown;
+    TForm1& form = shown.form;
+    form.SetPanelOpen(true);
+    ChooseFolder(form, dir.path());
     const QString script = out.filePath(QStringLiteral("plan.") +
                                         QString::fromStdString(DefaultSuffix(
                                             ScriptDefaultExt(NativeScriptFlavour()))));
     SaveNextAs(script);
-    QTest::mouseClick(Button(shown.form, "Button2"), Qt::LeftButton);
+    QTest::mouseClick(Button(form, "Button2"), Qt::LeftButton);
     QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
-    QCOMPARE(saveAsked_, 1);
-    QCOMPARE(View(shown.form)->model()->rowCount(), 0);
-    const QByteArray bytes = ReadAll(script);
-    QCOMPARE(bytes, QByteArray::fromStdString(shown.form.Memo1().Text()));
-#ifdef _WIN32
-    QCOMPARE(bytes, QByteArray("md 0001\r\n"));
-#else
-    QTemporaryDir runIn;
-    QProcess sh;
-    sh.setWorkingDirectory(runIn.path());
-    sh.start(QStringLiteral("sh"), {script});
-    QVERIFY(sh.waitForFinished());
-    QCOMPARE(sh.exitCode(), 0);
-    QCOMPARE(QDir(runIn.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-             QStringList{"0001"});
-    QVERIFY(QFileInfo(runIn.filePath(QStringLiteral("0001"))).isDir());
-#endif
+    auto* verdict = form.findChild<QLabel*>(QStringLiteral("PlanVerdict"));
+    QCOMPARE(verdict->text(), QStringLiteral("1 张光盘——已是最少"));
+    QVERIFY2(ReadAll(script).contains(QFileInfo(dir.path()).canonicalFilePath().toUtf8() + "/0001"),
+             ReadAll(script).constData());
+    Choose(form.findChild<QComboBox*>(QStringLiteral("PlanStrategy")), 1);
+    QCOMPARE(verdict->text(), QStringLiteral("0 张光盘——已是最少"));
+    QVERIFY(form.Memo1().Text().find("0001") == std::string::npos);
   }
 
   // A folder split before already holds 0001: no script is offered, nothing is written.
@@ -1269,6 +1459,166 @@ class Form1Test : public QObject {
     QVERIFY2(output.contains(QStringLiteral("closed during the survey and ended")),
              qPrintable(output));
   }
+
+  // The choices and the folders used outlive the window, in the user's settings file; the next
+  // window shows them, and still opens at its own size with the panel closed.
+  void settingsSurviveARestart() {
+    QTemporaryDir dir;
+    QTemporaryDir out;
+    MakeTree(dir.path(), {"a.bin=1"});
+    const QString file = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) +
+                         QStringLiteral("/discsplit/discsplit.conf");
+    QVERIFY2(!qgetenv("XDG_CONFIG_HOME").isEmpty(), "the test runs with a settings folder of its own");
+    {
+      Shown shown;
+      TForm1& form = shown.form;
+      form.SetPanelOpen(true);
+      auto* medium = form.findChild<QComboBox*>(QStringLiteral("PlanMedium"));
+      Choose(medium, medium->findData(QStringLiteral("bd25")));
+      Choose(form.findChild<QComboBox*>(QStringLiteral("PlanStrategy")), 2);
+      form.findChild<QCheckBox*>(QStringLiteral("PlanSplit"))->click();
+      ChooseFolder(form, dir.path());
+      CancelNextSave();
+      QTest::mouseClick(Button(form, "Button2"), Qt::LeftButton);
+      std::deque<std::string> answers = {ToSystemPath(out.path())};
+      AnswerPathsFrom(answers);
+      QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("WritePathLists")), Qt::LeftButton);
+      QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    }
+    const QByteArray saved = ReadAll(file);
+    QVERIFY2(saved.contains("medium=bd25") && saved.contains("packing=in-order") &&
+                 saved.contains("split=true") && saved.contains(QFile::encodeName(out.path())),
+             saved.constData());
+
+    Shown again;
+    TForm1& form = again.form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.size(), QSize(689, 287));
+    QVERIFY(!form.PanelOpen());
+    QCOMPARE(form.findChild<QComboBox*>(QStringLiteral("PlanMedium"))->currentData().toString(),
+             QStringLiteral("bd25"));
+    QCOMPARE(form.findChild<QComboBox*>(QStringLiteral("PlanStrategy"))->currentText(),
+             QStringLiteral("按名称顺序"));
+    QVERIFY(form.findChild<QCheckBox*>(QStringLiteral("PlanSplit"))->isChecked());
+    QCOMPARE(form.findChild<QLabel*>(QStringLiteral("PlanChoices"))->text(),
+             QStringLiteral("BD25\n按名称顺序，拆分"));
+    // The images' dialog opens where the last ones went.
+    ChooseFolder(form, dir.path());
+    CancelNextSave();
+    QTest::mouseClick(Button(form, "Button2"), Qt::LeftButton);
+    std::deque<std::string> none;
+    std::vector<PathQuestion> asked;
+    AnswerPathsFrom(none, &asked);
+    form.SetPanelOpen(true);
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("MakeImages")), Qt::LeftButton);
+    QCOMPARE(asked.size(), size_t{1});
+    QCOMPARE(FromSystemText(asked[0].start), out.path());
+  }
+
+  // A folder dropped on the window lists as the chooser's would.
+  void droppedFolderLists() {
+    QTemporaryDir dir;
+    MakeTree(dir.path(), {"one.bin=1", "sub/two.bin=3000"});
+    Shown shown;
+    TForm1& form = shown.form;
+    QVERIFY(form.acceptDrops());
+    auto drop = [&](const QList<QUrl>& urls) {
+      QMimeData data;
+      data.setUrls(urls);
+      const QPoint at(100, 100);
+      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&form, &enter);
+      const bool accepted = enter.isAccepted();
+      QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&form, &dropped);
+      QTest::qWait(50);
+      return accepted;
+    };
+    // A file, or two folders, is no folder to choose.
+    QVERIFY(!drop({QUrl::fromLocalFile(dir.filePath(QStringLiteral("one.bin")))}));
+    QVERIFY(!drop({QUrl::fromLocalFile(dir.path()), QUrl::fromLocalFile(dir.path())}));
+    QCOMPARE(View(form)->model()->rowCount(), 0);
+    QVERIFY(drop({QUrl::fromLocalFile(dir.path())}));
+    QTRY_COMPARE(View(form)->model()->rowCount(), 2);
+    QCOMPARE(FromSystemText(ChosenDir), dir.path());
+    QCOMPARE(Sorted(ShownColumn(form, NameColumn)), (QStringList{"one.bin", "sub"}));
+    QVERIFY(errors_.isEmpty());
+  }
+
+  // A click on a disc's bar shows what it holds: its entries and their files, sizes and the room
+  // left; the entries on no disc are one click away too.
+  void discContents() {
+    QTemporaryDir dir;
+    MakeTree(dir.path(), BigTree());
+    Shown shown;
+    TForm1& form = shown.form;
+    form.SetPanelOpen(true);
+    ChooseFolder(form, dir.path());
+    CancelNextSave();
+    QTest::mouseClick(Button(form, "Button2"), Qt::LeftButton);
+    auto seen = [&](QWidget* clicked) {
+      QStringList lines;
+      QTimer look;
+      QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget* view = QApplication::activeModalWidget();
+        if (view == nullptr || !lines.isEmpty()) return;
+        lines << view->findChild<QLabel*>(QStringLiteral("DiscContentsHeading"))->text();
+        auto* tree = view->findChild<QTreeWidget*>(QStringLiteral("DiscContentsTree"));
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+          QTreeWidgetItem* item = tree->topLevelItem(i);
+          lines << item->text(0) + QLatin1Char('|') + item->text(2);
+          for (int j = 0; j < item->childCount(); ++j) {
+            lines << QStringLiteral("  ") + item->child(j)->text(0) + QLatin1Char('|') + item->child(j)->text(2);
+          }
+        }
+        view->close();
+      });
+      look.start(20);
+      QTest::mouseClick(clicked, Qt::LeftButton);
+      for (int waited = 0; waited < 10000 && lines.isEmpty(); waited += 20) QTest::qWait(20);
+      return lines;
+    };
+    QCOMPARE(seen(form.findChild<QWidget*>(QStringLiteral("PlanDisc2"))),
+             (QStringList{QStringLiteral("第 2 盘：1 项，1 个文件，共 2.33 GB；已用 2500.0 MB，剩余 2200.0 MB"),
+                          QStringLiteral("b dir|2,441,408"), QStringLiteral("  b.bin|2,441,408")}));
+    QCOMPARE(seen(form.findChild<QPushButton*>(QStringLiteral("PlanShowTooBig"))),
+             (QStringList{QStringLiteral("放不进任何一张光盘：1 项，1 个文件，共 4.38 GB"),
+                          QStringLiteral("big.iso|4,589,844")}));
+    QVERIFY(errors_.isEmpty());
+  }
+
+#ifndef _WIN32
+  // Closing the window while images are made stops the work at once and leaves no image, whole
+  // or half-made, behind.
+  void closeWhileMakingImages() {
+    QTemporaryDir dir;
+    QTemporaryDir out;
+    MakeTree(dir.path(), {"big.bin=3000000000"});
+    Shown shown;
+    TForm1& form = shown.form;
+    form.SetPanelOpen(true);
+    ChooseFolder(form, dir.path());
+    CancelNextSave();
+    QTest::mouseClick(Button(form, "Button2"), Qt::LeftButton);
+    std::deque<std::string> answers = {ToSystemPath(out.path())};
+    AnswerPathsFrom(answers);
+    bool closedWhileBusy = false;
+    QTimer::singleShot(600, [&] {
+      closedWhileBusy = form.Busy();
+      form.close();
+    });
+    QElapsedTimer took;
+    took.start();
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("MakeImages")), Qt::LeftButton);
+    QVERIFY(closedWhileBusy);
+    QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+    QVERIFY(!form.Busy());
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{});
+    QVERIFY(notices_.isEmpty());
+    QVERIFY(errors_.isEmpty());
+  }
+#endif
 
   // Computing again recomputes from the sizes in the table and replaces the file.
   void computeTwiceReplacesTheFile() {

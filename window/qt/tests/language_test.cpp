@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QToolButton>
 #include <QtTest>
 
 #include "discsplit/platform/language.h"
@@ -103,6 +106,31 @@ class LanguageTest : public QObject {
     parent.show();
     QVERIFY(QTest::qWaitForWindowExposed(&parent));
     QVERIFY(cancel->fontMetrics().horizontalAdvance(cancel->text()) <= TextRoom(*cancel));
+  }
+
+  // Qt's own dialogs and buttons speak the window's language: Qt's translations in Chinese,
+  // Qt's own English otherwise.
+  void qtsOwnTextsFollow() {
+    const bool chinese = CurrentLanguage() != Language::English;
+    QCOMPARE(QtSpeaksChinese(), chinese);
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')),
+             chinese ? QStringLiteral("取消") : QStringLiteral("Cancel"));
+  }
+
+  // The panel's toggle and the choices beside it fit the free room under the buttons.
+  void toggleAndChoicesFit() {
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* toggle = form.findChild<QToolButton*>(QStringLiteral("PanelToggle"));
+    QVERIFY(toggle->sizeHint().width() <= toggle->width());
+    auto* choices = form.findChild<QLabel*>(QStringLiteral("PlanChoices"));
+    QVERIFY2(choices->heightForWidth(choices->width()) <= choices->height(),
+             qPrintable(choices->text()));
+    for (const QString& line : choices->text().split(QLatin1Char('\n'))) {
+      QVERIFY2(choices->fontMetrics().horizontalAdvance(line) <= choices->width(), qPrintable(line));
+    }
   }
 };
 

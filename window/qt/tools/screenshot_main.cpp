@@ -1,21 +1,25 @@
 // Usage: discsplit-screenshot FOLDER SCRIPT OUTDIR [LARGE_FOLDER]
 // Opens the window, answers the folder chooser with FOLDER, clicks the disc column before any
 // computation (the error box), computes, answers the save dialog with SCRIPT, and saves
-// pictures of each stage to OUTDIR: listed.png, error.png, computed.png, then the plan panel
-// of a taller window for a DVD+R (summary.png). With LARGE_FOLDER it
-// then chooses that folder, pictures the survey's progress in the middle of the walk
-// (progress.png) and cancels it.
+// pictures of each stage to OUTDIR: listed.png, error.png, computed.png (the stored form with
+// the toggle of the plan panel), then the opened panel for a DVD+R, the fewest discs, split
+// (summary.png) and the view of disc 1's contents (contents.png). With LARGE_FOLDER it then
+// chooses that folder, pictures the survey's progress in the middle of the walk (progress.png)
+// and cancels it.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
+#include <QTreeWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -93,6 +97,9 @@ int main(int argc, char* argv[]) {
   seams.messageBox = [](const std::string& message) {
     std::fprintf(stderr, "notice: %s\n", message.c_str());
   };
+  seams.informationBox = [](const std::string& message) {
+    std::fprintf(stderr, "information: %s\n", message.c_str());
+  };
 
   discsplit::TForm1 form;
   form.show();
@@ -137,19 +144,58 @@ int main(int argc, char* argv[]) {
   settle();
   saveShot(form.grab(), "computed.png");
 
-  // The plan panel below the table, in a taller window: a DVD+R, the fewest discs, folders
-  // too big split.
-  form.resize(form.width(), 560);
+  // The plan panel opened below the form: a DVD+R, the fewest discs, folders too big split,
+  // each plans again at once; then computed and saved.
+  form.findChild<QToolButton*>(QStringLiteral("PanelToggle"))->click();
   settle();
   auto* medium = form.findChild<QComboBox*>(QStringLiteral("PlanMedium"));
   medium->setCurrentIndex(medium->findData(QStringLiteral("dvd+r")));
-  form.findChild<QComboBox*>(QStringLiteral("PlanStrategy"))->setCurrentIndex(1);
-  form.findChild<QCheckBox*>(QStringLiteral("PlanSplit"))->setChecked(true);
+  emit medium->activated(medium->currentIndex());
+  auto* strategy = form.findChild<QComboBox*>(QStringLiteral("PlanStrategy"));
+  strategy->setCurrentIndex(1);
+  emit strategy->activated(1);
+  form.findChild<QCheckBox*>(QStringLiteral("PlanSplit"))->click();
   form.findChild<QPushButton*>(QStringLiteral("Button2"))->click();
   settle();
   saveShot(form.grab(), "summary.png");
   for (QLabel* label : form.findChild<QWidget*>(QStringLiteral("PlanPanel"))->findChildren<QLabel*>())
     std::fprintf(stderr, "summary: %s\n", qPrintable(label->text()));
+
+  // Disc 1's contents, as a click on its bar shows them, with its first folder opened.
+  QTimer::singleShot(800, [&] {
+    QWidget* view = QApplication::activeModalWidget();
+    auto* tree = view != nullptr ? view->findChild<QTreeWidget*>(QStringLiteral("DiscContentsTree")) : nullptr;
+    if (tree == nullptr) {
+      std::fprintf(stderr, "no view of the disc's contents appeared\n");
+      failed = true;
+      return;
+    }
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+      if (tree->topLevelItem(i)->childCount() > 0) {
+        tree->topLevelItem(i)->setExpanded(true);
+        break;
+      }
+    }
+    settle();
+    saveShot(view->grab(), "contents.png");
+    for (QLabel* label : view->findChildren<QLabel*>()) {
+      std::fprintf(stderr, "contents: %s\n", qPrintable(label->text()));
+    }
+    view->close();
+  });
+  auto* bar = form.findChild<QWidget*>(QStringLiteral("PlanDisc1"));
+  if (bar == nullptr) {
+    std::fprintf(stderr, "no bar of disc 1\n");
+    failed = true;
+  } else {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), bar->mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), bar->mapToGlobal(QPointF(5, 5)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &press);
+    QApplication::sendEvent(bar, &release);
+    settle();
+  }
   if (argc == 5) {
     folder = argv[4];
     PictureProgress(form, outDir + QStringLiteral("/progress.png"), failed);

@@ -1,11 +1,22 @@
 #include "discsplit/window/form_actions.h"
 
 #include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <thread>
 #include <utility>
 
+#include "discsplit/catalog/plan_catalog.h"
+#include "discsplit/catalog/verify.h"
 #include "discsplit/planning/disc_plan.h"
 #include "discsplit/planning/move_script.h"
+#include "discsplit/platform/convert.h"
+#include "discsplit/platform/language.h"
 #include "discsplit/window/form_text.h"
+#ifdef DISCSPLIT_IMAGING
+#include "discsplit/imaging/iso_disc_reader.h"
+#include "discsplit/imaging/plan_images.h"
+#endif
 
 namespace discsplit {
 
@@ -13,6 +24,17 @@ std::string ChosenDir;
 std::vector<TPackItem> PackItems;
 
 namespace {
+
+std::string T(std::string_view chinese, std::string_view disambiguation = {}) {
+  return Tr("PlanPanel", chinese, disambiguation);
+}
+std::string_view OneOrMany(size_t count) { return count == 1 ? "one" : "many"; }
+
+std::string CurrentDir() {
+  std::error_code error;
+  const std::filesystem::path current = std::filesystem::current_path(error);
+  return error ? std::string() : current.string();
+}
 
 // PackItems lives only while one computation runs, whichever way it ends.
 class PackItemsRelease {
@@ -35,12 +57,55 @@ class RowsReset {
   FormFace& face_;
 };
 
+// Marks `slot` as the work under way for as long as it lives.
+template <class Pointer, class Job>
+class Running {
+ public:
+  Running(Pointer*& slot, Job& job) : slot_(slot) { slot_ = &job; }
+  ~Running() { slot_ = nullptr; }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+ private:
+  Pointer*& slot_;
+};
+
+#ifdef DISCSPLIT_IMAGING
+ImageReaderOpener ImageReaders() {
+  return [](const std::string& path) -> std::unique_ptr<DiscReader> {
+    return std::make_unique<IsoDiscReader>(path);
+  };
+}
+#else
+ImageReaderOpener ImageReaders() { return nullptr; }
+#endif
+
 }  // namespace
 
-Form1Actions::Form1Actions(FormFace& face)
-    : face_(face), memo1_(ScriptLineEnd(NativeScriptFlavour())) {
+void FormFace::WaitForWork(WorkJob& job, const WorkBox& box) {
+  (void)box;
+  job.Start(nullptr);
+  while (!job.Done()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+std::optional<std::string> FormFace::AskPath(const PathQuestion& question) {
+  return discsplit::AskPath(question, nullptr);
+}
+
+std::optional<int32_t> FormFace::AskDiscNumber(int32_t most) {
+  (void)most;
+  PathQuestion question;
+  question.purpose = "disc number";
+  const std::optional<std::string> number = discsplit::AskPath(question, nullptr);
+  if (!number) return std::nullopt;
+  return StrToInt(*number);
+}
+
+Form1Actions::Form1Actions(FormFace& face, SettingsStore* settings)
+    : face_(face), settings_(settings), memo1_(ScriptLineEnd(NativeScriptFlavour())) {
   saveDialog1_.Filter = ScriptFilter(NativeScriptFlavour());
   saveDialog1_.DefaultExt = ScriptDefaultExt(NativeScriptFlavour());
+  if (settings_ != nullptr) choices_ = ReadChoices(*settings_);
 }
 
 Form1Actions::~Form1Actions() { AbandonSurvey(); }
@@ -57,23 +122,50 @@ void Form1Actions::CancelSurvey() {
   if (survey_ != nullptr) survey_->RequestStop();
 }
 
-void Form1Actions::AbandonSurvey() {
-  if (survey_ != nullptr) survey_->Abandon();
+void Form1Actions::CancelWork() {
+  if (work_ != nullptr) work_->RequestStop();
 }
 
+void Form1Actions::AbandonSurvey() {
+  if (survey_ != nullptr) survey_->Abandon();
+  if (work_ != nullptr) work_->Abandon();
+}
+
+bool Form1Actions::MakesImages() {
+#ifdef DISCSPLIT_IMAGING
+  return true;
+#else
+  return false;
+#endif
+}
+
+// ---- the folder ----
+
 void Form1Actions::Button1Click() {
-  if (Surveying()) return;
+  if (Busy()) return;
   std::string chosen;
   if (!face_.ChooseFolder(chosen)) return;
+  ListFolder(std::move(chosen));
+}
+
+void Form1Actions::ChooseGivenFolder(const std::string& folder) {
+  if (Busy()) return;
+  RememberChosenDirectory(folder);
+  ListFolder(folder);
+}
+
+void Form1Actions::ListFolder(std::string chosen) {
   // The folder and its rows change together, once the whole folder is measured; a cancelled or
   // failed survey leaves both as they were.
   std::optional<SurveyResult> result = SurveyShowingProgress(chosen);
   if (!result) return;
   ChosenDir = std::move(chosen);
-  lastPlan_.reset();
+  ClearShownPlan();
   {
     RowsReset reset(face_);
     table_ = std::move(result->table);
+    surveyed_ = table_;
+    tableSplit_ = false;
   }
   if (!result->report.Complete()) face_.ShowMessage(SurveyProblemText(result->report));
 }
@@ -106,20 +198,300 @@ void Form1Actions::ListView1ColumnClick(int column) {
   table_.CustomSort(CompareColumnValues, static_cast<intptr_t>(column));
 }
 
-void Form1Actions::Button2Click() {
-  memo1_.Clear();
-  {
+// ---- the plan ----
+
+template <class Job>
+bool Form1Actions::RunWork(Job& job, const WorkBox& box) {
+  const Running<JobControl, Job> running(work_, job);
+  face_.WaitForWork(job, box);
+  // The program is quitting: the work ends here, and nothing of it is kept.
+  if (!job.Done()) job.Abandon();
+  return !job.Abandoned();
+}
+
+bool Form1Actions::MakePlan(const PlanChoices& choices) {
+  PlanOptions options = planOptions_;
+  ApplyChoices(choices, options);
+  ClearShownPlan();
+  if (tableSplit_) {
+    // A plan starts from the entries the survey found, not from the parts of an earlier split.
+    RowsReset reset(face_);
+    table_ = surveyed_;
+    tableSplit_ = false;
+  }
+  DiscPlan plan;
+  if (IsClassic(choices)) {
     PackItemsRelease release;
     // The plan sorts the rows and writes their discs; the views read them again however it ends.
     RowsReset reset(face_);
-    lastPlan_.reset();
-    DiscPlan plan = ComputeDiscPlan(table_, ChosenDir, planOptions_, PackItems);
-    memo1_.Assign(plan.scriptLines);
-    face_.PlanComputed(plan);
-    lastPlan_ = std::move(plan);
+    plan = ComputeDiscPlan(table_, ChosenDir, options, PackItems);
+  } else {
+    // Off the window's thread, on a copy: the table the window shows stays as it is meanwhile.
+    const bool fewest = choices.strategy == PackStrategy::Fewest;
+    ResultJob<WorkStatus, std::pair<EntryTable, DiscPlan>> job(
+        [table = table_, dir = ChosenDir, options, fewest](
+            std::stop_token stop,
+            const WorkJob::Report& report) mutable -> std::optional<std::pair<EntryTable, DiscPlan>> {
+          options.stop = stop;
+          options.progress = [&](const PackProgress& progress) { report(SearchStatus(progress)); };
+          DiscPlan made = ComputeDiscPlan(table, dir, options);
+          // Stopping the search keeps the best plan so far; stopping anything else keeps none.
+          if (stop.stop_requested() && !fewest) return std::nullopt;
+          return std::make_pair(std::move(table), std::move(made));
+        });
+    const WorkBox box{T("计算光盘分配"), fewest ? T("够了，用目前最好的") : T("取消")};
+    if (!RunWork(job, box)) return false;
+    std::optional<std::pair<EntryTable, DiscPlan>> result;
+    try {
+      result = job.TakeResult();
+    } catch (...) {
+      BlankDiscCells();
+      throw;
+    }
+    if (!result) {
+      BlankDiscCells();
+      return false;
+    }
+    {
+      RowsReset reset(face_);
+      table_ = std::move(result->first);
+    }
+    plan = std::move(result->second);
+    tableSplit_ = choices.splitOversize;
   }
+  memo1_.Assign(plan.scriptLines);
+  shown_ = ShownPlan{std::move(plan), choices, ChosenDir, {}};
+  face_.PlanShown(&*shown_);
+  return true;
+}
+
+void Form1Actions::ClearShownPlan() {
+  const bool wasShown = shown_.has_value();
+  shown_.reset();
+  shownCatalog_.reset();
+  if (wasShown) face_.PlanShown(nullptr);
+}
+
+void Form1Actions::Button2Click() {
+  if (Busy()) return;
+  // Without a folder the script could only name its disc folders by relative paths, which
+  // would be made wherever it happens to run.
+  if (ChosenDir.empty()) throw std::runtime_error(SystemText(T("还没有选择目录：请先点“选择目录”。")));
+  memo1_.Clear();
+  if (!MakePlan(choices_)) return;
   if (!face_.ExecuteSaveDialog(saveDialog1_)) return;
   memo1_.SaveToFile(saveDialog1_.FileName, NativeScriptFlavour() == ScriptFlavour::Shell);
+  shown_->savedScript = saveDialog1_.FileName;
+  face_.PlanShown(&*shown_);
+}
+
+void Form1Actions::SetChoices(const PlanChoices& choices) {
+  if (Busy() || choices == choices_) return;
+  choices_ = choices;
+  if (settings_ != nullptr) WriteChoices(*settings_, choices_);
+  if (!shown_) return;
+  // The plan on show was made for other choices: it is made again, or goes.
+  try {
+    (void)MakePlan(choices_);
+  } catch (...) {
+    ClearShownPlan();
+    BlankDiscCells();
+    throw;
+  }
+}
+
+void Form1Actions::BlankDiscCells() {
+  // The disc numbers of a plan no longer shown would be taken for the plan's.
+  RowsReset reset(face_);
+  for (int row = 0; row < table_.Count(); ++row) table_.SetCell(row, DiscColumn, "    ");
+}
+
+// ---- the plan's actions ----
+
+const ShownPlan& Form1Actions::PlanForActions() const {
+  if (!shown_) throw std::runtime_error(SystemText(T("请先选择目录并点“计算优化”，再按规划操作。")));
+  return *shown_;
+}
+
+std::optional<std::string> Form1Actions::Remembered(FolderUse use) const {
+  return settings_ != nullptr ? RememberedFolder(*settings_, use) : std::nullopt;
+}
+
+void Form1Actions::Remember(FolderUse use, const std::string& folder) {
+  if (settings_ != nullptr) RememberFolder(*settings_, use, folder);
+}
+
+std::optional<std::string> Form1Actions::Ask(PathQuestion question) {
+  return face_.AskPath(question);
+}
+
+void Form1Actions::SaveCatalogClick(bool checksums) {
+  if (Busy()) return;
+  const ShownPlan& shown = PlanForActions();
+  const std::optional<std::string> file = Ask(
+      {"catalogue to save", T("保存目录清单"), T("HTML 索引 (*.html);;TSV 表 (*.tsv);;JSON (*.json)"),
+       PathQuestion::Kind::SaveFile,
+       DialogStart(FolderUse::Catalogues, Remembered(FolderUse::Catalogues), shown.folder, CurrentDir())});
+  if (!file) return;
+  (void)CatalogFormatOf(*file);  // a name that says no format fails before the long work
+  Remember(FolderUse::Catalogues, FolderOf(*file));
+  ResultJob<WorkStatus, CatalogBuild> job(
+      [table = table_, shown, checksums, file = *file](
+          std::stop_token stop, const WorkJob::Report& report) -> std::optional<CatalogBuild> {
+        CatalogOptions options;
+        options.checksums = checksums;
+        options.stop = stop;
+        options.progress = [&](const CatalogProgress& progress) { report(CatalogStatus(progress)); };
+        std::optional<CatalogBuild> build = CatalogOfPlan(shown.folder, table, shown.plan, options);
+        // Stopped: nothing is written.
+        if (!build || stop.stop_requested()) return std::nullopt;
+        SaveCatalog(build->catalog, file);
+        return build;
+      });
+  if (!RunWork(job, {T("目录清单"), T("取消")})) return;
+  const std::optional<CatalogBuild> build = job.TakeResult();
+  if (!build) return;
+  std::string notice = Arg(T("目录清单已保存到 %1。"), {ShownPath(*file)});
+  if (!build->unhashed.empty()) {
+    notice += "\n" + Arg(T("%1 个文件无法读取，没有校验和。", OneOrMany(build->unhashed.size())),
+                         {std::to_string(build->unhashed.size())});
+  }
+  face_.ShowInformation(SystemText(notice));
+}
+
+void Form1Actions::VerifyDiscClick() {
+  if (Busy()) return;
+  const std::optional<std::string> catalogFile = Ask(
+      {"catalogue to read", T("选择目录清单"), T("目录清单 (*.tsv *.json)"), PathQuestion::Kind::OpenFile,
+       DialogStart(FolderUse::Catalogues, Remembered(FolderUse::Catalogues), ChosenDir, CurrentDir())});
+  if (!catalogFile) return;
+  Remember(FolderUse::Catalogues, FolderOf(*catalogFile));
+  const std::optional<std::string> discPath = Ask(
+      {"disc to check", T("校验光盘"), T("光盘映像 (*.iso)"), PathQuestion::Kind::DiscToCheck,
+       DialogStart(FolderUse::Verify, Remembered(FolderUse::Verify), ChosenDir, CurrentDir())});
+  if (!discPath) return;
+  Remember(FolderUse::Verify, FolderOf(*discPath));
+  std::optional<int32_t> disc = DiscNumberFromName(*discPath);
+  if (!disc) {
+    disc = face_.AskDiscNumber(9999);
+    if (!disc) return;
+  }
+  ResultJob<WorkStatus, VerifyResult> job(
+      [catalogFile = *catalogFile, discPath = *discPath, disc = *disc](
+          std::stop_token stop, const WorkJob::Report& report) -> std::optional<VerifyResult> {
+        const Catalog catalog = ReadCatalog(catalogFile);
+        std::unique_ptr<DiscReader> reader = OpenDiscReader(discPath, ImageReaders());
+        VerifyOptions options;
+        options.stop = stop;
+        options.progress = [&](const VerifyProgress& progress) { report(VerifyStatus(progress)); };
+        return VerifyDisc(catalog, disc, *reader, options);
+      });
+  if (!RunWork(job, {T("校验光盘"), T("取消")})) return;
+  const std::optional<VerifyResult> result = job.TakeResult();
+  if (!result) return;
+  std::string text;
+  for (const std::string& line : VerifyReport(*result)) text += line + "\n";
+  if (!text.empty()) text.pop_back();
+  if (result->Matches()) {
+    face_.ShowInformation(SystemText(text));
+  } else {
+    face_.ShowMessage(SystemText(text));
+  }
+}
+
+#ifdef DISCSPLIT_IMAGING
+
+void Form1Actions::MakeImagesClick() {
+  if (Busy()) return;
+  const ShownPlan& shown = PlanForActions();
+  std::vector<PlannedImage> images = PlannedImages(shown.folder, table_, shown.plan);
+  const std::optional<std::string> outDir = Ask(
+      {"folder for images", T("映像保存到哪个目录？"), {}, PathQuestion::Kind::Folder,
+       DialogStart(FolderUse::Images, Remembered(FolderUse::Images), shown.folder, CurrentDir())});
+  if (!outDir) return;
+  Remember(FolderUse::Images, *outDir);
+  ResultJob<WorkStatus, ImagesMade> job(
+      [images = std::move(images), shown, outDir = *outDir](
+          std::stop_token stop, const WorkJob::Report& report) -> std::optional<ImagesMade> {
+        ImagesOptions options;
+        options.stop = stop;
+        options.progress = [&](const ImagesProgress& progress) {
+          report(ImageStatus(progress.disc, progress.discCount, progress.image.bytesWritten,
+                             progress.image.bytesPlanned));
+        };
+        return WritePlannedImages(images, shown.folder, outDir, shown.plan, options);
+      });
+  if (!RunWork(job, {T("制作光盘映像"), T("取消")})) return;
+  const std::optional<ImagesMade> made = job.TakeResult();
+  if (!made) return;
+  std::string notice = Arg(T("已制作 %1 个映像，保存在 %2。", OneOrMany(made->files.size())),
+                           {std::to_string(made->files.size()), ShownPath(*outDir)});
+  if (made->stopped) notice += "\n" + T("已取消：其余的映像没有制作。");
+  for (const std::string& file : made->overMedium) {
+    notice += "\n" + Arg(T("%1 比所选光盘大；请在“光盘”中选真实的光盘再计算。"), {ShownPath(file)});
+  }
+  if (made->stopped || !made->overMedium.empty()) {
+    face_.ShowMessage(SystemText(notice));
+  } else {
+    face_.ShowInformation(SystemText(notice));
+  }
+}
+
+void Form1Actions::PathListsClick() {
+  if (Busy()) return;
+  const ShownPlan& shown = PlanForActions();
+  std::vector<PlannedImage> images = PlannedImages(shown.folder, table_, shown.plan);
+  const std::optional<std::string> outDir = Ask(
+      {"folder for path lists", T("路径清单保存到哪个目录？"), {}, PathQuestion::Kind::Folder,
+       DialogStart(FolderUse::Images, Remembered(FolderUse::Images), shown.folder, CurrentDir())});
+  if (!outDir) return;
+  Remember(FolderUse::Images, *outDir);
+  const size_t discs = images.size();
+  ResultJob<WorkStatus, std::string> job(
+      [images = std::move(images), folder = shown.folder, outDir = *outDir](
+          std::stop_token, const WorkJob::Report&) -> std::optional<std::string> {
+        return WritePlannedPathLists(images, folder, outDir);
+      });
+  if (!RunWork(job, {T("写路径清单"), T("取消")})) return;
+  const std::optional<std::string> script = job.TakeResult();
+  if (!script) return;
+  face_.ShowInformation(SystemText(Arg(T("已写出 %1 张盘的路径清单；用 %2 制作或刻录。", OneOrMany(discs)),
+                                       {std::to_string(discs), ShownPath(*script)})));
+}
+
+#else
+
+// Images need libisofs, which this build lacks.
+void Form1Actions::MakeImagesClick() { (void)PlanForActions(); }
+void Form1Actions::PathListsClick() { (void)PlanForActions(); }
+
+#endif
+
+const Catalog* Form1Actions::PlanCatalog() {
+  if (shownCatalog_) return &*shownCatalog_;
+  const ShownPlan& shown = PlanForActions();
+  ResultJob<WorkStatus, CatalogBuild> job(
+      [table = table_, shown](std::stop_token stop,
+                              const WorkJob::Report& report) -> std::optional<CatalogBuild> {
+        CatalogOptions options;
+        options.stop = stop;
+        options.progress = [&](const CatalogProgress& progress) { report(CatalogStatus(progress)); };
+        return CatalogOfPlan(shown.folder, table, shown.plan, options);
+      });
+  if (!RunWork(job, {T("光盘内容"), T("取消")})) return nullptr;
+  std::optional<CatalogBuild> build = job.TakeResult();
+  if (!build) return nullptr;
+  shownCatalog_ = std::move(build->catalog);
+  return &*shownCatalog_;
+}
+
+void Form1Actions::ShowDiscContents(int32_t disc) {
+  if (Busy()) return;
+  const ShownPlan& shown = PlanForActions();
+  if (disc < 0 || disc > shown.plan.discCount) return;
+  const Catalog* catalog = PlanCatalog();
+  if (catalog == nullptr) return;
+  face_.ShowDiscContents(ContentsOfDisc(*catalog, shown_->plan, disc));
 }
 
 }  // namespace discsplit

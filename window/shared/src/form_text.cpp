@@ -25,14 +25,9 @@ std::string SurveyProblemText(const SurveyReport& report) {
   const size_t shown = std::min(report.problems.size(), ProblemPathsShown);
   for (size_t i = 0; i < shown; ++i) {
     const SurveyReport::Problem& problem = report.problems[i];
-    text += "\n" + problem.path;
-    if (problem.error != 0) {
-      // The system's message is in the system's text already; only the brackets are converted.
-      const std::string brackets = form::Shown("（%1）");
-      const size_t at = brackets.find("%1");
-      text += SystemText(brackets.substr(0, at)) + SystemErrorMessage(problem.error) +
-              SystemText(brackets.substr(at + 2));
-    }
+    std::string line = ShownPath(problem.path);
+    if (problem.error != 0) line += Arg(form::Shown("（%1）"), {ErrorReason(problem.error)});
+    text += "\n" + SystemText(line);
   }
   if (report.unreadable > static_cast<int64_t>(shown)) text += "\n" + SystemText(form::Shown("……"));
   return text;

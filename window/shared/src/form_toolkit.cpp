@@ -56,6 +56,8 @@ bool SelectDirectory(
 
 void ForgetLastDirectory() { LastDirectory().clear(); }
 
+void RememberChosenDirectory(const std::string& directory) { LastDirectory() = directory; }
+
 void ShowErrorBox(const std::string& message,
                   const std::function<void(const std::string&)>& show) {
   if (Seams().errorBox) {
@@ -71,6 +73,28 @@ void ShowMessage(const std::string& message, const std::function<void(const std:
   } else if (show) {
     show(message);
   }
+}
+
+void ShowInformation(const std::string& message,
+                     const std::function<void(const std::string&)>& show) {
+  if (Seams().informationBox) {
+    Seams().informationBox(message);
+  } else if (Seams().messageBox) {
+    Seams().messageBox(message);
+  } else if (show) {
+    show(message);
+  }
+}
+
+std::optional<std::string> AskPath(
+    const PathQuestion& question,
+    const std::function<std::optional<std::string>(const PathQuestion&)>& show) {
+  if (Seams().choosePath) return Seams().choosePath(question);
+  return show ? show(question) : std::nullopt;
+}
+
+std::string SaveDialogStart(const std::string& currentDir) {
+  return LastDirectory().empty() ? currentDir : LastDirectory();
 }
 
 void TMemoLines::Clear() {

@@ -335,6 +335,12 @@ void TForm1::ShowMessage(const std::string& message) {
       message, [this](const std::string& text) { ShowMessageBox(window_, text, MB_ICONWARNING); });
 }
 
+void TForm1::ShowInformation(const std::string& message) {
+  discsplit::ShowInformation(message, [this](const std::string& text) {
+    ShowMessageBox(window_, text, MB_ICONINFORMATION);
+  });
+}
+
 void TForm1::RowsChanged() {
   if (listView1_ == nullptr) return;
   ::SendMessageW(listView1_, LVM_SETITEMCOUNT, static_cast<WPARAM>(actions_.Table().Count()),

@@ -158,6 +158,10 @@ std::optional<std::string> ShowSaveDialog(HWND owner, const TSaveDialog& dialog)
   settings.lpstrFile = file.data();
   settings.nMaxFile = static_cast<DWORD>(file.size());
   settings.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
+  // Before any save it opens where the folder chooser left off, as the platform's chooser moves
+  // the current folder along.
+  const std::wstring start = WideFromSystem(SaveDialogStart(CurrentFolder()));
+  if (last.empty() && !start.empty()) settings.lpstrInitialDir = start.c_str();
   // The platform's default options: an existing file is replaced without asking.
   settings.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
   if (!::GetSaveFileNameW(&settings)) return std::nullopt;

@@ -32,9 +32,14 @@ struct CatalogEntry {
   // '/', the name's bytes as the system gave them.
   std::string path;
   bool isFolder = false;
-  int64_t size = 0;    // bytes; 0 for a folder, and for a link that was not followed
+  // A symbolic link that was not followed, kept on the disc as a link: it has its target and
+  // neither size nor checksum.
+  bool isLink = false;
+  std::string linkTarget;  // as the link holds it
+  int64_t size = 0;    // bytes; 0 for a folder and for a link
   int64_t mtime = 0;   // last change, seconds since 1970-01-01 UTC; 0 when it could not be read
-  std::string sha256;  // 64 lowercase hex digits; empty for folders and when not computed
+  // 64 lowercase hex digits; empty for folders, links, files on no disc and when not computed.
+  std::string sha256;
   bool operator==(const CatalogEntry&) const = default;
 };
 
@@ -54,6 +59,9 @@ struct CatalogDisc {
 struct Catalog {
   std::string folder;  // the chosen folder, as given
   bool checksums = false;
+  // Whether links are told apart from files. Catalogues written before they were listed each
+  // link as an empty file; read back, such a catalogue says false.
+  bool linksKnown = true;
   std::vector<CatalogRoot> roots;
   std::vector<CatalogDisc> discs;    // by number; disc 0 is never one
   std::vector<std::string> tooBig;   // relative paths of entries too big for any disc
@@ -75,7 +83,7 @@ struct CatalogProgress {
 };
 
 struct CatalogOptions {
-  bool checksums = false;
+  bool checksums = false;  // of the files on a disc; those on none are never burned or checked
   bool followLinks = false;  // as the survey that made the plan did
   int threads = 0;           // hashing threads; 0: one a core
   std::vector<CatalogDisc> discs;  // the plan's figures for each disc; others get none
@@ -88,7 +96,7 @@ struct CatalogOptions {
 
 struct CatalogBuild {
   Catalog catalog;
-  SurveyReport report;                  // folders and files the walk could not read
+  SurveyReport report;                  // folders, files and links the walk could not read
   std::vector<std::string> unhashed;    // why a file has no checksum, one message a file
 };
 
@@ -102,24 +110,28 @@ struct CatalogBuild {
 
 enum class CatalogFormat { Tsv, Json, Html };
 
-// Tsv for ".tsv", Json for ".json", Html for ".html" and ".htm" (any case); Tsv otherwise.
-[[nodiscard]] CatalogFormat CatalogFormatFor(std::string_view fileName);
+// Tsv for ".tsv", Json for ".json", Html for ".html" and ".htm" (any case); none for any other
+// name.
+[[nodiscard]] std::optional<CatalogFormat> CatalogFormatFor(std::string_view fileName);
+// The format a name ("tsv", "json", "html", any case) stands for; none for any other.
+[[nodiscard]] std::optional<CatalogFormat> CatalogFormatNamed(std::string_view name);
 
 // TSV: a header line, then one line an entry: disc, path on the disc (a folder's ends in '/'),
-// size in bytes, time as "2019-05-01T10:00:00Z", SHA-256 or nothing. Names are escaped as the
-// listing escapes them. It keeps the entries only.
+// size in bytes, time as "2019-05-01T10:00:00Z", SHA-256 or nothing, a link's target or
+// nothing. Names and targets are escaped as the listing escapes them. It keeps the entries only.
 // JSON: the whole catalogue; names that are not UTF-8 keep their other bytes as "\udcXX".
-// HTML: an index for people, read-only.
+// HTML: an index for people, read-only, in the run's language.
 [[nodiscard]] std::string CatalogText(const Catalog& catalog, CatalogFormat format);
 
-// Message: 'Not a catalogue: "<path>". <what is wrong, and where>'.
+// Message, in the run's language: 'Not a catalogue: "<path>". <what is wrong, and where>'.
 class CatalogReadError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Reads a catalogue written as TSV or JSON (told apart by their contents). From TSV the discs'
-// counts are worked out again and their plan figures, roots and too-big list are not known.
+// Reads a catalogue written as TSV or JSON (told apart by their contents), also one written
+// before links were told apart. From TSV the discs' counts are worked out again and their plan
+// figures, roots and too-big list are not known.
 // Throws FileReadError when the file cannot be read, CatalogReadError when it is no catalogue.
 [[nodiscard]] Catalog ReadCatalog(const std::string& path);
 // The same for text already read; `path` only names it in messages.
@@ -132,7 +144,7 @@ struct CatalogMatch {
   bool operator==(const CatalogMatch&) const = default;
 };
 
-// The files whose path matches the shell pattern `pattern` ('*' any run of characters, '/'
+// The files (and links) whose path matches the shell pattern `pattern` ('*' any run of characters, '/'
 // included; '?' one character; "[a-z]", "[!0-9]" one of a set), or whose name does when the
 // pattern has no '/'; ASCII letters match either case. A pattern without wildcards matches
 // every path that contains it. In catalogue order.

@@ -26,9 +26,16 @@ namespace discsplit {
                                                         const DiscPlan& plan,
                                                         CatalogOptions options);
 
-// Writes `catalog` to `fileName` in the format its extension names (CatalogFormatFor), never
-// leaving a cut-off file. Throws FileCreateError.
-void SaveCatalog(const Catalog& catalog, const std::string& fileName);
+// `format`, or else the one the extension of `fileName` names (CatalogFormatFor). Throws
+// std::runtime_error (in the run's language) when neither says one, so that a catalogue is not
+// written in a format its name hides.
+[[nodiscard]] CatalogFormat CatalogFormatOf(const std::string& fileName,
+                                            std::optional<CatalogFormat> format = std::nullopt);
+
+// Writes `catalog` to `fileName` in CatalogFormatOf(fileName, format), never leaving a cut-off
+// file. Throws as CatalogFormatOf does, and FileCreateError.
+void SaveCatalog(const Catalog& catalog, const std::string& fileName,
+                 std::optional<CatalogFormat> format = std::nullopt);
 
 // The disc a folder or an image holds, from its name: "0003", "Photos-0003.iso",
 // "PHOTOS_0003"; nothing when the name does not say.

@@ -16,20 +16,20 @@
 namespace discsplit {
 
 // A mounted disc or a folder: its root is the disc's root, so point it at the drive or at the
-// disc folder ("0003"), not at the folder above. Links are listed as files of 0 bytes and read
-// as empty, as the catalogue counts them when it does not follow links.
+// disc folder ("0003"), not at the folder above. Links are listed as links with their targets
+// (where the system lists links as links) and read as empty.
 class FolderDiscReader : public DiscReader {
  public:
   explicit FolderDiscReader(std::string root);
-  // Throws std::runtime_error 'Cannot read folder "<path>". <reason>' naming the first folder
-  // that could not be read.
-  [[nodiscard]] std::vector<DiscFile> Files() override;
+  // Throws std::runtime_error 'Cannot read folder "<path>". <reason>' (in the run's language)
+  // naming the first folder, or link, that could not be read.
+  [[nodiscard]] std::vector<DiscFile> Entries() override;
   void Read(const std::string& path,
             const std::function<void(std::span<const std::byte>)>& sink) override;
 
  private:
   std::string root_;
-  std::vector<std::string> links_;  // sorted, as the last Files() found them
+  std::vector<std::string> links_;  // sorted, as the last Entries() found them
 };
 
 struct VerifyProgress {
@@ -47,12 +47,18 @@ struct VerifyOptions {
 };
 
 struct VerifyProblem {
-  enum class Kind { Missing, Extra, Size, Contents, Unreadable };
+  // WrongKind: a file, folder or link where the catalogue has another of these (a link replaced
+  // by a file, a folder by a link, ...). LinkTarget: a link that leads elsewhere.
+  enum class Kind { Missing, Extra, Size, Contents, Unreadable, WrongKind, LinkTarget };
   Kind kind = Kind::Missing;
   std::string path;           // on the disc
   int64_t expectedSize = 0;   // the catalogue's; 0 for an extra file
   int64_t foundSize = 0;      // the disc's; 0 for a missing file
   std::string detail;         // Unreadable: the reader's message
+  DiscEntryKind expectedKind = DiscEntryKind::File;  // WrongKind: the catalogue's
+  DiscEntryKind foundKind = DiscEntryKind::File;     // WrongKind: the disc's
+  std::string expectedTarget;  // LinkTarget: the catalogue's
+  std::string foundTarget;     // LinkTarget: the disc's
   bool operator==(const VerifyProblem&) const = default;
 };
 
@@ -64,16 +70,20 @@ struct VerifyResult {
   [[nodiscard]] bool Matches() const { return problems.empty(); }
 };
 
-// Compares the files `reader` lists with those the catalogue puts on `disc`: each must be there
-// with its size and, when the catalogue has checksums, its contents. Folders are not compared.
-// Empty when `options.stop` stopped it. Throws std::runtime_error 'Disc <n> is not in the
-// catalogue.' and whatever the reader throws when the disc cannot be listed.
+// Compares what `reader` lists with what the catalogue puts on `disc`: each file must be there
+// with its size and, when the catalogue has checksums, its contents; each link must be a link
+// leading where it led; and a path must be of the same kind (file, folder, link) on both. A
+// folder missing or extra is not reported by itself, only through what it holds. A catalogue
+// from before links were told apart (linksKnown false) took each link for an empty file, and a
+// link on the disc counts as one for it. Empty when `options.stop` stopped it. Throws
+// std::runtime_error 'Disc <n> is not in the catalogue.' (in the run's language) and whatever
+// the reader throws when the disc cannot be listed.
 [[nodiscard]] std::optional<VerifyResult> VerifyDisc(const Catalog& catalog, int32_t disc,
                                                      DiscReader& reader,
                                                      const VerifyOptions& options);
 
 // What a check found, a line a problem and a last line of the verdict, in the chosen language
-// (UTF-8; names escaped as the listing shows them).
+// (UTF-8; paths as typed, only control characters and bytes that are no text spelt out).
 [[nodiscard]] std::vector<std::string> VerifyReport(const VerifyResult& result);
 
 // Opens an image file with `openImage`.

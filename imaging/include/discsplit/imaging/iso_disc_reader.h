@@ -1,6 +1,6 @@
 #pragma once
 // An ISO 9660 image file read with libisofs, no mount needed: names from Rock Ridge when the
-// image has it, else from Joliet, else the ISO 9660 names.
+// image has it, else from Joliet, else the ISO 9660 names. Only Rock Ridge keeps links.
 
 #include <memory>
 #include <string>
@@ -17,7 +17,8 @@ class IsoDiscReader : public DiscReader {
   IsoDiscReader(const IsoDiscReader&) = delete;
   IsoDiscReader& operator=(const IsoDiscReader&) = delete;
 
-  [[nodiscard]] std::vector<DiscFile> Files() override;
+  // Files, folders and, where the image has Rock Ridge, links with their targets.
+  [[nodiscard]] std::vector<DiscFile> Entries() override;
   void Read(const std::string& path,
             const std::function<void(std::span<const std::byte>)>& sink) override;
 

@@ -49,7 +49,7 @@ struct ScriptPlan {
   std::string chosenDir;       // empty when no folder was chosen
   std::vector<int32_t> discs;  // whose folders are made, ascending
   std::vector<Move> moves;     // in the table's order
-  std::vector<std::string> notes;  // comment lines for the script's head, one line each
+  std::vector<std::string> notes;  // comment lines for the script's head, one line each, UTF-8
 };
 
 // The plan of the table after an assignment: the folders of discs 1 to discCount (and of any
@@ -60,11 +60,14 @@ struct ScriptPlan {
 [[nodiscard]] ScriptPlan BuildScriptPlan(const std::string& chosenDir, int32_t discCount,
                                          const EntryTable& table);
 
-// The plan as lines without line ends: the notes, the folder lines, then the move lines, a
-// part's parent folders made below its disc folder just before its first move. Batch paths
-// are chosenDir, a backslash and the name ('/' becoming '\\'), with every % doubled. A sh script starts with its
-// header and quotes absolute paths (a relative chosenDir is expanded), so a line may hold a
-// newline inside a quoted name.
+// The plan as lines without line ends: the notes, the folder lines, the checks, then the move
+// lines. Before any move the script checks the folders that parts of split folders leave (from
+// the chosen folder down) and makes, one level at a time, and checks the folders they go into
+// below their disc folders; after the moves it removes each split folder they emptied. Batch
+// paths are chosenDir, a backslash and the name ('/' becoming '\\'), with every % doubled. A sh
+// script starts with its header and quotes absolute paths (a relative chosenDir is expanded), so
+// a line may hold a newline inside a quoted name. Comments and messages are in the current
+// language, in the system's text for a batch file.
 [[nodiscard]] std::vector<std::string> ScriptLines(ScriptFlavour flavour, const ScriptPlan& plan);
 
 // ScriptLines of BuildScriptPlan.

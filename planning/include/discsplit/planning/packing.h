@@ -29,10 +29,14 @@ struct PackProgress {
   int32_t LowerBound = 0;
 };
 
+// The largest capacity the packers take: up to it (a terabyte even in bytes) the sums of a
+// million sizes that fit stay far from overflow.
+inline constexpr int64_t MaxPackCapacity = int64_t{1} << 40;
+
 struct PackRequest {
   std::span<const int64_t> Sizes;       // one an entry, none negative
   std::span<const std::string> Names;   // one an entry; read by InOrder only
-  int64_t Capacity = 0;                 // of every disc, from 1 to 2^40
+  int64_t Capacity = 0;                 // of every disc, from 1 to MaxPackCapacity
   PackStrategy Strategy = PackStrategy::LargestFirst;
   std::chrono::milliseconds Budget{1000};  // of Fewest, all of it; its search ends a little early
   std::stop_token Stop;                    // ends Fewest's search early; the best plan so far stays

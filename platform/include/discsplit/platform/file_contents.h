@@ -11,7 +11,8 @@
 
 namespace discsplit {
 
-// Message: 'Cannot read file "<path>". <the system's reason>'.
+// Message, in the run's language: 'Cannot read file "<path>". <the reason>' (ShownPath,
+// ErrorReason).
 class FileReadError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

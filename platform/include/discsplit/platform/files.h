@@ -98,7 +98,8 @@ class FolderSearch {
 [[nodiscard]] bool FileExists(const std::string& path);       // exists and is not a folder
 // Absolute form of `path` against the current directory, "." and ".." resolved by name.
 [[nodiscard]] std::string ExpandFileName(const std::string& path);
-// Message: 'Cannot find the full path of folder "<path>". <the system's reason>'.
+// Message, in the run's language: 'Cannot find the full path of folder "<path>". <the reason>'
+// (ShownPath, ErrorReason).
 class FolderPathError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -128,7 +129,24 @@ void WriteFileReplacing(const std::string& fileName, std::string_view bytes, boo
 
 // The system's text for an error code.
 [[nodiscard]] std::string SystemErrorMessage(int code);
+// Why a call failed, for a message in the run's language, in UTF-8 like the texts it goes into:
+// the reasons a user meets most (no such file, permission denied, no space left, a read-only
+// file system, a folder where a file was meant, ...) from the catalogue, any other in the
+// system's own words.
+[[nodiscard]] std::string ErrorReason(int code);
 // The system's text encoding of a UTF-8 literal (identity where the system speaks UTF-8).
 [[nodiscard]] std::string SystemText(std::string_view utf8);
+// The UTF-8 form of text in the system's encoding, such as a name (identity where the system
+// speaks UTF-8; bytes with no meaning in the ANSI code page are kept as they are).
+[[nodiscard]] std::string Utf8FromSystemText(std::string_view text);
+// `path` (the system's bytes) as a message names it, in UTF-8: as the user would type it, a
+// backslash one backslash, with control characters and bytes that are no text made visible
+// as "\xHH" (AppendVisible).
+[[nodiscard]] std::string ShownPath(std::string_view path);
+
+// Where the symbolic link at `path` leads, as the link holds it. None, with the system's error
+// code in `error`, when it cannot be read or `path` is no link the folder search lists as a
+// link (so never on Windows).
+[[nodiscard]] std::optional<std::string> LinkTarget(const std::string& path, int& error);
 
 }  // namespace discsplit

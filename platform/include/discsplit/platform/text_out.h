@@ -23,6 +23,11 @@ void AppendTsvEscaped(std::string& out, std::string_view name);
 void AppendShownEscaped(std::string& out, std::string_view name);
 [[nodiscard]] std::string ShownName(std::string_view name);
 
+// For a message: `text` as the user would type it, only the control characters made visible
+// (tab "\t", newline "\n", the others of AppendShownEscaped "\xHH") and the bytes that are not
+// part of valid UTF-8 ("\xHH"); a backslash and everything else stay as they are.
+void AppendVisible(std::string& out, std::string_view text);
+
 // Columns `text` takes on a terminal: East Asian wide characters take two, combining marks none.
 // `text` is expected to be valid UTF-8 (as AppendShownEscaped writes it); a stray byte counts one.
 [[nodiscard]] int64_t DisplayWidth(std::string_view text);

@@ -1,15 +1,16 @@
 #pragma once
 // The program's one window drawn with Qt: the entry table, the choose-folder and compute
-// buttons, the hidden script buffer and the save dialog. What the handlers do is
-// Form1Actions'; this face draws it and binds the events.
+// buttons, the hidden script buffer and the save dialog, and beside them the toggle that opens
+// the plan panel. What the handlers do is Form1Actions'; this face draws it and binds the
+// events.
 
 #include <QPointer>
+#include <QSettings>
 #include <QWidget>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "discsplit/catalog/verify.h"
 #include "discsplit/survey/entry_size.h"
 #include "discsplit/survey/entry_table.h"
 #include "discsplit/window/entry_table_model.h"
@@ -21,9 +22,23 @@
 #include "ui_form1.h"
 
 class QCheckBox;
-class QHBoxLayout;
+class QLabel;
+class QToolButton;
 
 namespace discsplit {
+
+// What the window remembers, in the user's settings of the program ("discsplit").
+class QtSettingsStore final : public SettingsStore {
+ public:
+  QtSettingsStore();
+  [[nodiscard]] std::optional<std::string> Read(std::string_view key) const override;
+  void Write(std::string_view key, const std::string& value) override;
+  // Forgets everything.
+  void Clear();
+
+ private:
+  mutable QSettings settings_;
+};
 
 class TForm1 final : public QWidget, private FormFace {
   Q_OBJECT
@@ -44,18 +59,29 @@ class TForm1 final : public QWidget, private FormFace {
   [[nodiscard]] const EntryTable& Table() const { return actions_.Table(); }
   [[nodiscard]] const TMemoLines& Memo1() const { return actions_.Memo1(); }
   [[nodiscard]] const TSaveDialog& SaveDialog1() const { return actions_.SaveDialog1(); }
+  [[nodiscard]] const std::optional<ShownPlan>& Shown() const { return actions_.Shown(); }
 
   // How the choose-folder action surveys; a test may pin the threads or slow the survey down.
   [[nodiscard]] SurveySettings& Survey() { return actions_.Survey(); }
+  // How plans are made apart from the choices; a test may shorten the search.
+  [[nodiscard]] PlanOptions& Plan() { return actions_.Plan(); }
   [[nodiscard]] PlanPanel& Plans() { return *planPanel_; }
   // True while the choose-folder action waits for its survey.
   [[nodiscard]] bool Surveying() const { return actions_.Surveying(); }
+  [[nodiscard]] bool Busy() const { return actions_.Busy(); }
+  // Opens or closes the plan panel, the window growing or shrinking by it.
+  void SetPanelOpen(bool open);
+  [[nodiscard]] bool PanelOpen() const { return panelOpen_; }
 
  protected:
-  // Closing during a survey stops the walk and waits for it; nothing of it is kept.
+  // Closing during long work stops it and waits for it; nothing of it is kept.
   void closeEvent(QCloseEvent* event) override;
-  // Escape cancels a survey wherever the focus is.
+  // Escape cancels a survey or other work wherever the focus is.
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  // A folder dropped on the window is chosen as the chooser would choose it.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // FormFace
@@ -63,39 +89,36 @@ class TForm1 final : public QWidget, private FormFace {
   bool ExecuteSaveDialog(TSaveDialog& dialog) override;
   void ShowErrorBox(const std::string& message) override;
   void ShowMessage(const std::string& message) override;
+  void ShowInformation(const std::string& message) override;
   void RowsChanging() override;
   void RowsChanged() override;
   void SurveyBegan() override;
   void SurveyEnded() override;
   void WaitForSurvey(SurveyJob& job) override;
-  void PlanComputed(const DiscPlan& plan) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void WaitForWork(WorkJob& job, const WorkBox& box) override;
+  void PlanShown(const ShownPlan* plan) override;
+  std::optional<std::string> AskPath(const PathQuestion& question) override;
+  std::optional<int32_t> AskDiscNumber(int32_t most) override;
+  void ShowDiscContents(const DiscContents& contents) override;
 
-  // The compute action with the panel's choices; a search for the fewest discs shows its
-  // progress and can be cut short, keeping the best plan found so far.
-  void ComputeWithChoices();
-
-  // The plan's actions (disc_actions.cpp): each works from the plan the compute action made.
   void AddDiscActions();
-  void AddImageActions(QHBoxLayout& row);
-  void SaveCatalogClick();
-  void VerifyDiscClick();
-  void MakeImagesClick();
-  void PathListsClick();
-  [[nodiscard]] const DiscPlan& PlanForActions();
-  [[nodiscard]] std::optional<std::string> ChoosePath(const std::string& purpose,
-                                                      const QString& title, const QString& filter,
-                                                      bool save, bool folder);
-  [[nodiscard]] std::optional<std::string> ChooseDiscToCheck();
-  [[nodiscard]] static ImageReaderOpener ImageReaders();
+  void ChoicesChanged();
   void SetActionsEnabled(bool enabled);
+  void ShowChoices();
+  void LayOut();
+  // The folder a drop carries, when it carries exactly one folder.
+  [[nodiscard]] static std::optional<QString> DroppedFolder(const QMimeData* data);
 
   Ui::Form1 ui;
-  Form1Actions actions_{*this};
+  QtSettingsStore settings_;
+  Form1Actions actions_{*this, &settings_};
   EntryTableModel model_{actions_.Table()};
-  SurveyPanel* surveyPanel_;  // a child: the form owns it
-  PlanPanel* planPanel_;      // a child too; shown below the table once the window is taller
+  SurveyPanel* surveyPanel_ = nullptr;  // a child: the form owns it
+  PlanPanel* planPanel_ = nullptr;      // a child too; below the form while open
+  QToolButton* panelToggle_ = nullptr;
+  QLabel* choicesLabel_ = nullptr;
   QCheckBox* checksums_ = nullptr;  // on the plan panel
+  bool panelOpen_ = false;
   QPointer<QWidget> focusBeforeSurvey_;  // the button that was clicked loses focus while it is off
   std::unique_ptr<EntryTableModel::RowsReset> rowsReset_;
 };

@@ -1,15 +1,17 @@
 #pragma once
-// The plan's choices and summary, below the table: a panel that shows once the window is made
-// taller than its stored form. Its defaults are the plan the compute button always made.
+// The plan's choices and the plan on show, below the table: a panel that the form's toggle
+// opens. What it offers and says comes from plan_choices.h and plan_view.h; it only draws.
 
 #include <QFrame>
 
-#include "discsplit/planning/disc_plan.h"
+#include "discsplit/window/plan_choices.h"
+#include "discsplit/window/plan_view.h"
 
 class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace discsplit {
@@ -20,13 +22,25 @@ class PlanPanel final : public QFrame {
  public:
   explicit PlanPanel(QWidget* parent);
 
-  // Medium, strategy and splitting as chosen, onto `options`; the rest stays.
-  void ApplyChoices(PlanOptions& options) const;
-  // One bar a disc with its used and free room, the count and whether it is the fewest, and
-  // what fits on no disc.
-  void ShowPlan(const DiscPlan& plan);
+  // Shows `choices` without telling anyone.
+  void SetChoices(const PlanChoices& choices);
+  [[nodiscard]] PlanChoices Choices() const;
+  // One bar a disc with its used and free room, the count and whether it is the fewest, what
+  // fits on no disc and where the script went; "not computed" for none.
+  void ShowPlan(const ShownPlan* shown);
   // A row for the actions that work from a plan (catalogue, images, checks).
   [[nodiscard]] QHBoxLayout* Actions() const { return actions_; }
+  // The choices and the actions take no clicks while work runs.
+  void SetEnabled(bool enabled);
+
+ signals:
+  // The user changed a choice.
+  void choicesChanged();
+  // The user clicked disc `disc`'s bar (0: the entries on no disc).
+  void discClicked(int disc);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QComboBox* medium_;
@@ -34,12 +48,11 @@ class PlanPanel final : public QFrame {
   QCheckBox* split_;
   QLabel* verdict_;
   QLabel* tooBig_;
+  QPushButton* showTooBig_;
+  QLabel* saved_;
   QWidget* bars_;
   QVBoxLayout* barsLayout_;
   QHBoxLayout* actions_;
 };
-
-// "第 1 盘：3 项，已用 4,380.1 MB，剩余 0.2 MB": in MB whatever unit the plan counts in.
-[[nodiscard]] QString DiscBarText(const DiscPlan& plan, int disc);
 
 }  // namespace discsplit

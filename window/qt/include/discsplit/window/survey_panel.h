@@ -1,6 +1,6 @@
 #pragma once
-// The panel the window shows over its table while a folder is surveyed: how far the survey has
-// come and a button to stop it.
+// The panel the window shows over its table while long work runs: how far a survey or other
+// work has come and a button to stop it.
 
 #include <QFrame>
 #include <QString>
@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "discsplit/survey/folder_survey.h"
+#include "discsplit/window/plan_view.h"
 
 class QLabel;
 class QProgressBar;
@@ -37,6 +38,9 @@ class SurveyPanel final : public QFrame {
   // `delay`, so a folder that lists at once does not flash it.
   void Begin(const QRect& area, std::chrono::milliseconds delay);
   void ShowProgress(const SurveyProgress& progress);
+  // The same for other work: its title, its button's text, then its reports.
+  void BeginWork(const QRect& area, std::chrono::milliseconds delay, const WorkBox& box);
+  void ShowWork(const WorkStatus& status);
   // Hides the panel; a pending appearance is dropped.
   void End();
   // Asks to stop, as the button does; only the first time counts.
@@ -52,6 +56,11 @@ class SurveyPanel final : public QFrame {
  private:
   void Appear();
 
+  void Start(std::chrono::milliseconds delay, const QString& title,
+             const QString& cancelText, bool survey);
+
+  QLabel* title_;
+  QString cancelText_;
   QLabel* entry_;
   QProgressBar* bar_;
   QLabel* entries_;

@@ -43,8 +43,10 @@ class ListingIconProvider final : public QAbstractFileIconProvider {
 
 // Shows `message` in the standard error box (or hands it to the seam).
 void ShowErrorBox(QWidget* parent, const std::string& message);
-// Shows a notice that is not a failure (or hands it to the seam).
+// Shows a notice that is not a failure but asks for attention (or hands it to the seam).
 void ShowMessage(QWidget* parent, const std::string& message);
+// Shows what went well (or hands it to the seam).
+void ShowInformation(QWidget* parent, const std::string& message);
 
 // "SH|*.sh|All|*.a;*.b" → "SH (*.sh);;All (*.a *.b)"; a trailing label without a pattern is
 // dropped.
@@ -57,10 +59,13 @@ void ShowMessage(QWidget* parent, const std::string& message);
 [[nodiscard]] QString FromUtf8(std::string_view text);
 
 // Installs the English of the stored form's captions (lrelease's output of i18n/discsplit_en.ts,
-// built into the program) when the chosen language is English; the Chinese needs none. Call it
-// once the application object exists and before the form is made. Throws when the built-in
-// translation cannot be loaded.
+// built into the program) when the chosen language is English; the Chinese needs none. In
+// Chinese, Qt's own dialogs and buttons speak Chinese too, from Qt's translations where they are
+// installed. Call it once the application object exists and before the form is made. Throws when
+// the built-in translation cannot be loaded.
 void InstallTranslation();
+// Whether Qt's own texts ("Cancel", "Look in:") are in Chinese now.
+[[nodiscard]] bool QtSpeaksChinese();
 
 // The form's font: Tahoma of 11 pixels, or a sans-serif of that size that can show Chinese.
 [[nodiscard]] QFont FormFont();

@@ -1,8 +1,9 @@
 #pragma once
 // The form's behaviour apart from any window toolkit: its three handlers, its module state, the
-// one dispatch that turns a failure leaving a handler into the error box, and the survey that
-// runs while the window shows its progress. A face (Qt, Win32) draws the form, binds its events
-// to these handlers and answers the questions of FormFace.
+// one dispatch that turns a failure leaving a handler into the error box, the plan on show and
+// the actions that act on it, and the long work that runs while the window shows its progress.
+// A face (Qt, Win32) draws the form, binds its events to these handlers and answers the
+// questions of FormFace.
 
 #include <exception>
 #include <optional>
@@ -10,10 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "discsplit/catalog/catalog.h"
 #include "discsplit/planning/disc_assignment.h"
 #include "discsplit/planning/disc_plan.h"
 #include "discsplit/survey/entry_table.h"
+#include "discsplit/window/background_job.h"
 #include "discsplit/window/form_toolkit.h"
+#include "discsplit/window/plan_choices.h"
+#include "discsplit/window/plan_view.h"
 #include "discsplit/window/survey_job.h"
 
 namespace discsplit {
@@ -23,6 +28,9 @@ extern std::string ChosenDir;
 // One record a row while a computation runs; empty between computations.
 extern std::vector<TPackItem> PackItems;
 
+// Long work other than the survey: its reports are what its box shows.
+using WorkJob = BackgroundJob<WorkStatus>;
+
 // What the handlers ask of the window that shows them.
 class FormFace {
  public:
@@ -31,8 +39,10 @@ class FormFace {
   // Shows the save dialog; answers whether a name was confirmed (then in dialog.FileName).
   [[nodiscard]] virtual bool ExecuteSaveDialog(TSaveDialog& dialog) = 0;
   virtual void ShowErrorBox(const std::string& message) = 0;
-  // A notice that is not a failure.
+  // A notice that is not a failure but asks for attention (a listing that missed parts).
   virtual void ShowMessage(const std::string& message) = 0;
+  // What went well (a catalogue saved, images made, a disc that matches).
+  virtual void ShowInformation(const std::string& message) { ShowMessage(message); }
 
   // The table's rows are about to change (in number, order or cells), and have changed, also
   // when the change failed part-way.
@@ -46,8 +56,23 @@ class FormFace {
   // Starts `job` and runs the window's events, showing its reports, until the survey has ended
   // or the program is quitting.
   virtual void WaitForSurvey(SurveyJob& job) = 0;
-  // A plan was computed (before the save dialog); a face without a summary ignores it.
-  virtual void PlanComputed(const DiscPlan& plan) { (void)plan; }
+
+  // Starts `job` and runs the window's events until it has ended or the program is quitting:
+  // the other actions wait meanwhile, and a box titled as `box` says how far the work has come
+  // once it takes longer than a moment; its button asks the job to stop. The box is gone when
+  // this returns. A face without a box waits for the job without running events.
+  virtual void WaitForWork(WorkJob& job, const WorkBox& box);
+
+  // The plan on show changed: a new one, one saved, or none (`plan` null).
+  virtual void PlanShown(const ShownPlan* plan) { (void)plan; }
+  // The plan's actions ask for a file or a folder (`question` says which, and where to start);
+  // nothing for cancel. A face without the plan's actions has none to give.
+  [[nodiscard]] virtual std::optional<std::string> AskPath(const PathQuestion& question);
+  // Which disc a disc (image or folder) to check is, when its name does not say; nothing for
+  // cancel.
+  [[nodiscard]] virtual std::optional<int32_t> AskDiscNumber(int32_t most);
+  // Shows what disc `contents.disc` holds (0: what fits on no disc).
+  virtual void ShowDiscContents(const DiscContents& contents) { (void)contents; }
 
  protected:
   ~FormFace() = default;
@@ -55,15 +80,20 @@ class FormFace {
 
 class Form1Actions {
  public:
-  explicit Form1Actions(FormFace& face);
-  // A survey still under way is abandoned.
+  // `settings` (may be null: nothing is remembered) must outlive the actions.
+  explicit Form1Actions(FormFace& face, SettingsStore* settings = nullptr);
+  // Work still under way is abandoned.
   ~Form1Actions();
   Form1Actions(const Form1Actions&) = delete;
   Form1Actions& operator=(const Form1Actions&) = delete;
 
   // The choose-folder action.
   void Button1Click();
-  // The compute action: assign discs, build the script, offer to save it.
+  // The same for a folder given otherwise (dropped on the window): the survey and the table as
+  // if the chooser had given it.
+  void ChooseGivenFolder(const std::string& folder);
+  // The compute action: assign discs, build the script, offer to save it. With no folder
+  // chosen there is nothing to plan, and no script can name a folder: it says so.
   void Button2Click();
   // Sorts the table by the numbers in `column`.
   void ListView1ColumnClick(int column);
@@ -84,18 +114,37 @@ class Form1Actions {
   [[nodiscard]] const EntryTable& Table() const { return table_; }
   [[nodiscard]] const TMemoLines& Memo1() const { return memo1_; }
   [[nodiscard]] const TSaveDialog& SaveDialog1() const { return saveDialog1_; }
-  // How the compute action plans: the classic plan unless the user chose otherwise.
+  // How plans are made apart from the choices (the search's budget, the size read).
   [[nodiscard]] PlanOptions& Plan() { return planOptions_; }
-  // The plan the compute action made for the folder listed now, if it made one.
-  [[nodiscard]] const std::optional<DiscPlan>& LastPlan() const { return lastPlan_; }
+  // The plan on show: made for the folder chosen now with the choices made now, or nothing.
+  [[nodiscard]] const std::optional<ShownPlan>& Shown() const { return shown_; }
+  [[nodiscard]] const PlanChoices& Choices() const { return choices_; }
+  // New choices, remembered; a plan on show is made again for them at once.
+  void SetChoices(const PlanChoices& choices);
+
+  // The plan's actions; each acts on the plan on show and throws when there is none.
+  void SaveCatalogClick(bool checksums);
+  void MakeImagesClick();
+  void PathListsClick();
+  void VerifyDiscClick();
+  // Shows disc `disc` of the plan on show (0: what fits on no disc).
+  void ShowDiscContents(int32_t disc);
+  // Whether this build makes images (libisofs).
+  [[nodiscard]] static bool MakesImages();
+
   // How the choose-folder action surveys; a test may pin the threads or slow the survey down.
   [[nodiscard]] SurveySettings& Survey() { return surveySettings_; }
   // True while the choose-folder action waits for its survey.
   [[nodiscard]] bool Surveying() const { return survey_ != nullptr; }
+  // True while any long work runs (the survey included).
+  [[nodiscard]] bool Busy() const { return survey_ != nullptr || work_ != nullptr; }
   // Asks the survey under way to stop (its cancel button, the Escape key); the action then ends
   // with nothing changed.
   void CancelSurvey();
-  // The window is closing: stops the survey under way and waits for it; nothing of it is kept.
+  // Asks the work under way to stop (its box's button).
+  void CancelWork();
+  // The window is closing: stops the survey or other work under way and waits for it; nothing
+  // of it is kept.
   void AbandonSurvey();
 
  private:
@@ -103,17 +152,39 @@ class Form1Actions {
   // actions wait. Nothing when the user cancelled or the window closed. A failure of the survey
   // is thrown here.
   [[nodiscard]] std::optional<SurveyResult> SurveyShowingProgress(const std::string& dir);
+  void ListFolder(std::string chosen);
+  // Runs `job` while the window shows `box`; false when the window closed meanwhile.
+  template <class Job>
+  [[nodiscard]] bool RunWork(Job& job, const WorkBox& box);
+  // A plan of the table for `choices`, shown; nothing when the work was cancelled or the window
+  // closed. The classic plan runs here; the others run off the window's thread on a copy of the
+  // table, which replaces the table when they are done.
+  [[nodiscard]] bool MakePlan(const PlanChoices& choices);
+  void ClearShownPlan();
+  void BlankDiscCells();
+  [[nodiscard]] const ShownPlan& PlanForActions() const;
+  // The catalogue of the plan on show, made once for it.
+  [[nodiscard]] const Catalog* PlanCatalog();
+  [[nodiscard]] std::optional<std::string> Ask(PathQuestion question);
+  void Remember(FolderUse use, const std::string& folder);
+  [[nodiscard]] std::optional<std::string> Remembered(FolderUse use) const;
   void ShowException(const std::exception& failure) noexcept;
 
   FormFace& face_;
+  SettingsStore* settings_;
   EntryTable table_;  // the rows ListView1 shows
+  EntryTable surveyed_;  // the rows as the survey gave them, for plans after a split
+  bool tableSplit_ = false;  // the table holds the parts of a split plan
   TMemoLines memo1_;
   TOpenDialog openDialog1_;
   TSaveDialog saveDialog1_;
   SurveySettings surveySettings_;
   PlanOptions planOptions_;
-  std::optional<DiscPlan> lastPlan_;
+  PlanChoices choices_;
+  std::optional<ShownPlan> shown_;
+  std::optional<Catalog> shownCatalog_;  // of the plan on show, once a disc's contents were asked
   SurveyJob* survey_ = nullptr;  // the survey under way, owned by the action that waits for it
+  JobControl* work_ = nullptr;   // the other work under way, owned likewise
 };
 
 }  // namespace discsplit

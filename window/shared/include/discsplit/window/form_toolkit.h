@@ -34,6 +34,17 @@ class TOpenDialog {
   std::string FileName;
 };
 
+// A file or folder the plan's actions ask for.
+struct PathQuestion {
+  // What is asked for: "catalogue to save", "catalogue to read", "disc to check", "folder for
+  // images", "folder for path lists".
+  std::string purpose;
+  std::string title;   // UTF-8, in the chosen language
+  std::string filter;  // "HTML 索引 (*.html);;TSV 表 (*.tsv)": UTF-8, filters split by ";;"
+  enum class Kind { SaveFile, OpenFile, Folder, DiscToCheck } kind = Kind::OpenFile;
+  std::string start;  // the folder the dialog opens at
+};
+
 // When a seam is set it is asked instead of showing the dialog or box.
 struct ToolkitSeams {
   // Gets the folder the chooser would open at; answers the chosen folder, or nothing for cancel.
@@ -42,10 +53,11 @@ struct ToolkitSeams {
   std::function<std::optional<std::string>(const TSaveDialog& dialog)> saveDialog;
   std::function<void(const std::string& message)> errorBox;
   std::function<void(const std::string& message)> messageBox;
-  // The file and folder choices of the plan's actions: gets what is asked for ("catalogue to
-  // save", "catalogue to read", "disc to check", "folder for images"); answers the path, or
-  // nothing for cancel.
-  std::function<std::optional<std::string>(const std::string& purpose)> choosePath;
+  // What went well; when unset, messageBox is asked.
+  std::function<void(const std::string& message)> informationBox;
+  // The file and folder choices of the plan's actions, and the number of a disc to check
+  // ("disc number"); answers the path or the number, or nothing for cancel.
+  std::function<std::optional<std::string>(const PathQuestion& question)> choosePath;
 };
 [[nodiscard]] ToolkitSeams& Seams();
 
@@ -57,10 +69,21 @@ struct ToolkitSeams {
     const std::function<std::optional<std::string>(const std::string& startDir)>& show);
 // Forgets the folder chosen last, so the next chooser opens at the current folder again.
 void ForgetLastDirectory();
+// A folder chosen otherwise (dropped on the window): the next chooser opens there, as after a
+// choice of its own.
+void RememberChosenDirectory(const std::string& directory);
 
 // Hands `message` to the seam if there is one, else to `show`.
 void ShowErrorBox(const std::string& message, const std::function<void(const std::string&)>& show);
 void ShowMessage(const std::string& message, const std::function<void(const std::string&)>& show);
+void ShowInformation(const std::string& message,
+                     const std::function<void(const std::string&)>& show);
+// The seam's answer to `question` if there is a seam, else `show`'s.
+[[nodiscard]] std::optional<std::string> AskPath(
+    const PathQuestion& question,
+    const std::function<std::optional<std::string>(const PathQuestion&)>& show);
+// Where the save dialog opens: where the folder chooser left off, else at `currentDir`.
+[[nodiscard]] std::string SaveDialogStart(const std::string& currentDir);
 
 // Lines of text in the system's encoding, kept apart from any widget so a million of them stay
 // cheap. The text is every line followed by the line end.

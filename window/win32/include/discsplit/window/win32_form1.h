@@ -87,6 +87,7 @@ class TForm1 final : private FormFace {
   bool ExecuteSaveDialog(TSaveDialog& dialog) override;
   void ShowErrorBox(const std::string& message) override;
   void ShowMessage(const std::string& message) override;
+  void ShowInformation(const std::string& message) override;
   void RowsChanging() override {}
   void RowsChanged() override;
   void SurveyBegan() override;

@@ -1,0 +1,28 @@
+#pragma once
+// A disc's contents as a burning program's data view shows them: its entries and their files in
+// a tree, with sizes, and the room left.
+
+#include <QDialog>
+
+#include "discsplit/window/plan_view.h"
+
+class QTreeWidget;
+
+namespace discsplit {
+
+class DiscContentsView final : public QDialog {
+  Q_OBJECT
+
+ public:
+  DiscContentsView(const DiscContents& contents, QWidget* parent);
+
+  [[nodiscard]] QTreeWidget* Tree() const { return tree_; }
+
+ private:
+  QTreeWidget* tree_;
+};
+
+// "第 3 盘" / "放不进任何一张光盘的项目".
+[[nodiscard]] QString DiscContentsTitle(int disc);
+
+}  // namespace discsplit

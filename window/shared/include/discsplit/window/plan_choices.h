@@ -1,0 +1,85 @@
+#pragma once
+// The plan's choices as the window offers them (medium, packing, splitting), what the window
+// remembers between runs, and where its file dialogs open. Texts are UTF-8 in the chosen
+// language; paths stay in the system's encoding.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "discsplit/planning/disc_plan.h"
+#include "discsplit/planning/packing.h"
+
+namespace discsplit {
+
+struct PlanChoices {
+  std::string medium = "dvd";  // a name MediumByName knows
+  PackStrategy strategy = PackStrategy::LargestFirst;
+  bool splitOversize = false;
+  bool operator==(const PlanChoices&) const = default;
+};
+
+// The media the window offers, "dvd" (the classic plan) first; a capacity of one's own is the
+// command line's.
+struct MediumChoice {
+  std::string name;
+  std::string caption;
+};
+[[nodiscard]] std::vector<MediumChoice> MediumChoices();
+
+struct StrategyChoice {
+  PackStrategy strategy;
+  std::string_view key;  // as the command line and the settings name it: "largest-first"
+  std::string caption;
+};
+[[nodiscard]] std::vector<StrategyChoice> StrategyChoices();
+
+// `choices` onto `options`; the rest of `options` stays.
+void ApplyChoices(const PlanChoices& choices, PlanOptions& options);
+// The plan the compute button always made: the classic fill of 4589843 KB discs.
+[[nodiscard]] bool IsClassic(const PlanChoices& choices);
+// Two short lines for the form at its stored size: the medium and the packing (and the split).
+[[nodiscard]] std::string ChoicesSummary(const PlanChoices& choices);
+
+// Where the window keeps what it remembers: text values under keys ("plan/medium").
+class SettingsStore {
+ public:
+  [[nodiscard]] virtual std::optional<std::string> Read(std::string_view key) const = 0;
+  virtual void Write(std::string_view key, const std::string& value) = 0;
+
+ protected:
+  ~SettingsStore() = default;
+};
+
+namespace settings_key {
+inline constexpr std::string_view Medium = "plan/medium";
+inline constexpr std::string_view Packing = "plan/packing";
+inline constexpr std::string_view Split = "plan/split";
+inline constexpr std::string_view ImagesFolder = "folders/images";
+inline constexpr std::string_view CataloguesFolder = "folders/catalogues";
+inline constexpr std::string_view VerifyFolder = "folders/verify";
+}  // namespace settings_key
+
+// The remembered choices; a value this version does not know falls back to the default.
+[[nodiscard]] PlanChoices ReadChoices(const SettingsStore& store);
+void WriteChoices(SettingsStore& store, const PlanChoices& choices);
+
+// The folders the plan's actions used last.
+enum class FolderUse { Images, Catalogues, Verify };
+[[nodiscard]] std::optional<std::string> RememberedFolder(const SettingsStore& store, FolderUse use);
+// Remembers `folder` (the folder chosen, or the folder of the file chosen).
+void RememberFolder(SettingsStore& store, FolderUse use, const std::string& folder);
+// The folder of `file`: "/a/b/c.tsv" → "/a/b".
+[[nodiscard]] std::string FolderOf(const std::string& file);
+
+// Whether `inner` is `outer` or lies below it, both as the system resolves them.
+[[nodiscard]] bool IsWithinFolder(const std::string& inner, const std::string& outer);
+
+// Where the dialog for `use` opens: the folder remembered for it while it still exists (for
+// images, not inside the chosen folder, which images may not go into), else the folder that
+// holds the chosen folder, else `currentDir`.
+[[nodiscard]] std::string DialogStart(FolderUse use, const std::optional<std::string>& remembered,
+                                      const std::string& chosenDir, const std::string& currentDir);
+
+}  // namespace discsplit

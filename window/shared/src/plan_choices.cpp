@@ -1,0 +1,146 @@
+#include "discsplit/window/plan_choices.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "discsplit/planning/medium.h"
+#include "discsplit/platform/files.h"
+#include "discsplit/platform/language.h"
+
+namespace discsplit {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string T(std::string_view chinese) { return Tr("PlanPanel", chinese); }
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+  return upper;
+}
+
+std::string_view KeyOf(FolderUse use) {
+  switch (use) {
+    case FolderUse::Images:
+      return settings_key::ImagesFolder;
+    case FolderUse::Catalogues:
+      return settings_key::CataloguesFolder;
+    case FolderUse::Verify:
+      return settings_key::VerifyFolder;
+  }
+  return settings_key::ImagesFolder;
+}
+
+}  // namespace
+
+std::vector<MediumChoice> MediumChoices() {
+  std::vector<MediumChoice> choices;
+  for (const std::string_view name : MediumNames()) {
+    if (name == "custom") continue;
+    choices.push_back({std::string(name), name == "dvd" ? T("DVD 4589843 KB（默认）") : Upper(name)});
+  }
+  return choices;
+}
+
+std::vector<StrategyChoice> StrategyChoices() {
+  return {{PackStrategy::LargestFirst, "largest-first", T("大者优先")},
+          {PackStrategy::Fewest, "fewest", T("盘数最少")},
+          {PackStrategy::InOrder, "in-order", T("按名称顺序")}};
+}
+
+void ApplyChoices(const PlanChoices& choices, PlanOptions& options) {
+  options.medium = MediumByName(choices.medium);
+  options.strategy = choices.strategy;
+  options.splitOversize = choices.splitOversize;
+}
+
+bool IsClassic(const PlanChoices& choices) {
+  return choices.medium == "dvd" && choices.strategy == PackStrategy::LargestFirst &&
+         !choices.splitOversize;
+}
+
+std::string ChoicesSummary(const PlanChoices& choices) {
+  std::string medium = choices.medium == "dvd" ? T("DVD（默认）") : Upper(choices.medium);
+  std::string packing;
+  for (const StrategyChoice& strategy : StrategyChoices()) {
+    if (strategy.strategy == choices.strategy) packing = strategy.caption;
+  }
+  if (choices.splitOversize) packing = Arg(T("%1，拆分"), {packing});
+  return medium + "\n" + packing;
+}
+
+PlanChoices ReadChoices(const SettingsStore& store) {
+  PlanChoices choices;
+  if (const std::optional<std::string> medium = store.Read(settings_key::Medium)) {
+    const std::vector<MediumChoice> media = MediumChoices();
+    if (std::any_of(media.begin(), media.end(),
+                    [&](const MediumChoice& one) { return one.name == *medium; })) {
+      choices.medium = *medium;
+    }
+  }
+  if (const std::optional<std::string> packing = store.Read(settings_key::Packing)) {
+    for (const StrategyChoice& strategy : StrategyChoices()) {
+      if (strategy.key == *packing) choices.strategy = strategy.strategy;
+    }
+  }
+  choices.splitOversize = store.Read(settings_key::Split) == std::optional<std::string>("true");
+  return choices;
+}
+
+void WriteChoices(SettingsStore& store, const PlanChoices& choices) {
+  store.Write(settings_key::Medium, choices.medium);
+  for (const StrategyChoice& strategy : StrategyChoices()) {
+    if (strategy.strategy == choices.strategy) store.Write(settings_key::Packing, std::string(strategy.key));
+  }
+  store.Write(settings_key::Split, choices.splitOversize ? "true" : "false");
+}
+
+std::optional<std::string> RememberedFolder(const SettingsStore& store, FolderUse use) {
+  std::optional<std::string> folder = store.Read(KeyOf(use));
+  if (folder && folder->empty()) return std::nullopt;
+  return folder;
+}
+
+void RememberFolder(SettingsStore& store, FolderUse use, const std::string& folder) {
+  if (!folder.empty()) store.Write(KeyOf(use), folder);
+}
+
+std::string FolderOf(const std::string& file) {
+  const fs::path parent = fs::path(file).parent_path();
+  return parent.empty() ? file : parent.string();
+}
+
+bool IsWithinFolder(const std::string& inner, const std::string& outer) {
+  std::error_code error;
+  const fs::path a = fs::weakly_canonical(inner, error);
+  if (error) return false;
+  const fs::path b = fs::weakly_canonical(outer, error);
+  if (error) return false;
+  auto ia = a.begin();
+  for (auto ib = b.begin(); ib != b.end(); ++ib, ++ia) {
+    if (ib->empty()) continue;  // a trailing separator
+    if (ia == a.end() || *ia != *ib) return false;
+  }
+  return true;
+}
+
+std::string DialogStart(FolderUse use, const std::optional<std::string>& remembered,
+                        const std::string& chosenDir, const std::string& currentDir) {
+  if (remembered && DirectoryExists(*remembered) &&
+      !(use == FolderUse::Images && !chosenDir.empty() && IsWithinFolder(*remembered, chosenDir))) {
+    return *remembered;
+  }
+  if (!chosenDir.empty()) {
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(chosenDir, error);
+    if (!error && resolved.has_parent_path() && resolved.parent_path() != resolved) {
+      return resolved.parent_path().string();
+    }
+  }
+  return currentDir;
+}
+
+}  // namespace discsplit

@@ -1,0 +1,168 @@
+#include "discsplit/window/plan_view.h"
+
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <map>
+
+#include "discsplit/planning/medium.h"
+#include "discsplit/platform/convert.h"
+#include "discsplit/platform/language.h"
+#include "discsplit/survey/entry_size.h"
+#include "discsplit/window/form_text.h"
+
+namespace discsplit {
+namespace {
+
+std::string T(std::string_view chinese, std::string_view disambiguation = {}) {
+  return Tr("PlanPanel", chinese, disambiguation);
+}
+
+std::string_view OneOrMany(int64_t count) { return count == 1 ? "one" : "many"; }
+
+int64_t UnitBytes(const DiscPlan& plan) { return plan.inSectors ? SectorBytes : 1024; }
+
+// A folder's node made from the catalogue's paths, its children by name while it is built.
+struct Building {
+  DiscContentsNode node;
+  std::map<std::string, Building> children;
+};
+
+DiscContentsNode Finish(Building& building) {
+  DiscContentsNode node = std::move(building.node);
+  for (auto& [name, child] : building.children) {
+    DiscContentsNode done = Finish(child);
+    node.bytes += done.bytes;
+    node.diskKB += done.diskKB;
+    node.files += done.files;
+    node.children.push_back(std::move(done));
+  }
+  std::stable_partition(node.children.begin(), node.children.end(),
+                        [](const DiscContentsNode& child) { return child.folder; });
+  return node;
+}
+
+}  // namespace
+
+std::string Megabytes(int64_t bytes) {
+  char number[32];
+  const std::to_chars_result end =
+      std::to_chars(std::begin(number), std::end(number), static_cast<double>(bytes) / 1e6,
+                    std::chars_format::fixed, 1);
+  return std::string(number, end.ptr) + " MB";
+}
+
+std::string FilesText(int64_t files) {
+  return Arg(T("%1 个文件", OneOrMany(files)), {form::GroupedCount(files)});
+}
+
+std::string EntriesText(int64_t entries) {
+  return Arg(T("%1 项", OneOrMany(entries)), {form::GroupedCount(entries)});
+}
+
+std::string VerdictText(const DiscPlan& plan) {
+  return PlanVerdictText({plan.discCount, plan.lowerBound, plan.proven});
+}
+
+std::string DiscBarText(const DiscPlan& plan, int32_t disc) {
+  const DiscUse& use = plan.discs.at(static_cast<size_t>(disc - 1));
+  return Arg(T("第 %1 盘：%2，已用 %3，剩余 %4"),
+             {std::to_string(disc), EntriesText(use.entries), Megabytes(use.used * UnitBytes(plan)),
+              Megabytes((plan.capacity - use.used) * UnitBytes(plan))});
+}
+
+int DiscFill(const DiscPlan& plan, int32_t disc) {
+  if (plan.capacity <= 0) return 0;
+  const int64_t used = plan.discs.at(static_cast<size_t>(disc - 1)).used;
+  return static_cast<int>(std::clamp<int64_t>(used * 1000 / plan.capacity, 0, 1000));
+}
+
+std::string TooBigText(const DiscPlan& plan) {
+  if (plan.tooBig.empty()) return {};
+  std::string names;
+  for (const std::string& name : plan.tooBig) {
+    if (!names.empty()) names += SystemText(T("、"));
+    names += name;
+  }
+  return SystemText(Arg(T("放不进任何一张光盘：%1（留在原处）："), {EntriesText(static_cast<int64_t>(plan.tooBig.size()))})) +
+         names;
+}
+
+std::string ScriptSavedText(const std::string& file) {
+  return SystemText(T("脚本已保存到 ")) + file;
+}
+
+WorkStatus SearchStatus(const PackProgress& progress) {
+  return {T("正在寻找更少的盘数……"), std::min(progress.Elapsed, progress.Budget).count(),
+          progress.Budget.count()};
+}
+
+WorkStatus CatalogStatus(const CatalogProgress& progress) {
+  if (progress.hashing) {
+    return {Arg(T("正在计算校验和：%1 / %2，%3 / %4"),
+                {form::GroupedCount(progress.files), FilesText(progress.filesTotal),
+                 Megabytes(progress.bytes), Megabytes(progress.bytesTotal)}),
+            progress.bytes, progress.bytesTotal};
+  }
+  return {Arg(T("正在读取目录：%1，%2"), {FilesText(progress.files), Megabytes(progress.bytes)}), 0, 0};
+}
+
+WorkStatus VerifyStatus(const VerifyProgress& progress) {
+  const bool byBytes = progress.bytesTotal > 0;
+  return {Arg(T("正在校验：%1 / %2"),
+              {form::GroupedCount(progress.files), FilesText(progress.filesTotal)}),
+          byBytes ? progress.bytes : progress.files,
+          byBytes ? progress.bytesTotal : progress.filesTotal};
+}
+
+WorkStatus ImageStatus(int32_t disc, int32_t discCount, int64_t written, int64_t planned) {
+  const int64_t ofDisc = planned > 0 ? std::clamp<int64_t>(written * 1000 / planned, 0, 1000) : 0;
+  return {Arg(T("第 %1 / %2 张盘：%3 / %4"),
+              {std::to_string(disc), std::to_string(discCount), Megabytes(written), Megabytes(planned)}),
+          int64_t{disc - 1} * 1000 + ofDisc, int64_t{discCount} * 1000};
+}
+
+DiscContents ContentsOfDisc(const Catalog& catalog, const DiscPlan& plan, int32_t disc) {
+  Building top;
+  for (const CatalogEntry& entry : catalog.entries) {
+    if (entry.disc != disc) continue;
+    Building* at = &top;
+    size_t start = 0;
+    while (true) {
+      const size_t slash = entry.path.find('/', start);
+      const std::string name = entry.path.substr(start, slash == std::string::npos ? slash : slash - start);
+      Building& child = at->children[name];
+      child.node.name = name;
+      if (slash == std::string::npos) {
+        child.node.folder = entry.isFolder;
+        if (!entry.isFolder) {
+          child.node.bytes = entry.size;
+          child.node.diskKB = BlocksFor(entry.size, BlockSize) * (BlockSize / 1024);
+          child.node.files = 1;
+        }
+        break;
+      }
+      child.node.folder = true;  // it holds more
+      at = &child;
+      start = slash + 1;
+    }
+  }
+  DiscContentsNode all = Finish(top);
+  DiscContents contents;
+  contents.disc = disc;
+  contents.roots = std::move(all.children);
+  if (disc >= 1 && disc <= plan.discCount) {
+    const DiscUse& use = plan.discs[static_cast<size_t>(disc - 1)];
+    contents.heading = Arg(T("第 %1 盘：%2，%3，共 %4；已用 %5，剩余 %6"),
+                           {std::to_string(disc), EntriesText(use.entries), FilesText(all.files),
+                            form::HumanBytes(all.bytes), Megabytes(use.used * UnitBytes(plan)),
+                            Megabytes((plan.capacity - use.used) * UnitBytes(plan))});
+  } else {
+    contents.heading = Arg(T("放不进任何一张光盘：%1，%2，共 %3"),
+                           {EntriesText(static_cast<int64_t>(plan.tooBig.size())),
+                            FilesText(all.files), form::HumanBytes(all.bytes)});
+  }
+  return contents;
+}
+
+}  // namespace discsplit
