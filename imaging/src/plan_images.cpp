@@ -1,27 +1,22 @@
 #include "discsplit/imaging/plan_images.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 #include "discsplit/imaging/path_list.h"
 #include "discsplit/platform/ascii.h"
 #include "discsplit/platform/files.h"
 #include "image_texts.h"
 #include "new_file.h"
+#include "system_files.h"
 
 namespace discsplit {
 namespace {
 
 namespace texts = imaging_detail::texts;
-namespace fs = std::filesystem;
+using imaging_detail::NameTaken;
 
 std::string BaseName(const std::string& folder) {
-  const size_t slash = folder.find_last_of('/');
+  const size_t slash = folder.find_last_of(PathDelim);
   std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
   return name.empty() ? std::string("disc") : name;
 }
@@ -38,30 +33,13 @@ std::string VolumeId(const std::string& folderName, const std::string& discFolde
   return id + "_" + discFolder;
 }
 
-// Whether `inner` is `outer` or below it, both as the system resolves them.
-bool IsWithin(const std::string& inner, const std::string& outer) {
-  std::error_code error;
-  const fs::path a = fs::weakly_canonical(inner, error);
-  if (error) return false;
-  const fs::path b = fs::weakly_canonical(outer, error);
-  if (error) return false;
-  auto ia = a.begin();
-  for (auto ib = b.begin(); ib != b.end(); ++ib, ++ia) {
-    if (ib->empty()) continue;  // a trailing separator
-    if (ia == a.end() || *ia != *ib) return false;
-  }
-  return true;
-}
-
 // Makes `outDir` when it is missing, the folders above it excepted, once `chosenDir` is known
 // not to hold it; `inside` is the refusal's text.
 void PrepareOutFolder(const std::string& outDir, const std::string& chosenDir,
                       std::string (*inside)(const std::string&)) {
-  if (IsWithin(outDir, chosenDir)) throw ImageError(inside(outDir));
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(outDir, error);
-  if (!fs::exists(status)) {
-    if (::mkdir(outDir.c_str(), 0777) != 0) throw ImageError(texts::CannotMakeFolder(outDir, ErrorReason(errno)));
+  if (IsWithinFolder(outDir, chosenDir)) throw ImageError(inside(outDir));
+  if (!NameTaken(outDir)) {
+    imaging_detail::MakeFolder(outDir);
   } else if (!DirectoryExists(outDir)) {
     throw ImageError(texts::NotAFolder(outDir));
   }
@@ -101,8 +79,7 @@ ImagesMade WritePlannedImages(const std::vector<PlannedImage>& images, const std
   PrepareOutFolder(outDir, chosenDir, texts::InsideChosenFolder);
   for (const PlannedImage& image : images) {
     const std::string path = JoinPath(outDir, image.fileName);
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(path, error))) throw ImageError(texts::ImageNameTaken(path));
+    if (NameTaken(path)) throw ImageError(texts::ImageNameTaken(path));
   }
   ImagesMade made;
   int64_t bytesBefore = 0;
@@ -143,15 +120,14 @@ std::string WritePlannedPathLists(const std::vector<PlannedImage>& images,
   paths.push_back(script);
   // Every name is looked at before anything is written, so a refusal writes nothing.
   for (const std::string& path : paths) {
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(path, error))) throw ImageError(texts::ListNameTaken(path));
+    if (NameTaken(path)) throw ImageError(texts::ListNameTaken(path));
   }
   size_t made = 0;
   try {
     for (; made < images.size(); ++made) WritePathList(images[made].layout, paths[made]);
     imaging_detail::WriteNewFile(script, PathListScript(discs), true);
   } catch (...) {
-    for (size_t i = 0; i < made; ++i) ::unlink(paths[i].c_str());  // the lists made above
+    for (size_t i = 0; i < made; ++i) imaging_detail::RemoveFile(paths[i]);  // the lists made above
     throw;
   }
   return script;

@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "discsplit/platform/file_contents.h"
@@ -450,6 +452,21 @@ std::string SystemErrorMessage(int code) {
   std::string text = ErrorText(::strerror_r(code, buffer, sizeof buffer), buffer);
   if (text.empty()) text = "Unknown error " + std::to_string(code);
   return text;
+}
+
+bool IsWithinFolder(const std::string& inner, const std::string& outer) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path a = fs::weakly_canonical(inner, error);
+  if (error) return false;
+  const fs::path b = fs::weakly_canonical(outer, error);
+  if (error) return false;
+  auto ia = a.begin();
+  for (auto ib = b.begin(); ib != b.end(); ++ib, ++ia) {
+    if (ib->empty()) continue;  // a trailing separator
+    if (ia == a.end() || *ia != *ib) return false;
+  }
+  return true;
 }
 
 std::string ErrorReason(int code) {

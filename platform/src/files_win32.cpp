@@ -509,6 +509,23 @@ std::string SystemText(std::string_view utf8) {
 // ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack.
 constexpr DWORD DiskQuotaExceeded = 1295;
 
+bool IsWithinFolder(const std::string& inner, const std::string& outer) {
+  const auto full = [](const std::string& path) {
+    std::wstring wide;
+    if (path.empty() || !ToWide(path, wide)) return std::wstring();
+    std::wstring result = FullPath(wide);
+    while (result.size() > 3 && EndsWithSeparator(result)) result.pop_back();
+    return result;
+  };
+  const std::wstring a = full(inner);
+  const std::wstring b = full(outer);
+  if (a.empty() || b.empty() || a.size() < b.size()) return false;
+  // Names differ on Windows only beyond their case.
+  const bool samePrefix = ::CompareStringOrdinal(a.c_str(), static_cast<int>(b.size()), b.c_str(),
+                                                 static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+  return samePrefix && (a.size() == b.size() || a[b.size()] == L'\\' || b.back() == L'\\');
+}
+
 std::string ErrorReason(int code) {
   namespace r = system_reasons;
   std::string_view reason;

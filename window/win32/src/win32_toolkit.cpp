@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "discsplit/window/win32_form1.h"
 #include "discsplit/platform/win32_text.h"
+#include "discsplit/window/win32_form1.h"
 
 namespace discsplit {
 

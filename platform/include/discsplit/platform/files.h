@@ -117,6 +117,9 @@ class FolderPathError : public std::runtime_error {
 // FolderPathError when there is no such folder or it has no name any more (removed, or its file
 // system unmounted).
 [[nodiscard]] std::string ResolveFolderPath(const std::string& path);
+// Whether `inner` is `outer` or a path below it, both as the system resolves them (on Windows
+// regardless of case); false when either has no full path.
+[[nodiscard]] bool IsWithinFolder(const std::string& inner, const std::string& outer);
 // Size in bytes of the file at `path`, if a file of that name can be found.
 [[nodiscard]] std::optional<int64_t> FindFileSize(const std::string& path);
 // `dir`, one separator, `name`. On Windows a root keeps its own backslash ("D:\" and "a" give
