@@ -63,6 +63,8 @@ Catalog ParseCatalog(std::string_view text, const std::string& path) {
   }
   if (start < text.size() && text[start] == '{')
     return catalog_detail::ParseJsonCatalog(text, path);
+  if (start < text.size() && text[start] == '<')
+    return catalog_detail::ParseJsonCatalog(catalog_detail::HtmlCatalogData(text, path), path);
   return catalog_detail::ParseTsvCatalog(text, path);
 }
 

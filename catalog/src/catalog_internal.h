@@ -38,5 +38,9 @@ template <typename T>
 [[nodiscard]] std::string JsonCatalog(const Catalog& catalog);
 [[nodiscard]] Catalog ParseJsonCatalog(std::string_view text, const std::string& path);
 [[nodiscard]] std::string HtmlCatalog(const Catalog& catalog);
+// The id of the script element in which the HTML index carries the catalogue as JSON.
+inline constexpr std::string_view HtmlDataId = "discsplit-catalogue";
+// That JSON, out of an HTML index; throws CatalogReadError when it has none.
+[[nodiscard]] std::string HtmlCatalogData(std::string_view text, const std::string& path);
 
 }  // namespace discsplit::catalog_detail

@@ -8,14 +8,31 @@
 namespace discsplit::catalog_detail {
 namespace {
 
-constexpr std::string_view TsvHeader = "disc\tpath\tsize\tmodified\tsha256\tlink";
+constexpr std::string_view TsvHeader = "disc\tpath\tsize\tmodified\tsha256\tlink\ton_disc";
+// Before archives: no lines of the archive above the header, no path on the disc.
+constexpr std::string_view TsvHeaderWithoutArchive = "disc\tpath\tsize\tmodified\tsha256\tlink";
 // Written before links were told apart from files: every link an empty file.
 constexpr std::string_view TsvHeaderWithoutLinks = "disc\tpath\tsize\tmodified\tsha256";
 
 }  // namespace
 
+// Lines above the header: "#archive", then its id, and "#follows" with each catalogue's name.
+constexpr std::string_view ArchiveMark = "#archive\t";
+constexpr std::string_view FollowsMark = "#follows\t";
+
 std::string TsvCatalog(const Catalog& catalog) {
-  std::string out(TsvHeader);
+  std::string out;
+  if (!catalog.archive.empty()) {
+    out += ArchiveMark;
+    AppendTsvEscaped(out, catalog.archive);
+    out += '\n';
+  }
+  for (const std::string& name : catalog.follows) {
+    out += FollowsMark;
+    AppendTsvEscaped(out, name);
+    out += '\n';
+  }
+  out += TsvHeader;
   out += '\n';
   for (const CatalogEntry& entry : catalog.entries) {
     out += std::to_string(entry.disc);
@@ -30,6 +47,11 @@ std::string TsvCatalog(const Catalog& catalog) {
     out += entry.sha256;
     out += '\t';
     if (entry.isLink) AppendTsvEscaped(out, entry.linkTarget);
+    out += '\t';
+    if (!entry.discPath.empty()) {
+      AppendTsvEscaped(out, entry.discPath);
+      if (entry.isFolder) out += '/';
+    }
     out += '\n';
   }
   return out;
@@ -39,6 +61,8 @@ Catalog ParseTsvCatalog(std::string_view text, const std::string& path) {
   Catalog catalog;
   size_t lineNumber = 0;
   size_t fieldCount = 0;
+  bool headerRead = false;
+  std::vector<std::string_view> fields;
   bool anyChecksum = false;
   while (!text.empty()) {
     ++lineNumber;
@@ -49,19 +73,35 @@ Catalog ParseTsvCatalog(std::string_view text, const std::string& path) {
     const auto fail = [&](const std::string& what) {
       FailToRead(path, ReaderText("第 %1 行：%2。", {std::to_string(lineNumber), what}));
     };
-    if (lineNumber == 1) {
+    if (!headerRead) {
+      const bool archive = line.starts_with(ArchiveMark);
+      if (archive || line.starts_with(FollowsMark)) {
+        std::string value;
+        if (!UnescapeTsv(line.substr(archive ? ArchiveMark.size() : FollowsMark.size()), value)) {
+          fail(ReaderText("路径中有残缺的转义"));
+        }
+        if (archive) {
+          catalog.archive = std::move(value);
+        } else {
+          catalog.follows.push_back(std::move(value));
+        }
+        continue;
+      }
+      headerRead = true;
       if (line == TsvHeader) {
+        fieldCount = 7;
+      } else if (line == TsvHeaderWithoutArchive) {
         fieldCount = 6;
       } else if (line == TsvHeaderWithoutLinks) {
         fieldCount = 5;
         catalog.linksKnown = false;
       } else {
-        fail(ReaderText("表头不是“disc, path, size, modified, sha256, link”"));
+        fail(ReaderText("表头不是“disc, path, size, modified, sha256, link, on_disc”"));
       }
       continue;
     }
     if (line.empty()) continue;
-    std::vector<std::string_view> fields;
+    fields.clear();
     for (size_t start = 0;;) {
       const size_t tab = line.find('\t', start);
       fields.push_back(line.substr(start, tab - start));
@@ -88,17 +128,28 @@ Catalog ParseTsvCatalog(std::string_view text, const std::string& path) {
       fail(ReaderText("SHA-256 不是 64 个十六进制数字"));
     }
     entry.sha256 = fields[4];
-    if (fieldCount == 6 && !fields[5].empty()) {
+    if (fieldCount >= 6 && !fields[5].empty()) {
       if (!UnescapeTsv(fields[5], entry.linkTarget)) fail(ReaderText("链接目标中有残缺的转义"));
       if (entry.isFolder) fail(ReaderText("目录不能同时是链接"));
       entry.isLink = true;
+    }
+    if (fieldCount == 7 && !fields[6].empty()) {
+      if (!UnescapeTsv(fields[6], entry.discPath)) fail(ReaderText("路径中有残缺的转义"));
+      if (entry.isFolder && entry.discPath.ends_with('/')) entry.discPath.pop_back();
     }
     anyChecksum = anyChecksum || !entry.sha256.empty();
     catalog.entries.push_back(std::move(entry));
   }
   if (lineNumber == 0) FailToRead(path, ReaderText("文件是空的。"));
+  if (!headerRead) {
+    FailToRead(path, ReaderText("第 %1 行：%2。",
+                                {std::to_string(lineNumber),
+                                 ReaderText("表头不是“disc, path, size, modified, sha256, link, on_disc”")}));
+  }
   catalog.checksums = anyChecksum;
-  std::sort(catalog.entries.begin(), catalog.entries.end(), CatalogOrder);
+  // As written, a catalogue is in order already; only one put together by hand needs the sort.
+  if (!std::is_sorted(catalog.entries.begin(), catalog.entries.end(), CatalogOrder))
+    std::sort(catalog.entries.begin(), catalog.entries.end(), CatalogOrder);
   CountDiscs(catalog);
   return catalog;
 }

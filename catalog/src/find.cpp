@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <set>
+#include <tuple>
 
 #include "discsplit/catalog/catalog.h"
 #include "discsplit/platform/ascii.h"
@@ -118,25 +120,55 @@ bool ContainsFolded(std::string_view text, std::string_view part) {
 
 }  // namespace
 
+namespace {
+
+bool PathMatches(std::string_view path, std::string_view pattern, bool wildcard, bool byName) {
+  if (!wildcard) return ContainsFolded(path, pattern);
+  if (GlobMatch(pattern, path)) return true;
+  if (!byName) return false;
+  const size_t slash = path.rfind('/');
+  return GlobMatch(pattern, slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
 std::vector<CatalogMatch> FindInCatalog(const Catalog& catalog, std::string_view pattern) {
   const bool wildcard = pattern.find_first_of("*?[") != std::string_view::npos;
   const bool byName = pattern.find('/') == std::string_view::npos;
   std::vector<CatalogMatch> matches;
   for (const CatalogEntry& entry : catalog.entries) {
     if (entry.isFolder) continue;
-    const std::string_view path = entry.path;
-    bool match = false;
-    if (!wildcard) {
-      match = ContainsFolded(path, pattern);
-    } else {
-      match = GlobMatch(pattern, path);
-      if (!match && byName) {
-        const size_t slash = path.rfind('/');
-        match = GlobMatch(pattern, slash == std::string_view::npos ? path : path.substr(slash + 1));
-      }
+    // A file an earlier disc holds under its old name is found by either name.
+    if (!PathMatches(entry.path, pattern, wildcard, byName) &&
+        (entry.discPath.empty() || !PathMatches(entry.discPath, pattern, wildcard, byName))) {
+      continue;
     }
-    if (match) matches.push_back(CatalogMatch{entry.disc, entry.path, entry.size});
+    matches.push_back(CatalogMatch{entry.disc, entry.PathOnDisc(), entry.size, catalog.archive,
+                                   entry.discPath.empty() ? std::string() : entry.path});
   }
+  return matches;
+}
+
+std::vector<CatalogMatch> FindInCatalogs(const std::vector<Catalog>& catalogs,
+                                         std::string_view pattern) {
+  // The newest round first: it knows where a renamed file is now.
+  std::vector<const Catalog*> order;
+  for (const Catalog& catalog : catalogs) order.push_back(&catalog);
+  std::stable_sort(order.begin(), order.end(), [](const Catalog* a, const Catalog* b) {
+    return a->follows.size() > b->follows.size();
+  });
+  std::vector<CatalogMatch> matches;
+  std::set<std::tuple<std::string, int32_t, std::string>> seen;
+  for (const Catalog* catalog : order) {
+    for (CatalogMatch& match : FindInCatalog(*catalog, pattern)) {
+      // Each round lists what earlier discs hold again; a file on a disc is one answer.
+      if (!seen.emplace(match.archive, match.disc, match.path).second) continue;
+      matches.push_back(std::move(match));
+    }
+  }
+  std::stable_sort(matches.begin(), matches.end(), [](const CatalogMatch& a, const CatalogMatch& b) {
+    return std::tie(a.archive, a.disc, a.path) < std::tie(b.archive, b.disc, b.path);
+  });
   return matches;
 }
 

@@ -54,7 +54,7 @@ std::vector<PlannedImage> PlannedImages(const std::string& chosenDir, const Disc
   std::vector<PlannedImage> images(static_cast<size_t>(std::max(plan.discCount, 0)));
   for (size_t d = 0; d < images.size(); ++d) {
     PlannedImage& image = images[d];
-    image.disc = static_cast<int32_t>(d + 1);
+    image.disc = plan.DiscNumber(static_cast<int32_t>(d + 1));
     const std::string discFolder = DiscFolderName(image.disc);
     image.fileName = name + "-" + discFolder + ".iso";
     image.layout.volumeId = VolumeId(name, discFolder);

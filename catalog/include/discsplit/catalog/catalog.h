@@ -41,7 +41,12 @@ struct CatalogEntry {
   int64_t mtime = 0;   // last change, seconds since 1970-01-01 UTC; 0 when it could not be read
   // 64 lowercase hex digits; empty for folders, links, files on no disc and when not computed.
   std::string sha256;
+  // Where the disc holds it when that is not `path`: a file an earlier disc of the archive holds
+  // under the name it had then.
+  std::string discPath;
   bool operator==(const CatalogEntry&) const = default;
+
+  [[nodiscard]] const std::string& PathOnDisc() const { return discPath.empty() ? path : discPath; }
 };
 
 // One disc's summary. `used`, `capacity` and `unit` are the plan's own figures, passed in by the
@@ -69,6 +74,10 @@ struct Catalog {
   // Each file and folder once (a folder that a split spreads over several discs once a disc),
   // in CatalogOrder.
   std::vector<CatalogEntry> entries;
+  // The archive the catalogue belongs to (its rounds share it; empty in catalogues written
+  // before archives were), and the file names of the earlier rounds' catalogues it followed.
+  std::string archive;
+  std::vector<std::string> follows;
   bool operator==(const Catalog&) const = default;
 };
 
@@ -146,8 +155,10 @@ class CatalogReadError : public std::runtime_error {
 
 struct CatalogMatch {
   int32_t disc = 0;
-  std::string path;
+  std::string path;  // on the disc
   int64_t size = 0;
+  std::string archive;
+  std::string nowAt;  // where the folder has it now, when that is not `path`
   bool operator==(const CatalogMatch&) const = default;
 };
 
@@ -157,6 +168,12 @@ struct CatalogMatch {
 // every path that contains it. In catalogue order.
 [[nodiscard]] std::vector<CatalogMatch> FindInCatalog(const Catalog& catalog,
                                                       std::string_view pattern);
+
+// The same over the catalogues of archives (a folder of them): a file on a disc of an archive is
+// one match however many of its rounds list it, the newest round's saying where it is now; by
+// archive, disc and path.
+[[nodiscard]] std::vector<CatalogMatch> FindInCatalogs(const std::vector<Catalog>& catalogs,
+                                                       std::string_view pattern);
 
 // "2019-05-01T10:00:00Z" for 1556704800, and back (none when `text` is no such time).
 [[nodiscard]] std::string IsoTime(int64_t seconds);

@@ -35,6 +35,9 @@ struct PlanOptions {
   // A folder too big for a disc is replaced by its children, again and again down to parts that
   // fit; each part keeps its path below the disc folder.
   bool splitOversize = false;
+  // The number of the plan's first disc: an archive that grows goes on after the discs it
+  // already has (8 after 7), in the folders' names, the images' names and their volume ids.
+  int32_t firstDisc = 1;
   // For `Fewest`: the search's time, a way to end it early and its progress.
   std::chrono::milliseconds budget{1000};
   std::stop_token stop;
@@ -56,12 +59,20 @@ struct DiscPlan {
   bool inSectors = false;      // DiscUse::used and capacity in 2048-byte sectors, not KB
   int64_t capacity = 0;        // of one disc, in that unit
   std::vector<DiscUse> discs;  // disc 1 first; discCount of them
+  // What disc 1 of the plan is called: the entries and `discs` count from 1, and their discs
+  // are named (folders, images, catalogues) from this number on.
+  int32_t firstDisc = 1;
   int32_t lowerBound = 0;      // no plan of these entries needs fewer discs
   bool proven = false;         // discCount is the fewest possible
   std::vector<std::string> tooBig;  // names (paths for parts) of what fits on no disc
   // Every entry, or part of a split folder named by its path, with its disc (0: on none),
   // smallest first, as the script moves them.
   std::vector<Entry> entries;
+
+  // The number disc `disc` (from 1) of the plan goes by; 0 stays 0.
+  [[nodiscard]] int32_t DiscNumber(int32_t disc) const {
+    return disc < 1 ? disc : disc + firstDisc - 1;
+  }
 };
 
 // Plans `entries` (a survey's, of the folder `chosenDir`; empty: none was chosen) and builds the
