@@ -186,8 +186,9 @@ struct Judged {
 // Walks one top-level entry's shape, sorting its files into held and new.
 class RoundMaker {
  public:
-  RoundMaker(const std::string& dir, const HeldSet& held, ArchiveRound& round)
-      : dir_(dir), held_(held), round_(round) {}
+  RoundMaker(const std::string& dir, const HeldSet& held, ArchiveRound& round,
+             std::unordered_set<std::string>* here)
+      : dir_(dir), held_(held), round_(round), here_(here) {}
 
   // Judges `node` at `path`; for a folder held in part, its new children become parts.
   Judged Judge(const ImageNode& node, std::string& path) {
@@ -195,11 +196,8 @@ class RoundMaker {
       case ImageNodeKind::File:
         return JudgeFile(node, path);
       case ImageNodeKind::Link:
-        if (std::optional<HeldFile> file = held_.Link(path, node.linkTarget)) {
-          round_.held.emplace(path, std::move(*file));
-          return {Held::All, 0};
-        }
-        return {Held::None, 0};
+        if (here_ != nullptr) here_->insert(path);
+        return {held_.Link(path, node.linkTarget) ? Held::All : Held::None, 0};
       case ImageNodeKind::Special:
         return {Held::All, 0};  // no contents to keep
       case ImageNodeKind::Folder:
@@ -236,14 +234,18 @@ class RoundMaker {
  private:
   Judged JudgeFile(const ImageNode& node, const std::string& path) {
     const int64_t kb = BlocksFor(node.bytes, BlockSize) * (BlockSize / 1024);
-    std::optional<HeldFile> file = held_.ByPath(path, node.bytes, node.mtime);
-    if (!file && held_.MayHoldContent(node.bytes)) {
+    if (here_ != nullptr) here_->insert(path);
+    bool held = held_.ByPath(path, node.bytes, node.mtime).has_value();
+    if (!held && held_.MayHoldContent(node.bytes)) {
       const std::string sha = Hash(path);
-      if (!sha.empty()) file = held_.ByContent(sha, node.bytes);
-      if (file && file->path != path) round_.moved.emplace_back(path, file->path);
+      std::optional<HeldFile> file = sha.empty() ? std::nullopt : held_.ByContent(sha, node.bytes);
+      if (file) {
+        held = true;
+        if (file->path != path) round_.moved.emplace_back(path, file->path);
+        round_.heldByContent.emplace(path, std::move(*file));
+      }
     }
-    if (file) {
-      round_.held.emplace(path, std::move(*file));
+    if (held) {
       ++round_.heldFiles;
       round_.heldBytes += node.bytes;
       return {Held::All, kb};
@@ -270,6 +272,7 @@ class RoundMaker {
   const std::string& dir_;
   const HeldSet& held_;
   ArchiveRound& round_;
+  std::unordered_set<std::string>* here_;  // every file and link met, when gone files are asked for
   std::optional<Sha256> hasher_;
   std::vector<std::byte> buffer_ = std::vector<std::byte>(size_t{1} << 20);
 };
@@ -277,29 +280,27 @@ class RoundMaker {
 }  // namespace
 
 ArchiveRound SplitHeld(const std::vector<Entry>& entries, const FolderTree& tree,
-                       const std::string& chosenDir, const HeldSet& held) {
+                       const std::string& chosenDir, const HeldSet& held, bool report) {
   ArchiveRound round;
   round.firstDisc = held.HighestDisc() + 1;
   round.archiveId = held.ArchiveId().empty() ? NewArchiveId() : held.ArchiveId();
   round.follows = held.Catalogues();
-  RoundMaker maker(chosenDir, held, round);
+  std::unordered_set<std::string> here;
+  RoundMaker maker(chosenDir, held, round, report ? &here : nullptr);
   for (const Entry& entry : entries) {
     const EntryShape shape = tree.Shape(entry.name);
     std::string path = entry.name;
     // A whole entry keeps its own measure; held in part, its parts were added as they were met.
     if (maker.Judge(shape.node, path).held == Held::None) round.entries.push_back(entry);
   }
-  std::unordered_set<std::string_view> here;
-  here.reserve(round.held.size() + round.added.size() + round.changed.size());
-  for (const auto& [path, file] : round.held) here.insert(path);
-  for (const std::string& path : round.added) here.insert(path);
-  for (const std::string& path : round.changed) here.insert(path);
-  // A renamed file is told as moved, not also as gone under its old name.
-  std::unordered_set<std::string_view> movedFrom;
-  for (const auto& [path, onDisc] : round.moved) movedFrom.insert(onDisc);
-  for (const CatalogEntry& entry : held.Latest()) {
-    if (!entry.isFolder && !here.contains(entry.path) && !movedFrom.contains(entry.PathOnDisc()))
-      round.gone.push_back(entry.path);
+  if (report) {
+    // A renamed file is told as moved, not also as gone under its old name.
+    std::unordered_set<std::string_view> movedFrom;
+    for (const auto& [path, onDisc] : round.moved) movedFrom.insert(onDisc);
+    for (const CatalogEntry& entry : held.Latest()) {
+      if (!entry.isFolder && !here.contains(entry.path) && !movedFrom.contains(entry.PathOnDisc()))
+        round.gone.push_back(entry.path);
+    }
   }
   std::sort(round.added.begin(), round.added.end());
   std::sort(round.changed.begin(), round.changed.end());
@@ -317,11 +318,16 @@ void ApplyArchive(Catalog& catalog, const ArchiveRound& round, const HeldSet& he
       entry.disc = held.FolderDisc(entry.path);
       continue;
     }
-    const auto found = round.held.find(entry.path);
-    if (found == round.held.end()) continue;
-    entry.disc = found->second.disc;
-    if (found->second.path != entry.path) entry.discPath = found->second.path;
-    if (!entry.isLink && catalog.checksums) entry.sha256 = found->second.sha256;
+    std::optional<HeldFile> file = entry.isLink ? held.Link(entry.path, entry.linkTarget)
+                                                : held.ByPath(entry.path, entry.size, entry.mtime);
+    if (!file && !entry.isLink) {
+      const auto found = round.heldByContent.find(entry.path);
+      if (found != round.heldByContent.end()) file = found->second;
+    }
+    if (!file) continue;
+    entry.disc = file->disc;
+    if (file->path != entry.path) entry.discPath = file->path;
+    if (!entry.isLink && catalog.checksums) entry.sha256 = file->sha256;
   }
   std::sort(catalog.entries.begin(), catalog.entries.end(), CatalogOrder);
   catalog_detail::CountDiscs(catalog);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "catalog_internal.h"
@@ -152,6 +153,88 @@ Catalog ParseTsvCatalog(std::string_view text, const std::string& path) {
     std::sort(catalog.entries.begin(), catalog.entries.end(), CatalogOrder);
   CountDiscs(catalog);
   return catalog;
+}
+
+CatalogSearch SearchTsvCatalog(std::string_view text, const std::string& path,
+                               const std::function<bool(std::string_view)>& matches) {
+  CatalogSearch search;
+  // The archive's lines and the header, read as the whole reader reads them.
+  size_t headerEnd = 0;
+  size_t fieldCount = 0;
+  for (size_t start = 0; start < text.size();) {
+    const size_t newline = std::min(text.find('\n', start), text.size());
+    std::string_view line = text.substr(start, newline - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    start = newline + 1;
+    if (line.starts_with(ArchiveMark) || line.starts_with(FollowsMark)) continue;
+    fieldCount = line == TsvHeader ? 7 : line == TsvHeaderWithoutArchive ? 6 : 0;
+    headerEnd = start;
+    break;
+  }
+  if (fieldCount == 0) {
+    // Anything else (an old catalogue, or none) is for the whole reader to read or refuse.
+    const Catalog catalog = ParseTsvCatalog(text, path);
+    search.archive = catalog.archive;
+    search.follows = catalog.follows;
+    for (const CatalogEntry& entry : catalog.entries) {
+      if (entry.isFolder) continue;
+      if (matches(entry.path) || (!entry.discPath.empty() && matches(entry.discPath))) {
+        search.matches.push_back(CatalogMatch{entry.disc, entry.PathOnDisc(), entry.size,
+                                              catalog.archive,
+                                              entry.discPath.empty() ? std::string() : entry.path});
+      }
+    }
+    return search;
+  }
+  const Catalog head = ParseTsvCatalog(text.substr(0, headerEnd), path);
+  search.archive = head.archive;
+  search.follows = head.follows;
+  std::string unescaped;
+  std::string unescapedOnDisc;
+  std::array<std::string_view, 7> fields;
+  for (size_t start = headerEnd; start < text.size();) {
+    const size_t newline = std::min(text.find('\n', start), text.size());
+    std::string_view line = text.substr(start, newline - start);
+    start = newline + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    size_t count = 0;
+    for (size_t at = 0;; ++count) {
+      const size_t tab = line.find('\t', at);
+      if (count < fields.size()) fields[count] = line.substr(at, tab - at);
+      if (tab == std::string_view::npos) break;
+      at = tab + 1;
+    }
+    ++count;
+    std::string_view entryPath = fields[1];
+    if (count != fieldCount || entryPath.ends_with('/')) {
+      if (count == fieldCount) continue;  // a folder
+      // A broken line: the whole reader names it.
+      (void)ParseTsvCatalog(text, path);
+    }
+    if (entryPath.find('\\') != std::string_view::npos) {
+      if (!UnescapeTsv(entryPath, unescaped)) (void)ParseTsvCatalog(text, path);
+      entryPath = unescaped;
+    }
+    std::string_view onDisc = fieldCount == 7 ? fields[6] : std::string_view();
+    if (onDisc.find('\\') != std::string_view::npos) {
+      if (!UnescapeTsv(onDisc, unescapedOnDisc)) (void)ParseTsvCatalog(text, path);
+      onDisc = unescapedOnDisc;
+    }
+    if (!matches(entryPath) && (onDisc.empty() || !matches(onDisc))) continue;
+    CatalogMatch match;
+    if (!ParseWhole(fields[0], match.disc) || !ParseWhole(fields[2], match.size)) {
+      (void)ParseTsvCatalog(text, path);
+    }
+    match.path = onDisc.empty() ? std::string(entryPath) : std::string(onDisc);
+    match.archive = search.archive;
+    if (!onDisc.empty()) match.nowAt = entryPath;
+    search.matches.push_back(std::move(match));
+  }
+  // In catalogue order, as the whole reader gives them.
+  std::stable_sort(search.matches.begin(), search.matches.end(),
+                   [](const CatalogMatch& a, const CatalogMatch& b) { return a.disc < b.disc; });
+  return search;
 }
 
 }  // namespace discsplit::catalog_detail

@@ -2,6 +2,7 @@
 #include <set>
 #include <tuple>
 
+#include "catalog_internal.h"
 #include "discsplit/catalog/catalog.h"
 #include "discsplit/platform/ascii.h"
 #include "discsplit/platform/utf8.h"
@@ -149,18 +150,30 @@ std::vector<CatalogMatch> FindInCatalog(const Catalog& catalog, std::string_view
   return matches;
 }
 
-std::vector<CatalogMatch> FindInCatalogs(const std::vector<Catalog>& catalogs,
-                                         std::string_view pattern) {
-  // The newest round first: it knows where a renamed file is now.
-  std::vector<const Catalog*> order;
-  for (const Catalog& catalog : catalogs) order.push_back(&catalog);
-  std::stable_sort(order.begin(), order.end(), [](const Catalog* a, const Catalog* b) {
-    return a->follows.size() > b->follows.size();
+CatalogSearch SearchCatalogFile(const std::string& path, std::string_view pattern) {
+  const std::string text = catalog_detail::ReadWholeFile(path);
+  const size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos || text[start] == '{' || text[start] == '<') {
+    const Catalog catalog = ParseCatalog(text, path);
+    return CatalogSearch{catalog.archive, catalog.follows, FindInCatalog(catalog, pattern)};
+  }
+  const bool wildcard = pattern.find_first_of("*?[") != std::string_view::npos;
+  const bool byName = pattern.find('/') == std::string_view::npos;
+  return catalog_detail::SearchTsvCatalog(text, path, [&](std::string_view candidate) {
+    return PathMatches(candidate, pattern, wildcard, byName);
   });
+}
+
+std::vector<CatalogMatch> MergedMatches(std::vector<CatalogSearch> searches) {
+  // The newest round first: it knows where a renamed file is now.
+  std::stable_sort(searches.begin(), searches.end(),
+                   [](const CatalogSearch& a, const CatalogSearch& b) {
+                     return a.follows.size() > b.follows.size();
+                   });
   std::vector<CatalogMatch> matches;
   std::set<std::tuple<std::string, int32_t, std::string>> seen;
-  for (const Catalog* catalog : order) {
-    for (CatalogMatch& match : FindInCatalog(*catalog, pattern)) {
+  for (CatalogSearch& search : searches) {
+    for (CatalogMatch& match : search.matches) {
       // Each round lists what earlier discs hold again; a file on a disc is one answer.
       if (!seen.emplace(match.archive, match.disc, match.path).second) continue;
       matches.push_back(std::move(match));
@@ -170,6 +183,16 @@ std::vector<CatalogMatch> FindInCatalogs(const std::vector<Catalog>& catalogs,
     return std::tie(a.archive, a.disc, a.path) < std::tie(b.archive, b.disc, b.path);
   });
   return matches;
+}
+
+std::vector<CatalogMatch> FindInCatalogs(const std::vector<Catalog>& catalogs,
+                                         std::string_view pattern) {
+  std::vector<CatalogSearch> searches;
+  searches.reserve(catalogs.size());
+  for (const Catalog& catalog : catalogs) {
+    searches.push_back(CatalogSearch{catalog.archive, catalog.follows, FindInCatalog(catalog, pattern)});
+  }
+  return MergedMatches(std::move(searches));
 }
 
 }  // namespace discsplit

@@ -76,12 +76,12 @@ TEST(SplitHeld, OnlyWhatNoEarlierDiscHoldsIsLeftAndPartsKeepTheirPaths) {
   EXPECT_EQ(round.archiveId, "00000000000000aa");
   EXPECT_EQ(round.follows, std::vector<std::string>{"round1.json"});
   EXPECT_EQ(round.heldFiles, 5);
-  // Each held file with the disc and the path that hold it.
-  ASSERT_TRUE(round.held.contains("Done/moved.txt"));
-  EXPECT_EQ(round.held.at("Done/moved.txt").disc, 3);
-  EXPECT_EQ(round.held.at("Done/moved.txt").path, "moved.txt");
-  EXPECT_EQ(round.held.at("Photos/touched.jpg").path, "Photos/touched.jpg");
-  EXPECT_FALSE(round.held.contains("Photos/same size.jpg"));
+  // Held for its contents: with the disc and path that hold it.
+  ASSERT_TRUE(round.heldByContent.contains("Done/moved.txt"));
+  EXPECT_EQ(round.heldByContent.at("Done/moved.txt").disc, 3);
+  EXPECT_EQ(round.heldByContent.at("Done/moved.txt").path, "moved.txt");
+  EXPECT_EQ(round.heldByContent.at("Photos/touched.jpg").path, "Photos/touched.jpg");
+  EXPECT_EQ(round.heldByContent.size(), 2U);
   EXPECT_EQ(round.added, (std::vector<std::string>{"New/b.txt", "Photos/new.jpg"}));
   EXPECT_EQ(round.changed, std::vector<std::string>{"Photos/same size.jpg"});
   EXPECT_EQ(round.moved.size(), 1U);
@@ -104,7 +104,7 @@ TEST(SplitHeld, WithoutChecksumsPathSizeAndTimeDecideAndDiscZeroHoldsNothing) {
   fs::rename(tree.Path("d/a.txt"), tree.Path("d/renamed.txt"));
   fs::remove(tree.Path("d/gone.txt"));
   const SurveyResult survey = Survey(tree.Path("d"));
-  const ArchiveRound round = SplitHeld(survey.entries, *survey.tree, tree.Path("d"), held);
+  const ArchiveRound round = SplitHeld(survey.entries, *survey.tree, tree.Path("d"), held, true);
   // Without checksums a renamed file cannot be known: it is new.
   EXPECT_EQ(Names(round.entries), (std::vector<std::string>{"big.bin", "renamed.txt"}));
   EXPECT_EQ(round.heldFiles, 0);
@@ -209,6 +209,39 @@ TEST(FindInCatalogs, AFileOnADiscIsOneAnswerWhateverTheRoundsThatListIt) {
   EXPECT_EQ(matches[1], (CatalogMatch{1, "y.jpg", 1, "a", ""}));
   EXPECT_EQ(matches[2], (CatalogMatch{2, "z.jpg", 1, "a", ""}));
   EXPECT_EQ(matches[3], (CatalogMatch{1, "x.jpg", 1, "b", ""}));
+}
+
+// find reads a TSV catalogue as it searches it; it must answer as the whole reader does.
+TEST(SearchCatalogFile, AnswersAsTheWholeReaderInEveryFormat) {
+  Catalog catalog;
+  catalog.archive = "00000000000000ab";
+  catalog.follows = {"r1.tsv"};
+  catalog.entries = {
+      CatalogEntry{0, "big.iso", false, false, "", 9, 0, "", ""},
+      CatalogEntry{1, "Photos", true, false, "", 0, 0, "", ""},
+      CatalogEntry{1, "Photos/tab\tand\\back.jpg", false, false, "", 3, 0, "", ""},
+      CatalogEntry{1, "Photos/now.jpg", false, false, "", 4, 0, "", "Photos/was\there.jpg"},
+      CatalogEntry{2, "Photos/link", false, true, "now.jpg", 0, 0, "", ""},
+      CatalogEntry{2, "b.txt", false, false, "", 7, 0, "", ""},
+  };
+  std::sort(catalog.entries.begin(), catalog.entries.end(), CatalogOrder);  // as written
+  TempTree tree;
+  for (const CatalogFormat format : {CatalogFormat::Tsv, CatalogFormat::Json, CatalogFormat::Html}) {
+    const std::string file = tree.Path("c" + std::to_string(static_cast<int>(format)));
+    tree.Write("c" + std::to_string(static_cast<int>(format)), CatalogText(catalog, format));
+    const Catalog read = ReadCatalog(file);
+    for (const std::string pattern : {"*", "*.jpg", "was", "tab\t", "Photos", "link", "none", "[bn]*"}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(format)) + " " + pattern);
+      const CatalogSearch search = SearchCatalogFile(file, pattern);
+      EXPECT_EQ(search.matches, FindInCatalog(read, pattern));
+      EXPECT_EQ(search.archive, catalog.archive);
+      EXPECT_EQ(search.follows, catalog.follows);
+    }
+  }
+  tree.Write("broken.tsv", "disc\tpath\tsize\tmodified\tsha256\tlink\ton_disc\n1\ta.jpg\t3\n");
+  EXPECT_THROW((void)SearchCatalogFile(tree.Path("broken.tsv"), "a"), CatalogReadError);
+  tree.Write("old.tsv", "disc\tpath\tsize\tmodified\tsha256\n1\ta.jpg\t3\t2019-05-01T10:00:00Z\t\n");
+  EXPECT_EQ(SearchCatalogFile(tree.Path("old.tsv"), "a").matches.size(), 1U);
 }
 
 }  // namespace

@@ -34,13 +34,12 @@ ImageReaderOpener ImageReaders() {
 int RunFind(const Options& options, std::ostream& out, std::ostream&) {
   // One catalogue, or a folder of them: the rounds of archives.
   const std::vector<std::string> files = CataloguesAt({options.operands[0]});
-  std::vector<Catalog> catalogs;
-  catalogs.reserve(files.size());
-  for (const std::string& file : files) catalogs.push_back(ReadCatalog(file));
-  const std::vector<CatalogMatch> matches = catalogs.size() == 1
-                                                ? FindInCatalog(catalogs.front(), options.operands[1])
-                                                : FindInCatalogs(catalogs, options.operands[1]);
-  const bool withArchive = catalogs.size() > 1;
+  std::vector<CatalogSearch> searches;
+  searches.reserve(files.size());
+  for (const std::string& file : files) searches.push_back(SearchCatalogFile(file, options.operands[1]));
+  const bool withArchive = searches.size() > 1;
+  const std::vector<CatalogMatch> matches =
+      withArchive ? MergedMatches(std::move(searches)) : std::move(searches.front().matches);
   const auto pathCell = [](const CatalogMatch& match) {
     std::string cell;
     AppendShownEscaped(cell, match.path);

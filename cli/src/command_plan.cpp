@@ -72,11 +72,12 @@ SurveyResult SurveyForCommand(const Options& options, bool keepTree, std::ostrea
   return result;
 }
 
-std::optional<ArchiveForCommand> ArchiveOf(const Options& options, const SurveyResult& survey) {
+std::optional<ArchiveForCommand> ArchiveOf(const Options& options, const SurveyResult& survey,
+                                           bool report) {
   if (options.after.empty()) return std::nullopt;
   ArchiveForCommand archive;
   archive.held = ReadHeldSet(options.after);
-  archive.round = SplitHeld(survey.entries, *survey.tree, options.dir, archive.held);
+  archive.round = SplitHeld(survey.entries, *survey.tree, options.dir, archive.held, report);
   return archive;
 }
 

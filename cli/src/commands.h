@@ -42,8 +42,10 @@ struct ArchiveForCommand {
 };
 
 // With --after, what of the surveyed folder the earlier discs hold (the survey kept its tree).
+// `report`: what is gone too (status).
 [[nodiscard]] std::optional<ArchiveForCommand> ArchiveOf(const Options& options,
-                                                         const SurveyResult& survey);
+                                                         const SurveyResult& survey,
+                                                         bool report = false);
 
 // The plan of a surveyed folder, as `options` ask for it: with --after only what `archive`
 // does not hold yet, its discs numbered on from the archive's.

@@ -76,8 +76,10 @@ struct ArchiveRound {
   // What is left to plan: each entry none of whose files is held, whole, and for an entry held
   // in part its new files and folders, named by their paths ("Photos/2020").
   std::vector<Entry> entries;
-  // Each held file by its path in the folder, with the disc and path that hold it.
-  std::unordered_map<std::string, HeldFile> held;
+  // The files held for their contents (a renamed or moved file, or one whose time changed) by
+  // their path in the folder, with the disc and path that hold them; the others are held at
+  // their own path, size and time.
+  std::unordered_map<std::string, HeldFile> heldByContent;
   int64_t heldFiles = 0;
   int64_t heldBytes = 0;
   int64_t newFiles = 0;  // files to plan
@@ -86,9 +88,9 @@ struct ArchiveRound {
   std::string archiveId;
   std::vector<std::string> follows;
 
-  // For a report: files not held whose path the archive does not know, files not held at a
-  // path it knows, held files under another path (path, then the path on its disc), and files
-  // of the newest catalogue that are no longer there; each by path.
+  // Files not held whose path the archive does not know, files not held at a path it knows,
+  // held files under another path (path, then the path on its disc), and, when a report was
+  // asked for, files of the newest catalogue that are no longer there; each by path, sorted.
   std::vector<std::string> added;
   std::vector<std::string> changed;
   std::vector<std::pair<std::string, std::string>> moved;
@@ -97,8 +99,10 @@ struct ArchiveRound {
 
 // Sets the surveyed `entries` of `chosenDir` (with their `tree`) against `held`. A file that is
 // not held by path, size and time is hashed only when a held file of its size has a checksum.
+// `report`: also find what is gone, which a plan does not need.
 [[nodiscard]] ArchiveRound SplitHeld(const std::vector<Entry>& entries, const FolderTree& tree,
-                                     const std::string& chosenDir, const HeldSet& held);
+                                     const std::string& chosenDir, const HeldSet& held,
+                                     bool report = false);
 
 // Makes the catalogue of a round's plan answer for the whole folder: each held file (and
 // folder) with the disc and path that hold it, and the archive it continues.

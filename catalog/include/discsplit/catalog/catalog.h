@@ -169,6 +169,22 @@ struct CatalogMatch {
 [[nodiscard]] std::vector<CatalogMatch> FindInCatalog(const Catalog& catalog,
                                                       std::string_view pattern);
 
+// What a search of one catalogue file found, with what its archive needs to merge it with the
+// other rounds'.
+struct CatalogSearch {
+  std::string archive;
+  std::vector<std::string> follows;
+  std::vector<CatalogMatch> matches;
+};
+
+// FindInCatalog on the catalogue in the file `path`, any format. A TSV catalogue is searched as
+// it is read, without keeping its entries, so a large one answers quickly. Throws as
+// ReadCatalog does.
+[[nodiscard]] CatalogSearch SearchCatalogFile(const std::string& path, std::string_view pattern);
+
+// The searches of several catalogues as one answer, as FindInCatalogs gives it.
+[[nodiscard]] std::vector<CatalogMatch> MergedMatches(std::vector<CatalogSearch> searches);
+
 // The same over the catalogues of archives (a folder of them): a file on a disc of an archive is
 // one match however many of its rounds list it, the newest round's saying where it is now; by
 // archive, disc and path.
