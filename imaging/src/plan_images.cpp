@@ -89,7 +89,7 @@ ImagesMade WritePlannedImages(const std::vector<PlannedImage>& images, const std
     write.stop = options.stop;
     if (options.progress) {
       write.progress = [&](const ImageProgress& progress) {
-        options.progress({image.disc, static_cast<int32_t>(images.size()), progress,
+        options.progress({image.disc, images.back().disc, progress,
                           bytesBefore + progress.bytesWritten,
                           bytesBefore + progress.bytesPlanned});
       };
