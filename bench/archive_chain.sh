@@ -3,7 +3,9 @@
 # (its catalogue the first of the chain), then a few thousand files added, and a second round
 # planned against the chain. Times, with a warm cache, medians of RUNS rounds:
 #   - `plan DIR` (the plain plan of the whole folder) against `plan DIR --after CATALOGUES`
-#     (the same folder set against the chain): the difference is what --after costs;
+#     (the same folder set against the chain): the difference is what --after costs; both for
+#     a Blu-ray with splitting (the plan the chain was made with) and for the classic `dvd`
+#     plan, which alone keeps no tree of the folder;
 #   - `find CATALOGUES PATTERN` over the folder of the chain's catalogues.
 # Targets: --after adds at most 1 s; find answers well under a second.
 #
@@ -58,22 +60,28 @@ ms() {  # runs "$@" once, prints its wall time in ms
   echo $(((end - start) / 1000000))
 }
 
-plain=() after=() finds=()
+plain=() after=() classic=() classicAfter=() finds=()
 for ((r = 0; r < runs + 1; ++r)); do
   p=$(ms "$cli" plan "$tree" "${plan[@]}" --tsv)
   a=$(ms "$cli" plan "$tree" "${plan[@]}" --tsv --after "$cats")
+  c=$(ms "$cli" plan "$tree" --tsv)
+  ca=$(ms "$cli" plan "$tree" --tsv --after "$cats")
   f=$(ms "$cli" find "$cats" "f4242*")
   ((r == 0)) && continue  # warm-up
-  plain+=("$p") after+=("$a") finds+=("$f")
+  plain+=("$p") after+=("$a") classic+=("$c") classicAfter+=("$ca") finds+=("$f")
 done
 p=$(printf '%s\n' "${plain[@]}" | median)
 a=$(printf '%s\n' "${after[@]}" | median)
+c=$(printf '%s\n' "${classic[@]}" | median)
+ca=$(printf '%s\n' "${classicAfter[@]}" | median)
 f=$(printf '%s\n' "${finds[@]}" | median)
 echo "files $files, catalogue $format of $entries lines, $new new files, medians of $runs runs"
-echo "plan:          $p ms"
-echo "plan --after:  $a ms (+$((a - p)) ms; target at most +1000 ms)"
-echo "find:          $f ms (target well under 1000 ms)"
+echo "plan ${plan[*]}:          $p ms"
+echo "plan ${plan[*]} --after:  $a ms ($((a - p)) ms more; target at most 1000 ms more)"
+echo "plan (dvd):               $c ms"
+echo "plan (dvd) --after:       $ca ms ($((ca - c)) ms more; target at most 1000 ms more)"
+echo "find:                     $f ms (target well under 1000 ms)"
 status=0
-((a - p <= 1000)) || status=3
+((a - p <= 1000 && ca - c <= 1000)) || status=3
 ((f < 1000)) || status=3
 exit $status
