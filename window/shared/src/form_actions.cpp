@@ -1,5 +1,6 @@
 #include "discsplit/window/form_actions.h"
 
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -81,6 +82,16 @@ ImageReaderOpener ImageReaders() { return nullptr; }
 #endif
 
 }  // namespace
+
+std::vector<PlanActionButton> PlanActionButtons() {
+  std::vector<PlanActionButton> buttons = {{PlanAction::SaveCatalog, "SaveCatalog", T("保存目录清单…")}};
+  if (Form1Actions::MakesImages()) {
+    buttons.push_back({PlanAction::MakeImages, "MakeImages", T("制作光盘映像…")});
+    buttons.push_back({PlanAction::WritePathLists, "WritePathLists", T("写路径清单…")});
+  }
+  buttons.push_back({PlanAction::VerifyDisc, "VerifyDisc", T("校验光盘…")});
+  return buttons;
+}
 
 void FormFace::WaitForWork(WorkJob& job, const WorkBox& box) {
   (void)box;
@@ -483,6 +494,33 @@ const Catalog* Form1Actions::PlanCatalog() {
   if (!build) return nullptr;
   shownCatalog_ = std::move(build->catalog);
   return &*shownCatalog_;
+}
+
+void Form1Actions::RunPlanAction(PlanAction action, bool checksums) {
+  switch (action) {
+    case PlanAction::SaveCatalog:
+      SaveCatalogClick(checksums);
+      return;
+    case PlanAction::MakeImages:
+      MakeImagesClick();
+      return;
+    case PlanAction::WritePathLists:
+      PathListsClick();
+      return;
+    case PlanAction::VerifyDisc:
+      VerifyDiscClick();
+      return;
+  }
+}
+
+void Form1Actions::ShowRowContents(int row) {
+  if (Busy() || !shown_ || row < 0 || row >= table_.Count()) return;
+  const std::string& cell = table_.Cell(row, DiscColumn);
+  int32_t disc = 0;
+  const std::from_chars_result end = std::from_chars(cell.data(), cell.data() + cell.size(), disc);
+  // A row without a number (no plan yet) shows nothing.
+  if (end.ec != std::errc() || end.ptr != cell.data() + cell.size()) return;
+  ShowDiscContents(disc);
 }
 
 void Form1Actions::ShowDiscContents(int32_t disc) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "discsplit/catalog/catalog.h"
@@ -30,6 +31,16 @@ extern std::vector<TPackItem> PackItems;
 
 // Long work other than the survey: its reports are what its box shows.
 using WorkJob = BackgroundJob<WorkStatus>;
+
+// The actions that work from the plan on show, as the panel offers them.
+enum class PlanAction { SaveCatalog, MakeImages, WritePathLists, VerifyDisc };
+struct PlanActionButton {
+  PlanAction action;
+  std::string_view name;  // one word, to find the button by: "SaveCatalog"
+  std::string caption;    // UTF-8, in the chosen language
+};
+// The buttons in their order; images and path lists only where the build makes them.
+[[nodiscard]] std::vector<PlanActionButton> PlanActionButtons();
 
 // What the handlers ask of the window that shows them.
 class FormFace {
@@ -127,8 +138,13 @@ class Form1Actions {
   void MakeImagesClick();
   void PathListsClick();
   void VerifyDiscClick();
+  // Runs `action` (the catalogue with checksums when `checksums`).
+  void RunPlanAction(PlanAction action, bool checksums);
   // Shows disc `disc` of the plan on show (0: what fits on no disc).
   void ShowDiscContents(int32_t disc);
+  // Shows the disc that row `row` of the table is on, when a plan is on show and the row has
+  // a disc; nothing otherwise.
+  void ShowRowContents(int row);
   // Whether this build makes images (libisofs).
   [[nodiscard]] static bool MakesImages();
 
