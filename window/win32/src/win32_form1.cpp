@@ -185,8 +185,9 @@ void TForm1::CreateControls() {
                          WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, Button2Id);
   memo1Control_ = MakeControl(window_, 0, WC_EDITW, L"",
                               WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, Memo1Id);
+  // Drawn by the form: the arrow of its text is a shape, which no font can lack.
   panelToggle_ = MakeControl(window_, 0, WC_BUTTONW, WideFromUtf8(PanelToggleText(false)),
-                             WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_FLAT, PanelToggleId);
+                             WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, PanelToggleId);
   choicesLabel_ = MakeControl(window_, 0, WC_STATICW, L"", WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
                               PlanChoicesId);
 
@@ -356,6 +357,10 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       if (item.CtlType == ODT_BUTTON && static_cast<int>(item.CtlID) >= PlanDiscFirstId) {
         DrawBar(item);
+        return TRUE;
+      }
+      if (item.CtlType == ODT_BUTTON && item.CtlID == PanelToggleId) {
+        DrawToggle(item);
         return TRUE;
       }
       break;
@@ -555,6 +560,7 @@ void TForm1::SetPanelOpen(bool open) {
   const bool changed = open != panelOpen_;
   panelOpen_ = open;
   SetText(panelToggle_, WideFromUtf8(PanelToggleText(open)));
+  ::InvalidateRect(panelToggle_, nullptr, TRUE);
   ::ShowWindow(planPanel_, open ? SW_SHOWNA : SW_HIDE);
   if (changed && !::IsZoomed(window_) && !::IsIconic(window_)) {
     RECT client{};
@@ -730,6 +736,58 @@ void TForm1::DrawBar(const DRAWITEMSTRUCT& item) {
   if ((item.itemState & ODS_FOCUS) != 0) {
     RECT focus = inner;
     ::InflateRect(&focus, -1, -1);
+    ::DrawFocusRect(dc, &focus);
+  }
+}
+
+void TForm1::DrawToggle(const DRAWITEMSTRUCT& item) {
+  const HDC dc = item.hDC;
+  RECT whole = item.rcItem;
+  const bool pushed = (item.itemState & ODS_SELECTED) != 0;
+  const bool enabled = (item.itemState & ODS_DISABLED) == 0;
+  ::DrawFrameControl(dc, &whole, DFC_BUTTON,
+                     DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0) | (enabled ? 0 : DFCS_INACTIVE));
+  // The text's first word is its arrow, drawn here as a triangle before the rest.
+  const std::wstring text = TextOf(item.hwndItem);
+  const size_t space = text.find(L' ');
+  const std::wstring caption = space == std::wstring::npos ? text : text.substr(space + 1);
+  const HGDIOBJ before = ::SelectObject(dc, font_);
+  SIZE size{};
+  ::GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+  const int arrow = Scaled(7);
+  const int gap = Scaled(5);
+  const int shift = pushed ? 1 : 0;
+  const int left = (whole.left + whole.right - (arrow + gap + size.cx)) / 2 + shift;
+  const int middle = (whole.top + whole.bottom) / 2 + shift;
+  POINT points[3];
+  if (panelOpen_) {
+    points[0] = {left, middle - arrow / 4};
+    points[1] = {left + arrow, middle - arrow / 4};
+    points[2] = {left + arrow / 2, middle + arrow / 4 + 1};
+  } else {
+    points[0] = {left + arrow / 4, middle - arrow / 2};
+    points[1] = {left + arrow / 4, middle + arrow / 2};
+    points[2] = {left + arrow / 4 + arrow / 2, middle};
+  }
+  const COLORREF colour = ::GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+  const HBRUSH brush = ::CreateSolidBrush(colour);
+  const HPEN pen = ::CreatePen(PS_SOLID, 1, colour);
+  const HGDIOBJ oldBrush = ::SelectObject(dc, brush);
+  const HGDIOBJ oldPen = ::SelectObject(dc, pen);
+  ::Polygon(dc, points, 3);
+  ::SelectObject(dc, oldPen);
+  ::SelectObject(dc, oldBrush);
+  ::DeleteObject(pen);
+  ::DeleteObject(brush);
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, colour);
+  RECT textPlace{left + arrow + gap, whole.top + shift, whole.right, whole.bottom + shift};
+  ::DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &textPlace,
+              DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+  ::SelectObject(dc, before);
+  if ((item.itemState & ODS_FOCUS) != 0) {
+    RECT focus = whole;
+    ::InflateRect(&focus, -3, -3);
     ::DrawFocusRect(dc, &focus);
   }
 }

@@ -885,8 +885,10 @@ TEST_F(Win32Form1Test, CatalogueAndCheckOfAFolder) {
   std::mt19937 random(7);
   std::string bytes(70000, '\0');
   for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+  // A name beyond ASCII that both code pages hold: the catalogue and the report keep it whole.
+  const std::string cafe = SystemText("d/café.bin");
   dir.Write("a.txt", std::string(5000, 'a'));
-  dir.Write("d/b.bin", bytes);
+  dir.Write(cafe, bytes);
   dir.Write("c d.txt", "c");
   Click(form_->PanelToggle());
   // Before a plan, the actions say what to do first.
@@ -908,7 +910,7 @@ TEST_F(Win32Form1Test, CatalogueAndCheckOfAFolder) {
   EXPECT_EQ(information_, (std::vector<std::string>{SystemText("目录清单已保存到 ") + catalogue + SystemText("。")}));
   // Each file with its checksum.
   const std::string text = ReadBytes(catalogue);
-  const size_t line = text.find("\n1\td/b.bin\t70000\t");
+  const size_t line = text.find("\n1\t" + cafe + "\t70000\t");
   ASSERT_NE(line, std::string::npos) << text;
   std::vector<std::string> fields;
   for (size_t at = line + 1, end = 0; end != std::string::npos && at < text.size(); at = end + 1) {
@@ -922,7 +924,7 @@ TEST_F(Win32Form1Test, CatalogueAndCheckOfAFolder) {
   // The copy of disc 1, as a burned disc holds it.
   const std::string disc = out.Path("0001");
   out.Write("0001/a.txt", std::string(5000, 'a'));
-  out.Write("0001/d/b.bin", bytes);
+  out.Write("0001/" + cafe, bytes);
   out.Write("0001/c d.txt", "c");
   struct Case {
     std::string folder;
@@ -934,19 +936,19 @@ TEST_F(Win32Form1Test, CatalogueAndCheckOfAFolder) {
       {disc, std::nullopt, "第 1 张盘与目录清单相符：3 个文件，比较了大小和内容", true},
       {out.Path("copy"), "1", "第 1 张盘与目录清单相符：3 个文件，比较了大小和内容", true},
       {disc, std::nullopt,
-       "内容不同：d/b.bin\n第 1 张盘与目录清单不符：1 处问题（共 3 个文件，比较了大小和内容）", false},
+       "内容不同：d/café.bin\n第 1 张盘与目录清单不符：1 处问题（共 3 个文件，比较了大小和内容）", false},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.folder);
     if (one.number) {
       out.Write("copy/a.txt", std::string(5000, 'a'));
-      out.Write("copy/d/b.bin", bytes);
+      out.Write("copy/" + cafe, bytes);
       out.Write("copy/c d.txt", "c");
     }
     if (!one.matches) {
       std::string changed = bytes;
       changed[1000] = static_cast<char>(changed[1000] ^ 1);
-      out.Write("0001/d/b.bin", changed);
+      out.Write("0001/" + cafe, changed);
     }
     notices_.clear();
     information_.clear();

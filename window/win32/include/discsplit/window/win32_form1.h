@@ -131,6 +131,7 @@ class TForm1 final : private FormFace {
   void ChoicesChanged();
   void SetActionsEnabled(bool enabled);
   void DrawBar(const DRAWITEMSTRUCT& item);
+  void DrawToggle(const DRAWITEMSTRUCT& item);
   void DropFiles(HDROP drop);
 
   // The progress box: a survey's figures, or the status of other work.
