@@ -1026,6 +1026,43 @@ TEST_F(Win32Form1Test, LongWorkShowsItsBoxAndStopsOnEscapeOrClose) {
   }
 }
 
+// More discs than the panel has room for: the bars scroll, and a bar reached by the keyboard is
+// scrolled into view; a new plan starts at the top.
+TEST_F(Win32Form1Test, ManyBarsScrollToTheOneInFocus) {
+  discsplit::testing::TempTree dir;
+  for (int i = 1; i <= 12; ++i) dir.File("part " + std::to_string(i) + ".bin", 4'000'000'000);
+  Click(form_->PanelToggle());
+  chosen_ = dir.Root();
+  Click(form_->Button1());
+  saveAs_ = std::nullopt;
+  Click(form_->Button2());
+  ASSERT_EQ(BarTexts().size(), 12U);
+  const HWND bars = Control(PlanBarsId);
+  RECT view{};
+  ::GetClientRect(bars, &view);
+  auto placeOf = [&](HWND bar) {
+    RECT place{};
+    ::GetWindowRect(bar, &place);
+    ::MapWindowPoints(nullptr, bars, reinterpret_cast<POINT*>(&place), 2);
+    return place;
+  };
+  const HWND last = Control(PlanDiscFirstId + 11);
+  ASSERT_GT(placeOf(last).bottom, view.bottom) << "the last bar starts out of view";
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_ALL;
+  ASSERT_TRUE(::GetScrollInfo(bars, SB_VERT, &info));
+  EXPECT_GT(info.nMax + 1, static_cast<int>(info.nPage));
+  ::SetFocus(last);
+  EXPECT_GE(placeOf(last).top, 0);
+  EXPECT_LE(placeOf(last).bottom, view.bottom);
+  // The others followed: the first is out of view above.
+  EXPECT_LT(placeOf(Control(PlanDiscFirstId)).top, 0);
+  Choose(Control(PlanStrategyId), 2);
+  ASSERT_EQ(BarTexts().size(), 12U);
+  EXPECT_GT(placeOf(Control(PlanDiscFirstId)).top, 0);
+}
+
 // What a disc holds, in a list of its own over the window: from its bar, from a row of the table
 // and, for what fits on no disc, from the button beside it.
 TEST_F(Win32Form1Test, ADiscsContentsFromItsBarARowOrTheEntriesOnNoDisc) {
