@@ -662,9 +662,9 @@ void TForm1::LayOutPlanPanel() {
 }
 
 void TForm1::LayOutBars() {
-  static bool laying = false;  // a scroll bar that comes or goes sizes the list again
-  if (laying || bars_ == nullptr) return;
-  laying = true;
+  // A scroll bar that comes or goes sizes the bars' window again, which lays them out again.
+  if (layingBars_ || bars_ == nullptr) return;
+  layingBars_ = true;
   RECT client{};
   ::GetClientRect(bars_, &client);
   const int step = Scaled(BarHeight + BarGap);
@@ -692,7 +692,7 @@ void TForm1::LayOutBars() {
     if (moves != nullptr) ::EndDeferWindowPos(moves);
   }
   ::InvalidateRect(bars_, nullptr, TRUE);
-  laying = false;
+  layingBars_ = false;
 }
 
 void TForm1::ScrollBars(int position) {

@@ -195,6 +195,7 @@ class TForm1 final : private FormFace {
   std::vector<StrategyChoice> strategies_;
   bool panelOpen_ = false;
   int barsScroll_ = 0;  // pixels of the bars scrolled out at the top
+  bool layingBars_ = false;
 
   // The progress box and its parts.
   HWND box_ = nullptr;
