@@ -457,6 +457,166 @@ free room, the lower bound and whether it is reached</translation>
         <comment>many</comment>
         <translation>no checksums for the %1 files on no disc</translation>
     </message>
+    <message>
+        <source>%1 需要一个驱动器</source>
+        <translation>%1 needs a drive</translation>
+    </message>
+    <message>
+        <source>光驱（/dev/sr0）或伪驱动器 stdio:文件；不给时用本机唯一的光驱</source>
+        <translation>the drive (/dev/sr0) or a pseudo drive stdio:FILE; without it, the system's only drive</translation>
+    </message>
+    <message>
+        <source>只刻录第 N 张（或第 N 到 M 张）盘，不询问：第一张应已放入，
+其后每张等放入空白光盘后开始；不给时逐张询问（需要终端）</source>
+        <translation>burn only disc N (or discs N to M) without asking: the first one is in the drive,
+each next one starts once a blank disc is in; without it every disc is asked for (on a terminal)</translation>
+    </message>
+    <message>
+        <source>写入速度：光盘 1 倍速的倍数（4、8x、2.4x）或 max（默认）</source>
+        <translation>writing speed: a multiple of the disc's 1x (4, 8x, 2.4x) or max (the default)</translation>
+    </message>
+    <message>
+        <source>模拟刻录：光驱照常运转，但不写入任何东西</source>
+        <translation>simulate: the drive goes through the burn but writes nothing</translation>
+    </message>
+    <message>
+        <source>按规划（选项同 plan）把各盘直接刻录到光盘上，不生成映像文件；
+刻录前核对光盘（类型、空白、容量），刻录后读回并按校验和核对</source>
+        <translation>burns each disc of the plan (options as for plan) straight to the drive, no image file;
+checks the disc first (type, blank, room) and reads it back against checksums after</translation>
+    </message>
+    <message>
+        <source>列出光驱和其中的光盘：类型、是否空白、已用和可写的扇区</source>
+        <translation>lists the drives and their discs: type, whether blank, sectors used and free</translation>
+    </message>
+    <message>
+        <source>%1 不带参数，这里有 %2 个</source>
+        <translation>%1 takes no operands, %2 were given</translation>
+    </message>
+    <message>
+        <source>%1 需要一个盘号 N 或一段盘号 N-M（从 1 起，M 不小于 N）</source>
+        <translation>%1 needs a disc N or discs N-M (from 1, M not below N)</translation>
+    </message>
+    <message>
+        <source>%1 需要光盘 1 倍速的倍数（如 4、8x、2.4x，至多 100）或 max</source>
+        <translation>%1 needs a multiple of the disc's 1x (such as 4, 8x, 2.4x, at most 100) or max</translation>
+    </message>
+    <message>
+        <source>没有终端可以询问换盘：请用 %1 给出要刻录的盘</source>
+        <translation>no terminal to ask for discs on: give the discs to burn with %1</translation>
+    </message>
+    <message>
+        <source>此版本不能刻录光盘；请用 Linux 版</source>
+        <translation>This build cannot burn discs; use the Linux one</translation>
+    </message>
+    <message>
+        <source>%1 秒</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 分钟</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>第 %1 张盘：%2%，%3/%4</source>
+        <translation>disc %1: %2%, %3 of %4</translation>
+    </message>
+    <message>
+        <source>，%1</source>
+        <translation>, %1</translation>
+    </message>
+    <message>
+        <source>，还需 %1</source>
+        <translation>, %1 left</translation>
+    </message>
+    <message>
+        <source>第 %1 张盘：正在封盘……</source>
+        <translation>disc %1: closing the disc…</translation>
+    </message>
+    <message>
+        <source>第 %1 张盘：正在重新装入光盘……</source>
+        <translation>disc %1: loading the disc again…</translation>
+    </message>
+    <message>
+        <source>第 %1 张盘：读回校验 %2/%3 个文件，%4/%5</source>
+        <translation>disc %1: reading back, %2/%3 files, %4 of %5</translation>
+    </message>
+    <message>
+        <source>第 %1 张盘：校验和 %2/%3 个文件，%4/%5</source>
+        <translation>disc %1: checksums, %2/%3 files, %4 of %5</translation>
+    </message>
+    <message>
+        <source>第 %1 张盘：读取目录，%2 个文件</source>
+        <translation>disc %1: reading the folder, %2 files</translation>
+    </message>
+    <message>
+        <source>请把第 %1 张盘（共 %2 张）放入“%3”，然后按回车键：</source>
+        <translation>insert disc %1 of %2 into “%3” and press Enter: </translation>
+    </message>
+    <message>
+        <source>请把第 %1 张盘（共 %2 张）放入“%3”</source>
+        <translation>insert disc %1 of %2 into “%3”</translation>
+    </message>
+    <message>
+        <source>第 %1 张盘已写完，读回校验被取消。</source>
+        <translation>Disc %1 was written; reading it back was cancelled.</translation>
+    </message>
+    <message>
+        <source>第 %1 张盘的刻录已取消：%2</source>
+        <translation>Burning disc %1 was cancelled: %2</translation>
+    </message>
+    <message>
+        <source>无光盘</source>
+        <translation>no disc</translation>
+    </message>
+    <message>
+        <source>有数据</source>
+        <translation>holds data</translation>
+    </message>
+    <message>
+        <source>空白</source>
+        <translation>blank</translation>
+    </message>
+    <message>
+        <source>可追加</source>
+        <translation>appendable</translation>
+    </message>
+    <message>
+        <source>已封盘</source>
+        <translation>closed</translation>
+    </message>
+    <message>
+        <source>不可用</source>
+        <translation>unusable</translation>
+    </message>
+    <message>
+        <source>没有可刻录的盘：没有一项放得进光盘</source>
+        <translation>Nothing to burn: no entry fits on a disc</translation>
+    </message>
+    <message>
+        <source>规划中没有第 %1 张盘：只有 %2 张</source>
+        <translation>The plan has no disc %1: it has %2</translation>
+    </message>
+    <message>
+        <source>没有回答：第 %1 张盘没有刻录</source>
+        <translation>No answer: disc %1 was not burned</translation>
+    </message>
+    <message>
+        <source>第 %1 张盘已模拟刻录（%2）：什么都没有写入</source>
+        <translation>disc %1 simulated (%2): nothing was written</translation>
+    </message>
+    <message>
+        <source>第 %1 张盘已写入，但读回的内容与规划不符</source>
+        <translation>Disc %1 was written, but what was read back does not match the plan</translation>
+    </message>
+    <message>
+        <source>第 %1 张盘已写入并校验</source>
+        <translation>disc %1 written and verified</translation>
+    </message>
+    <message>
+        <source>已用 %1 个扇区，可写 %2 个扇区（%3）</source>
+        <translation>%1 sectors used, %2 sectors free (%3)</translation>
+    </message>
 </context>
 <context>
     <name>Form1</name>
@@ -1499,6 +1659,113 @@ free room, the lower bound and whether it is reached</translation>
     <message>
         <source>请放入一张空白光盘（%s），然后按回车键。</source>
         <translation>Put in a blank disc for %s and press Enter. </translation>
+    </message>
+</context>
+<context>
+    <name>Burn</name>
+    <message>
+        <source>无法启动刻录库 libburn。</source>
+        <translation>The burning library libburn could not start.</translation>
+    </message>
+    <message>
+        <source>没有驱动器“%1”。</source>
+        <translation>There is no drive “%1”.</translation>
+    </message>
+    <message>
+        <source>没有使用“%1”的权限：请把用户加入 cdrom 组后重新登录，或以 root 运行。</source>
+        <translation>No permission to use “%1”: add your user to the cdrom group and log in again, or run as root.</translation>
+    </message>
+    <message>
+        <source>“%1”正被另一个程序使用；请等它结束或卸载光盘后再试。</source>
+        <translation>“%1” is in use by another program; wait for it to end, or unmount the disc, and try again.</translation>
+    </message>
+    <message>
+        <source>“%1”不是光驱。</source>
+        <translation>“%1” is not an optical drive.</translation>
+    </message>
+    <message>
+        <source>“%1”不能用作伪驱动器：它须是普通文件（或尚不存在的文件）或块设备。</source>
+        <translation>“%1” cannot be a pseudo drive: that takes a regular file (or one not there yet) or a block device.</translation>
+    </message>
+    <message>
+        <source>没有找到光驱。</source>
+        <translation>No optical drive found.</translation>
+    </message>
+    <message>
+        <source>有多个光驱（%1）；请选定一个。</source>
+        <translation>There are several drives (%1); choose one.</translation>
+    </message>
+    <message>
+        <source>“%1”中没有光盘（托盘开着或是空的）：请放入一张空白光盘。</source>
+        <translation>There is no disc in “%1” (the tray is open or it is empty): insert a blank disc.</translation>
+    </message>
+    <message>
+        <source>“%1”中的光盘（%2）既不能读也不能写。</source>
+        <translation>The disc in “%1” (%2) can be neither read nor written.</translation>
+    </message>
+    <message>
+        <source>“%1”中的光盘是 %2，不能刻录：请放入一张空白光盘。</source>
+        <translation>The disc in “%1” is a %2, which cannot be burned: insert a blank disc.</translation>
+    </message>
+    <message>
+        <source>“%1”中的光盘（%2）不是空白的：它已写过并已封盘。请放入一张空白光盘。</source>
+        <translation>The disc in “%1” (%2) is not blank: it was written and closed. Insert a blank disc.</translation>
+    </message>
+    <message>
+        <source>“%1”中的光盘（%2）不是空白的：上面已有数据。discsplit 不擦除也不追加；请放入一张空白光盘。</source>
+        <translation>The disc in “%1” (%2) is not blank: it holds data already. discsplit neither blanks nor appends; insert a blank disc.</translation>
+    </message>
+    <message>
+        <source>“%1”中的光盘（%2）不是空白的：上面已有数据。discsplit 不会覆盖它；请放入一张空白光盘，或先自行擦除这张。</source>
+        <translation>The disc in “%1” (%2) is not blank: it holds data. discsplit does not write over it; insert a blank disc, or blank this one yourself first.</translation>
+    </message>
+    <message>
+        <source>“%1”已有内容；discsplit 不会覆盖它。请给出一个新文件或空文件。</source>
+        <translation>“%1” holds data already; discsplit does not write over it. Name a new or empty file.</translation>
+    </message>
+    <message>
+        <source>“%1”中的光盘是 %2，而第 %3 张盘是按 %4 规划的。</source>
+        <translation>The disc in “%1” is a %2, but disc %3 was planned for %4.</translation>
+    </message>
+    <message>
+        <source>“%1”放不下第 %2 张盘：它的映像需要 %3 个扇区（%4 MB），这里只有 %5 个扇区。什么都没有写入。</source>
+        <translation>“%1” is too small for disc %2: its image needs %3 sectors (%4 MB), there are only %5. Nothing was written.</translation>
+    </message>
+    <message>
+        <source>“%1”中的 %2 不能模拟刻录。</source>
+        <translation>The %2 in “%1” cannot simulate a burn.</translation>
+    </message>
+    <message>
+        <source>“%1”中的光盘没有可用的写入方式：%2</source>
+        <translation>The disc in “%1” has no way of being written: %2</translation>
+    </message>
+    <message>
+        <source>第 %1 张盘写入“%2”失败：%3 %4</source>
+        <translation>Writing disc %1 to “%2” failed: %3 %4</translation>
+    </message>
+    <message>
+        <source>驱动器报告写入出错。</source>
+        <translation>The drive reported a write error.</translation>
+    </message>
+    <message>
+        <source>第 %1 张盘已写完，但“%2”没能重新装入它，所以没有读回校验；请把它放回后用 discsplit-cli verify 校验。</source>
+        <translation>Disc %1 was written, but “%2” could not load it again, so it was not read back; put it back and check it with discsplit-cli verify.</translation>
+    </message>
+    <message>
+        <source>第 %1 张盘已写完，但无法从“%2”读回：%3</source>
+        <translation>Disc %1 was written, but it could not be read back from “%2”: %3</translation>
+    </message>
+    <message>
+        <source>光盘未被改动。</source>
+        <translation>The disc is untouched.</translation>
+    </message>
+    <message>
+        <source>光盘只写了一部分，已不能使用。</source>
+        <translation>The disc is partly written and cannot be used.</translation>
+    </message>
+    <message>
+        <source>光盘已完整写入。</source>
+        <translation>The disc is fully written.</translation>
     </message>
 </context>
 </TS>

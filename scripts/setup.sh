@@ -19,6 +19,8 @@ run_packages=(
   libssl-dev
   # disc images made in-process
   libisofs-dev
+  # discs burned in-process, the image streamed to the drive
+  libburn-dev
 )
 # the Debian package: dpkg-shlibdeps finds its dependencies
 package_packages=(dpkg-dev fakeroot file)

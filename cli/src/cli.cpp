@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -18,6 +19,7 @@
 #include "discsplit/catalog/plan_catalog.h"
 #include "discsplit/catalog/verify.h"
 #include "discsplit/cli/progress_line.h"
+#include "burn_command.h"
 #ifdef DISCSPLIT_IMAGING
 #include "discsplit/imaging/iso_disc_reader.h"
 #include "discsplit/imaging/plan_images.h"
@@ -76,6 +78,7 @@ struct Options {
   bool checksums = false;
   std::optional<int32_t> disc;
   bool pathLists = false;
+  cli_detail::BurnRequest burn;
 };
 
 using Problem = std::optional<std::string>;
@@ -116,6 +119,8 @@ int RunCatalog(const Options& options, std::ostream& out, std::ostream& err);
 int RunFind(const Options& options, std::ostream& out, std::ostream& err);
 int RunVerify(const Options& options, std::ostream& out, std::ostream& err);
 int RunImages(const Options& options, std::ostream& out, std::ostream& err);
+int RunBurn(const Options& options, std::ostream& out, std::ostream& err);
+int RunDrives(const Options& options, std::ostream& out, std::ostream& err);
 
 Problem StoreScript(Options& options, const std::string& file) {
   if (options.scriptFile) return Text("%1 给出了两次", {"--script"});
@@ -262,6 +267,39 @@ constexpr OptionSpec ScriptOption{
     "把各项移入其中；DIR 本身不会被改动",
     StoreScript};
 
+Problem StoreDrive(Options& options, const std::string& value) {
+  if (options.burn.drive) return Text("%1 给出了两次", {"--drive"});
+  if (value.empty()) return Text("%1 需要一个驱动器", {"--drive"});
+  options.burn.drive = value;
+  return std::nullopt;
+}
+Problem StoreBurnDiscs(Options& options, const std::string& value) {
+  return cli_detail::StoreDiscRange(options.burn, value);
+}
+Problem StoreSpeed(Options& options, const std::string& value) {
+  return cli_detail::StoreSpeed(options.burn, value);
+}
+Problem StoreDummy(Options& options, const std::string&) {
+  options.burn.dummy = true;
+  return std::nullopt;
+}
+
+constexpr OptionSpec DriveOption{
+    "--drive", "DEV",
+    "光驱（/dev/sr0）或伪驱动器 stdio:文件；不给时用本机唯一的光驱",
+    StoreDrive};
+constexpr OptionSpec BurnDiscOption{
+    "--disc", "N[-M]",
+    "只刻录第 N 张（或第 N 到 M 张）盘，不询问：第一张应已放入，\n"
+    "其后每张等放入空白光盘后开始；不给时逐张询问（需要终端）",
+    StoreBurnDiscs};
+constexpr OptionSpec SpeedOption{
+    "--speed", "S",
+    "写入速度：光盘 1 倍速的倍数（4、8x、2.4x）或 max（默认）",
+    StoreSpeed};
+constexpr OptionSpec DummyOption{
+    "--dummy", "", "模拟刻录：光驱照常运转，但不写入任何东西", StoreDummy};
+
 // A new option is a row here and a field in Options; a new command is a row in Commands. Help
 // texts and messages are written in Chinese, and their English goes in i18n/discsplit_en.ts.
 constexpr std::array ListCommandOptions{TsvOption, FollowLinksOption};
@@ -277,6 +315,10 @@ constexpr std::array ImagesCommandOptions{ImagesOutOption,     PathListsOption, 
                                           CapacityOption,      PackOption,
                                           SplitOversizeOption, FollowLinksOption};
 constexpr std::array VerifyCommandOptions{DiscOption};
+constexpr std::array BurnCommandOptions{DriveOption,    BurnDiscOption, SpeedOption,
+                                        DummyOption,    MediumOption,   CapacityOption,
+                                        PackOption,     SplitOversizeOption, FollowLinksOption};
+constexpr std::array DrivesCommandOptions{DriveOption};
 
 // %1 in a command's help is the disc's capacity.
 constexpr std::array Commands{
@@ -304,6 +346,13 @@ constexpr std::array Commands{
                 "按目录清单校验一张光盘：DISC 为挂载的光盘、目录或 .iso 映像；\n"
                 "列出缺少、多出和不同的文件，完全相符时退出状态才为 0",
                 VerifyCommandOptions, RunVerify},
+    CommandSpec{"burn", "DIR", "",
+                "按规划（选项同 plan）把各盘直接刻录到光盘上，不生成映像文件；\n"
+                "刻录前核对光盘（类型、空白、容量），刻录后读回并按校验和核对",
+                BurnCommandOptions, RunBurn},
+    CommandSpec{"drives", "", "",
+                "列出光驱和其中的光盘：类型、是否空白、已用和可写的扇区",
+                DrivesCommandOptions, RunDrives},
 };
 
 const CommandSpec* FindCommand(std::string_view name) {
@@ -321,6 +370,7 @@ const OptionSpec* FindOption(const CommandSpec& command, std::string_view name) 
 }
 
 size_t OperandCount(const CommandSpec& command) {
+  if (command.operands.empty()) return 0;
   return static_cast<size_t>(std::count(command.operands.begin(), command.operands.end(), ' ')) + 1;
 }
 
@@ -362,6 +412,10 @@ Problem ParseOptions(const CommandSpec& command, std::span<const std::string> ar
   }
   if (options.tsv && options.json) return Text("%1 和 %2 只能给出一个", {"--tsv", "--json"});
   const size_t wanted = OperandCount(command);
+  if (wanted == 0) {
+    if (!folders.empty()) return Text("%1 不带参数，这里有 %2 个", {command.name, std::to_string(folders.size())});
+    return std::nullopt;
+  }
   if (wanted == 1) {
     if (folders.empty()) return Text("没有给出目录");
     if (folders.size() > 1) {
@@ -399,8 +453,8 @@ std::string Indented(std::string_view text, size_t column) {
 }
 
 std::string Synopsis(const CommandSpec& command) {
-  std::string line =
-      std::string(ProgramName) + " " + std::string(command.name) + " " + std::string(command.operands);
+  std::string line = std::string(ProgramName) + " " + std::string(command.name);
+  if (!command.operands.empty()) line += " " + std::string(command.operands);
   for (const OptionSpec& option : command.options) {
     const bool required = option.name == command.required;
     line += required ? " " : " [";
@@ -1011,6 +1065,32 @@ int RunVerify(const Options& options, std::ostream& out, std::ostream& err) {
   }
   output.Finish();
   return result->Matches() ? ExitDone : ExitFailed;
+}
+
+// Burning is a module of its own (burn_command.cpp); here only what every command shares: the
+// plan, the signals and the usage line.
+int RunBurn(const Options& options, std::ostream& out, std::ostream& err) {
+  const bool interactive = cli_detail::InputIsTerminal();
+  if (const Problem problem = cli_detail::BurnUsageProblem(options.burn, interactive)) {
+    err << ProgramName << ": " << *problem << Text("；用法见 '%1 --help'", {ProgramName}) << '\n';
+    return ExitBadUsage;
+  }
+  cli_detail::BurnRun run;
+  run.drive = cli_detail::CheckedDrive(options.burn);
+  const Planned planned = PlanFolder(options, err);
+  const SignalStop signals;
+  run.dir = options.dir;
+  run.followLinks = options.followLinks;
+  run.interactive = interactive;
+  run.stop = signals.Token();
+  const int status =
+      cli_detail::BurnPlannedDiscs(options.burn, run, planned.table, planned.plan, std::cin, out, err);
+  if (SignalStop::Caught() != 0) return Signalled(err);
+  return status;
+}
+
+int RunDrives(const Options& options, std::ostream& out, std::ostream& err) {
+  return cli_detail::ListDrivesCommand(options.burn, out, err);
 }
 
 }  // namespace

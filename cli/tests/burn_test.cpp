@@ -1,0 +1,370 @@
+// The burn command run as a user would, onto libburn's pseudo drives: a plan of three discs
+// burned disc by disc and read back by xorriso and by verify, a range waiting for each next
+// disc, the questions on a terminal, what is refused and when, and the signals.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "discsplit/cli/cli.h"
+#include "temp_tree.h"
+
+namespace discsplit {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadAll;
+using testing::TempTree;
+using Clock = std::chrono::steady_clock;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// A run of the program in English. With `terminal` its standard input is a terminal, whose
+// other end `whileRunning` gets to type on; without, it reads from /dev/null.
+class ProgramRun {
+ public:
+  ProgramRun(const std::vector<std::string>& args, bool terminal) {
+    outPath_ = capture_.Path("out");
+    errPath_ = capture_.Path("err");
+    std::string slave;
+    if (terminal) {
+      master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+      if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+      slave = ::ptsname(master_);
+    }
+    child_ = ::fork();
+    if (child_ == 0) {
+      ::setsid();
+      const int in = terminal ? ::open(slave.c_str(), O_RDWR) : ::open("/dev/null", O_RDONLY);
+      const int outFd = ::open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int errFd = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (in < 0 || outFd < 0 || errFd < 0 || ::dup2(in, 0) < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0)
+        ::_exit(126);
+      ::setenv("DISCSPLIT_LANG", "en", 1);
+      std::vector<std::string> copies(args);
+      std::string program = DISCSPLIT_CLI_PATH;
+      std::vector<char*> argv{program.data()};
+      for (std::string& arg : copies) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      ::execv(program.c_str(), argv.data());
+      ::_exit(127);
+    }
+  }
+  ~ProgramRun() {
+    if (child_ > 0 && !ended_) {
+      ::kill(child_, SIGKILL);
+      ::waitpid(child_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+  }
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  [[nodiscard]] pid_t Child() const { return child_; }
+  [[nodiscard]] std::string Err() const { return ReadAll(errPath_); }
+  [[nodiscard]] std::string Out() const { return ReadAll(outPath_); }
+  void Type(const std::string& text) const {
+    ASSERT_EQ(::write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  // Waits until `text` is in what it wrote to `stream` (its output or its errors), at most a
+  // minute.
+  [[nodiscard]] bool WaitFor(const std::string& text, bool errors) const {
+    const auto deadline = Clock::now() + std::chrono::minutes(1);
+    while (Clock::now() < deadline) {
+      if ((errors ? Err() : Out()).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  Outcome End() {
+    Outcome outcome;
+    int status = 0;
+    const auto deadline = Clock::now() + std::chrono::minutes(2);
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child_, &status, WNOHANG)) == 0 && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (ended != child_) {
+      ADD_FAILURE() << "the program did not end";
+      return outcome;
+    }
+    ended_ = true;
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.out = Out();
+    outcome.err = Err();
+    return outcome;
+  }
+
+ private:
+  TempTree capture_;
+  std::string outPath_;
+  std::string errPath_;
+  int master_ = -1;
+  pid_t child_ = -1;
+  bool ended_ = false;
+};
+
+Outcome RunProgram(const std::vector<std::string>& args) {
+  ProgramRun run(args, false);
+  return run.End();
+}
+
+struct CommandResult {
+  int status = -1;
+  std::string out;
+};
+
+CommandResult Shell(const std::string& command) {
+  CommandResult result;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, got);
+  const int status = ::pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string RandomBytes(size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xff);
+  return bytes;
+}
+
+bool HaveXorriso() { return std::system("command -v xorriso >/dev/null 2>&1") == 0; }
+
+// Three folders of 3 MiB of random bytes, one a 5 MB disc: the plan's discs 1 to 3 (by size,
+// largest first: Cameras, Books, Apps).
+void MakeThreeDiscs(const TempTree& tree) {
+  tree.Write("Cameras/raw.bin", RandomBytes((3 << 20) + 300'000, 1));
+  tree.Write("Cameras/Day 1/note.txt", "first day\n");
+  tree.Link("Cameras/Day 1/latest", "note.txt");
+  tree.Write("Books/book.bin", RandomBytes((3 << 20) + 200'000, 2));
+  tree.Write("Apps/app.bin", RandomBytes(3 << 20, 3));
+  tree.Folder("Apps/Empty");
+}
+const std::vector<std::string> PlanOptions{"--capacity", "5M"};
+const char* const DiscFolders[] = {"", "Cameras", "Books", "Apps"};
+
+std::vector<std::string> Args(std::initializer_list<std::string> first, const std::vector<std::string>& more = PlanOptions) {
+  std::vector<std::string> args(first);
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+// What xorriso reads from the disc in pseudo drive `drive`, extracted and compared byte for
+// byte (links as links) with the folder the plan put on disc `disc`.
+void ExpectXorrisoReads(const TempTree& tree, const std::string& drive, int disc, const TempTree& scratch) {
+  const std::string folder = DiscFolders[disc];
+  const CommandResult found = Shell("xorriso -indev " + Quoted(drive) + " -find / -type f 2>/dev/null");
+  EXPECT_EQ(found.status, 0);
+  EXPECT_NE(found.out.find("'/" + folder + "/"), std::string::npos) << found.out;
+  const std::string extracted = scratch.Path("extracted-" + std::to_string(disc));
+  EXPECT_EQ(Shell("xorriso -osirrox on -indev " + Quoted(drive) + " -extract / " + Quoted(extracted) +
+                  " >/dev/null 2>&1")
+                .status,
+            0);
+  std::vector<std::string> names;
+  for (const fs::directory_entry& child : fs::directory_iterator(extracted))
+    names.push_back(child.path().filename().native());
+  EXPECT_EQ(names, std::vector<std::string>{folder});
+  const CommandResult diff = Shell("diff -r --no-dereference " + Quoted(tree.Path(folder)) + " " +
+                                   Quoted(extracted + "/" + folder) + " 2>&1");
+  EXPECT_EQ(diff.status, 0) << diff.out;
+}
+
+TEST(CliBurnTest, APlanOfThreeDiscsIsBurnedDiscByDiscAndEachReadsBackWhole) {
+  if (!HaveXorriso()) GTEST_SKIP() << "xorriso is not installed";
+  TempTree tree;
+  TempTree drives;
+  MakeThreeDiscs(tree);
+  const std::string catalog = drives.Path("plan.tsv");
+  ASSERT_EQ(RunProgram(Args({"catalog", tree.Root(), "--checksums", "--out", catalog})).exitCode, ExitDone);
+  for (int disc = 1; disc <= 3; ++disc) {
+    SCOPED_TRACE(disc);
+    const std::string file = drives.Path("disc" + std::to_string(disc));
+    const Outcome burned =
+        RunProgram(Args({"burn", tree.Root(), "--drive", "stdio:" + file, "--disc", std::to_string(disc)}));
+    EXPECT_EQ(burned.exitCode, ExitDone) << burned.err;
+    EXPECT_EQ(burned.out, "disc " + std::to_string(disc) + " written and verified\n");
+    EXPECT_EQ(burned.err, "");
+    ExpectXorrisoReads(tree, "stdio:" + file, disc, drives);
+    const Outcome verified = RunProgram({"verify", catalog, file, "--disc", std::to_string(disc)});
+    EXPECT_EQ(verified.exitCode, ExitDone) << verified.out;
+    EXPECT_NE(verified.out.find("sizes and contents compared"), std::string::npos) << verified.out;
+  }
+}
+
+TEST(CliBurnTest, ARangeWaitsForEachNextBlankDisc) {
+  TempTree tree;
+  TempTree drives;
+  MakeThreeDiscs(tree);
+  const std::string drive = drives.Path("drive");
+  ProgramRun run(Args({"burn", tree.Root(), "--drive", "stdio:" + drive, "--disc", "2-3"}), false);
+  ASSERT_TRUE(run.WaitFor("disc 2 written and verified\n", false));
+  ASSERT_TRUE(run.WaitFor("insert disc 3 of 3 into “stdio:" + drive + "”\n", true));
+  // Still disc 2 in the drive: nothing happens until it is taken out.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(run.Out(), "disc 2 written and verified\n");
+  fs::rename(drive, drives.Path("disc2"));
+  const Outcome outcome = run.End();
+  EXPECT_EQ(outcome.exitCode, ExitDone) << outcome.err;
+  EXPECT_EQ(outcome.out, "disc 2 written and verified\ndisc 3 written and verified\n");
+  if (HaveXorriso()) {
+    ExpectXorrisoReads(tree, "stdio:" + drives.Path("disc2"), 2, drives);
+    ExpectXorrisoReads(tree, "stdio:" + drive, 3, drives);
+  }
+}
+
+TEST(CliBurnTest, OnATerminalEachDiscIsAskedForAndARefusedOneAskedForAgain) {
+  TempTree tree;
+  TempTree drives;
+  MakeThreeDiscs(tree);
+  const std::string drive = drives.Path("drive");
+  const std::string prompt = "insert disc %1 of 3 into “stdio:" + drive + "” and press Enter: ";
+  const auto promptFor = [&](int disc) {
+    std::string text = prompt;
+    text.replace(text.find("%1"), 2, std::to_string(disc));
+    return text;
+  };
+  ProgramRun run(Args({"burn", tree.Root(), "--drive", "stdio:" + drive}), true);
+  ASSERT_TRUE(run.WaitFor(promptFor(1), true));
+  EXPECT_EQ(run.Out(), "");
+  run.Type("\n");
+  ASSERT_TRUE(run.WaitFor("disc 1 written and verified\n", false));
+  ASSERT_TRUE(run.WaitFor(promptFor(2), true));
+  run.Type("\n");  // disc 1 is still in the drive
+  const std::string refusal =
+      "discsplit-cli: “stdio:" + drive + "” holds data already; discsplit does not write over it. Name a new or empty file.\n";
+  ASSERT_TRUE(run.WaitFor(refusal + promptFor(2), true)) << run.Err();
+  fs::rename(drive, drives.Path("disc1"));
+  run.Type("\n");
+  ASSERT_TRUE(run.WaitFor("disc 2 written and verified\n", false));
+  ASSERT_TRUE(run.WaitFor(promptFor(3), true));
+  // A signal while it asks: nothing was written on disc 3's drive.
+  fs::rename(drive, drives.Path("disc2"));
+  ::kill(run.Child(), SIGTERM);
+  const Outcome outcome = run.End();
+  EXPECT_EQ(outcome.exitCode, 143);
+  EXPECT_EQ(outcome.out, "disc 1 written and verified\ndisc 2 written and verified\n");
+  EXPECT_TRUE(outcome.err.ends_with(promptFor(3) +
+                                    "\ndiscsplit-cli: Burning disc 3 was cancelled: The disc is untouched.\n"
+                                    "discsplit-cli: Cancelled\n"))
+      << outcome.err;
+  EXPECT_FALSE(fs::exists(drive));
+}
+
+TEST(CliBurnTest, WhatCannotBeBurnedIsRefusedBeforeAnythingIsWritten) {
+  TempTree tree;
+  TempTree drives;
+  MakeThreeDiscs(tree);
+  drives.Write("used", "an earlier disc");
+  const struct {
+    const char* label;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;
+  } cases[] = {
+      {"a drive that is not there", Args({"burn", tree.Root(), "--drive", "/dev/sr-none", "--disc", "1"}), ExitFailed,
+       "discsplit-cli: There is no drive “/dev/sr-none”.\n"},
+      {"a pseudo drive holding data", Args({"burn", tree.Root(), "--drive", "stdio:" + drives.Path("used"), "--disc", "1"}),
+       ExitFailed,
+       "discsplit-cli: “stdio:" + drives.Path("used") +
+           "” holds data already; discsplit does not write over it. Name a new or empty file.\n"},
+      {"a disc the plan does not have", Args({"burn", tree.Root(), "--drive", "stdio:" + drives.Path("x"), "--disc", "2-4"}),
+       ExitFailed, "discsplit-cli: The plan has no disc 4: it has 3\n"},
+      {"discs to ask for with no terminal", Args({"burn", tree.Root(), "--drive", "stdio:" + drives.Path("x")}),
+       ExitBadUsage,
+       "discsplit-cli: no terminal to ask for discs on: give the discs to burn with --disc N[-M]; try "
+       "'discsplit-cli --help'\n"},
+      {"a range backwards", Args({"burn", tree.Root(), "--disc", "3-2"}), ExitBadUsage,
+       "discsplit-cli: --disc needs a disc N or discs N-M (from 1, M not below N); try 'discsplit-cli --help'\n"},
+      {"a speed of nothing", Args({"burn", tree.Root(), "--disc", "1", "--speed", "0x"}), ExitBadUsage,
+       "discsplit-cli: --speed needs a multiple of the disc's 1x (such as 4, 8x, 2.4x, at most 100) or max; try "
+       "'discsplit-cli --help'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Outcome outcome = RunProgram(c.args);
+    EXPECT_EQ(outcome.exitCode, c.exitCode);
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(outcome.out, "");
+  }
+  EXPECT_EQ(ReadAll(drives.Path("used")), "an earlier disc");
+  EXPECT_FALSE(fs::exists(drives.Path("x")));
+}
+
+TEST(CliBurnTest, AStopWhileTheDiscIsWrittenSaysItIsUnusable) {
+  TempTree tree;
+  TempTree drives;
+  tree.SparseFile("Film/film.bin", std::uintmax_t{1} << 30);
+  const std::string drive = drives.Path("drive");
+  ProgramRun run({"burn", tree.Root(), "--drive", "stdio:" + drive, "--disc", "1", "--medium", "dvd+r"}, false);
+  const auto deadline = Clock::now() + std::chrono::minutes(1);
+  while (Clock::now() < deadline && !(fs::exists(drive) && fs::file_size(drive) > 0))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ::kill(run.Child(), SIGINT);
+  const Outcome outcome = run.End();
+  EXPECT_EQ(outcome.exitCode, 130);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err,
+            "discsplit-cli: Burning disc 1 was cancelled: The disc is partly written and cannot be used.\n"
+            "discsplit-cli: Cancelled\n");
+  EXPECT_LT(fs::file_size(drive), std::uintmax_t{1} << 30);
+}
+
+TEST(CliBurnTest, ASimulationAndTheDrivesList) {
+  TempTree tree;
+  TempTree drives;
+  MakeThreeDiscs(tree);
+  const std::string drive = drives.Path("drive");
+  const Outcome simulated =
+      RunProgram(Args({"burn", tree.Root(), "--drive", "stdio:" + drive, "--disc", "1-3", "--dummy"}));
+  EXPECT_EQ(simulated.exitCode, ExitDone) << simulated.err;
+  EXPECT_EQ(simulated.out,
+            "disc 1 simulated (--dummy): nothing was written\ndisc 2 simulated (--dummy): nothing was written\n"
+            "disc 3 simulated (--dummy): nothing was written\n");
+  EXPECT_FALSE(fs::exists(drive));
+
+  drives.Write("used", std::string(4096, 'x'));
+  const Outcome listed = RunProgram({"drives", "--drive", "stdio:" + drives.Path("used")});
+  EXPECT_EQ(listed.exitCode, ExitDone);
+  EXPECT_TRUE(listed.out.starts_with("stdio:" + drives.Path("used") +
+                                     "  YOYODYNE WARP DRIVE  stdio file  holds data  2 sectors used, "))
+      << listed.out;
+  EXPECT_EQ(RunProgram({"drives", "stdio:" + drive}).exitCode, ExitBadUsage);
+  // This machine's own drives: none where the system has no optical drive.
+  if (!fs::exists("/dev/sr0")) {
+    const Outcome none = RunProgram({"drives"});
+    EXPECT_EQ(none.exitCode, ExitFailed);
+    EXPECT_EQ(none.err, "discsplit-cli: No optical drive found.\n");
+  }
+}
+
+}  // namespace
+}  // namespace discsplit
