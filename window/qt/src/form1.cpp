@@ -308,26 +308,28 @@ void TForm1::SetActionsEnabled(bool enabled) {
   }
 }
 
-std::optional<QString> TForm1::DroppedFolder(const QMimeData* data) {
-  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return std::nullopt;
-  const QUrl url = data->urls().constFirst();
-  if (!url.isLocalFile()) return std::nullopt;
-  const QString path = url.toLocalFile();
-  if (!QFileInfo(path).isDir()) return std::nullopt;
-  // Without the trailing separator a folder's URL may carry, as the chooser gives it.
-  return QDir::cleanPath(path);
+std::optional<std::string> TForm1::FolderOfDrop(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return std::nullopt;
+  std::vector<std::string> dropped;
+  for (const QUrl& url : data->urls()) {
+    // What is no local file is nothing to choose.
+    if (!url.isLocalFile()) return std::nullopt;
+    // Without the trailing separator a folder's URL may carry, as the chooser gives it.
+    dropped.push_back(ToSystemPath(QDir::cleanPath(url.toLocalFile())));
+  }
+  return DroppedFolder(dropped);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (!Busy() && DroppedFolder(event->mimeData())) event->acceptProposedAction();
+  if (!Busy() && FolderOfDrop(event->mimeData())) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  const std::optional<QString> folder = DroppedFolder(event->mimeData());
+  const std::optional<std::string> folder = FolderOfDrop(event->mimeData());
   if (Busy() || !folder) return;
   event->acceptProposedAction();
   // After the drop has ended: the survey waits in an event loop of its own.
-  const std::string chosen = ToSystemPath(*folder);
+  const std::string chosen = *folder;
   QMetaObject::invokeMethod(this, [this, chosen] {
     actions_.Dispatch([this, &chosen] { actions_.ChooseGivenFolder(chosen); });
   }, Qt::QueuedConnection);

@@ -12,6 +12,7 @@
 #include "discsplit/planning/disc_plan.h"
 #include "discsplit/planning/move_script.h"
 #include "discsplit/platform/convert.h"
+#include "discsplit/platform/files.h"
 #include "discsplit/platform/language.h"
 #include "discsplit/window/form_text.h"
 #ifdef DISCSPLIT_IMAGING
@@ -91,6 +92,11 @@ std::vector<PlanActionButton> PlanActionButtons() {
   }
   buttons.push_back({PlanAction::VerifyDisc, "VerifyDisc", T("校验光盘…")});
   return buttons;
+}
+
+std::optional<std::string> DroppedFolder(const std::vector<std::string>& dropped) {
+  if (dropped.size() != 1 || !DirectoryExists(dropped.front())) return std::nullopt;
+  return dropped.front();
 }
 
 void FormFace::WaitForWork(WorkJob& job, const WorkBox& box) {

@@ -177,6 +177,25 @@ TEST(Form1Actions, GivenFolderListsAsChosen) {
   EXPECT_EQ(SaveDialogStart("/elsewhere"), scene.tree.Path("media"));
 }
 
+// A drop chooses a folder only when it is the one thing dropped.
+TEST(Form1Actions, DroppedFolder) {
+  Scene scene;
+  const std::string media = scene.tree.Path("media");
+  const std::string file = scene.tree.Path("media/a.bin");
+  struct Case {
+    std::vector<std::string> dropped;
+    std::optional<std::string> chosen;
+  };
+  const Case cases[] = {{{media}, media},
+                        {{file}, std::nullopt},
+                        {{media, scene.tree.Path("other")}, std::nullopt},
+                        {{}, std::nullopt},
+                        {{scene.tree.Path("gone")}, std::nullopt}};
+  for (const Case& one : cases) {
+    EXPECT_EQ(DroppedFolder(one.dropped), one.chosen) << one.dropped.size();
+  }
+}
+
 // Choices remembered by one window are the next one's.
 TEST(Form1Actions, ChoicesRemembered) {
   MemoryStore store;

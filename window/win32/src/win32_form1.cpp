@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "discsplit/platform/language.h"
+#include "discsplit/platform/win32_text.h"
 #include "discsplit/window/win32_disc_contents.h"
 #include "discsplit/window/win32_toolkit.h"
 
@@ -538,19 +539,26 @@ LRESULT TForm1::Notify(const NMHDR& header) {
 }
 
 void TForm1::DropFiles(HDROP drop) {
-  const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-  std::wstring path;
-  if (count == 1) {
-    path.resize(::DragQueryFileW(drop, 0, nullptr, 0) + 1);
-    path.resize(::DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+  std::vector<std::wstring> paths(::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0));
+  for (UINT i = 0; i < paths.size(); ++i) {
+    paths[i].resize(::DragQueryFileW(drop, i, nullptr, 0) + 1);
+    paths[i].resize(::DragQueryFileW(drop, i, paths[i].data(), static_cast<UINT>(paths[i].size())));
   }
   ::DragFinish(drop);
-  // One folder, and only while the window is idle; files or several things are no folder to
-  // choose.
-  if (count != 1 || Busy()) return;
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return;
-  actions_.Dispatch([this, &path] { actions_.ChooseGivenFolder(SystemPath(path)); });
+  if (Busy()) return;
+  actions_.Dispatch([this, &paths] {
+    std::vector<std::string> dropped;
+    for (const std::wstring& path : paths) {
+      std::string ansi;
+      // A folder whose name the code page cannot hold is refused as the chooser refuses it;
+      // among several things it is one more of those that choose nothing.
+      if (!win32::ToAnsi(path, ansi) && paths.size() == 1) ansi = SystemPath(path);
+      dropped.push_back(ansi);
+    }
+    if (const std::optional<std::string> folder = DroppedFolder(dropped)) {
+      actions_.ChooseGivenFolder(*folder);
+    }
+  });
 }
 
 // ---- the layout ----

@@ -42,6 +42,10 @@ struct PlanActionButton {
 // The buttons in their order; images and path lists only where the build makes them.
 [[nodiscard]] std::vector<PlanActionButton> PlanActionButtons();
 
+// The folder a drop on the window chooses: the one thing dropped, when it is a folder; nothing
+// for a file or for several things.
+[[nodiscard]] std::optional<std::string> DroppedFolder(const std::vector<std::string>& dropped);
+
 // What the handlers ask of the window that shows them.
 class FormFace {
  public:
