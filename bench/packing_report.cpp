@@ -25,9 +25,9 @@ constexpr int64_t DvdSectors = 2295104 - 183;
 constexpr double SectorsPerMB = 1024.0 * 1024.0 / 2048.0;
 
 struct Instance {
-  std::vector<int64_t> Sizes;
-  std::vector<std::string> Names;
-  int64_t Capacity = DvdSectors;
+  std::vector<int64_t> sizes;
+  std::vector<std::string> names;
+  int64_t capacity = DvdSectors;
 };
 
 int64_t Sectors(double megabytes) {
@@ -82,33 +82,33 @@ Instance Folder(const std::string& kind, size_t entries, std::mt19937_64& random
     if (kind == "photo months") megabytes = PhotoMonth(random);
     if (kind == "movies") megabytes = Movie(random);
     if (kind == "mixed") megabytes = Mixed(random);
-    instance.Sizes.push_back(Sectors(megabytes));
+    instance.sizes.push_back(Sectors(megabytes));
     char name[32];
     std::snprintf(name, sizeof name, "%04zu", i);
-    instance.Names.emplace_back(name);
+    instance.names.emplace_back(name);
   }
   return instance;
 }
 
 struct Outcome {
-  std::vector<int32_t> Disc;
-  int32_t Discs = 0;
-  int32_t LowerBound = 0;
-  bool Proven = false;
-  double Seconds = 0;
+  std::vector<int32_t> disc;
+  int32_t discs = 0;
+  int32_t lowerBound = 0;
+  bool proven = false;
+  double seconds = 0;
 };
 
 Outcome Run(const Instance& instance, PackStrategy strategy, std::chrono::milliseconds budget) {
   PackRequest request;
-  request.Sizes = instance.Sizes;
-  request.Names = instance.Names;
-  request.Capacity = instance.Capacity;
-  request.Strategy = strategy;
-  request.Budget = budget;
+  request.sizes = instance.sizes;
+  request.names = instance.names;
+  request.capacity = instance.capacity;
+  request.strategy = strategy;
+  request.budget = budget;
   const auto start = std::chrono::steady_clock::now();
   const PackPlan plan = Pack(request);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return {plan.Disc, plan.DiscCount, plan.LowerBound, plan.Proven, took.count()};
+  return {plan.disc, plan.discCount, plan.lowerBound, plan.proven, took.count()};
 }
 
 // Totals over the instances of one row.
@@ -124,39 +124,39 @@ struct Row {
 
   void Add(Instance instance, std::chrono::milliseconds budget) {
     // Classic sets come without names: in-order then packs them as generated.
-    for (size_t i = instance.Names.size(); i < instance.Sizes.size(); ++i) {
+    for (size_t i = instance.names.size(); i < instance.sizes.size(); ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "%04zu", i);
-      instance.Names.emplace_back(name);
+      instance.names.emplace_back(name);
     }
     // The best bound we know: the quick ones, the LP bound given 3 s, and given 10 s more from
     // fewest's plan when fewest is above the others.
     int32_t bound = std::max(
-        BestLowerBound(instance.Sizes, instance.Capacity),
-        LowerBoundLp(instance.Sizes, instance.Capacity,
+        BestLowerBound(instance.sizes, instance.capacity),
+        LowerBoundLp(instance.sizes, instance.capacity,
                      std::chrono::steady_clock::now() + std::chrono::seconds(3)));
     const PackStrategy strategies[3] = {PackStrategy::LargestFirst, PackStrategy::Fewest,
                                         PackStrategy::InOrder};
     Outcome outcomes[3];
     for (int s = 0; s < 3; ++s) outcomes[s] = Run(instance, strategies[s], budget);
     // Fewest's own bound is proven as well; the better of the two is the bound.
-    bound = std::max(bound, outcomes[1].LowerBound);
+    bound = std::max(bound, outcomes[1].lowerBound);
     // From scratch, the LP of 1,000 movies takes 3-10 s; offered fewest's discs, about 1 s. Only
     // the bound is taken from it, so the plan it starts from cannot make it look better.
-    if (outcomes[1].Discs > bound) {
-      bound = std::max(bound, LowerBoundLp(instance.Sizes, instance.Capacity,
+    if (outcomes[1].discs > bound) {
+      bound = std::max(bound, LowerBoundLp(instance.sizes, instance.capacity,
                                            std::chrono::steady_clock::now() + std::chrono::seconds(10),
-                                           {}, outcomes[1].Discs, outcomes[1].Disc));
+                                           {}, outcomes[1].discs, outcomes[1].disc));
     }
     for (int s = 0; s < 3; ++s) {
-      over[s] += outcomes[s].Discs - bound;
-      atBound[s] += outcomes[s].Discs == bound ? 1 : 0;
-      seconds[s] += outcomes[s].Seconds;
+      over[s] += outcomes[s].discs - bound;
+      atBound[s] += outcomes[s].discs == bound ? 1 : 0;
+      seconds[s] += outcomes[s].seconds;
     }
-    fewestProven += outcomes[1].Proven ? 1 : 0;
-    fewestSettled += outcomes[1].Proven || outcomes[1].Discs == bound ? 1 : 0;
-    fewestWorse += outcomes[1].Discs > outcomes[0].Discs ? 1 : 0;
-    fewestMax = std::max(fewestMax, outcomes[1].Seconds);
+    fewestProven += outcomes[1].proven ? 1 : 0;
+    fewestSettled += outcomes[1].proven || outcomes[1].discs == bound ? 1 : 0;
+    fewestWorse += outcomes[1].discs > outcomes[0].discs ? 1 : 0;
+    fewestMax = std::max(fewestMax, outcomes[1].seconds);
     bound_ += bound;
     ++instances;
   }
@@ -202,9 +202,9 @@ void PrintHeader(const char* first) {
 // Falkenauer's uniform class: sizes uniform in [20, 100], capacity 150.
 Instance Uniform(size_t n, std::mt19937_64& random) {
   Instance instance;
-  instance.Capacity = 150;
+  instance.capacity = 150;
   std::uniform_int_distribution<int64_t> size(20, 100);
-  for (size_t i = 0; i < n; ++i) instance.Sizes.push_back(size(random));
+  for (size_t i = 0; i < n; ++i) instance.sizes.push_back(size(random));
   return instance;
 }
 
@@ -212,35 +212,35 @@ Instance Uniform(size_t n, std::mt19937_64& random) {
 // [250, 500) that add up to exactly 1000.
 Instance Triplets(size_t n, std::mt19937_64& random) {
   Instance instance;
-  instance.Capacity = 1000;
+  instance.capacity = 1000;
   for (size_t t = 0; t < n / 3; ++t) {
     std::uniform_int_distribution<int64_t> first(380, 490);
     const int64_t a = first(random);
     std::uniform_int_distribution<int64_t> second(250, 1000 - a - 251);
     const int64_t b = second(random);
-    instance.Sizes.insert(instance.Sizes.end(), {a, b, 1000 - a - b});
+    instance.sizes.insert(instance.sizes.end(), {a, b, 1000 - a - b});
   }
-  std::shuffle(instance.Sizes.begin(), instance.Sizes.end(), random);
+  std::shuffle(instance.sizes.begin(), instance.sizes.end(), random);
   return instance;
 }
 
 // Scholl's first set: sizes uniform in [low, 100] on discs of `capacity`.
 Instance Scholl1(size_t n, int64_t capacity, int64_t low, std::mt19937_64& random) {
   Instance instance;
-  instance.Capacity = capacity;
+  instance.capacity = capacity;
   std::uniform_int_distribution<int64_t> size(low, 100);
-  for (size_t i = 0; i < n; ++i) instance.Sizes.push_back(size(random));
+  for (size_t i = 0; i < n; ++i) instance.sizes.push_back(size(random));
   return instance;
 }
 
 // Scholl's second set: capacity 1000, sizes around 1000/per (per a disc) within ± deviation.
 Instance Scholl2(size_t n, int64_t per, double deviation, std::mt19937_64& random) {
   Instance instance;
-  instance.Capacity = 1000;
+  instance.capacity = 1000;
   const double mean = 1000.0 / static_cast<double>(per);
   std::uniform_int_distribution<int64_t> size(static_cast<int64_t>(mean * (1 - deviation)),
                                               static_cast<int64_t>(mean * (1 + deviation)));
-  for (size_t i = 0; i < n; ++i) instance.Sizes.push_back(size(random));
+  for (size_t i = 0; i < n; ++i) instance.sizes.push_back(size(random));
   return instance;
 }
 

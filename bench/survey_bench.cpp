@@ -85,7 +85,7 @@ void BM_SurveyThreads(benchmark::State& state) {
   options.threads = static_cast<int>(state.range(0));
   for (auto _ : state) {
     const std::optional<SurveyResult> result = SurveyFolder(tree.Root(), options);
-    benchmark::DoNotOptimize(result->table.Count());
+    benchmark::DoNotOptimize(result->entries.size());
   }
   state.SetItemsProcessed(state.iterations() * Files);
 }

@@ -37,10 +37,8 @@ int main(int argc, char** argv) {
   options.threads = threads;
   const std::optional<discsplit::SurveyResult> result = discsplit::SurveyFolder(dir, options);
   int64_t kb = 0;
-  for (int row = 0; row < result->table.Count(); ++row) {
-    kb += discsplit::StrToInt64(result->table.Cell(row, discsplit::SizeColumn));
-  }
-  std::printf("%lld KB in %d entries, %lld unreadable\n", static_cast<long long>(kb),
-              result->table.Count(), static_cast<long long>(result->report.unreadable));
+  for (const discsplit::Entry& entry : result->entries) kb += entry.sizeKB;
+  std::printf("%lld KB in %zu entries, %lld unreadable\n", static_cast<long long>(kb),
+              result->entries.size(), static_cast<long long>(result->report.unreadable));
   return 0;
 }

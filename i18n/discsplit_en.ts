@@ -1518,62 +1518,6 @@ checks the disc first (type, blank, room) and reads it back against checksums af
         <translation>It is empty.</translation>
     </message>
     <message>
-        <source>第 %1 个字节：%2。</source>
-        <translation>Byte %1: %2.</translation>
-    </message>
-    <message>
-        <source>结尾之后还有内容</source>
-        <translation>text after the end</translation>
-    </message>
-    <message>
-        <source>应为“%1”</source>
-        <translation>'%1' expected</translation>
-    </message>
-    <message>
-        <source>嵌套过深</source>
-        <translation>nested too deep</translation>
-    </message>
-    <message>
-        <source>文本过早结束</source>
-        <translation>the text ends too soon</translation>
-    </message>
-    <message>
-        <source>应为一个值</source>
-        <translation>a value expected</translation>
-    </message>
-    <message>
-        <source>应为整数</source>
-        <translation>a whole number expected</translation>
-    </message>
-    <message>
-        <source>残缺的 \u 转义</source>
-        <translation>a broken \u escape</translation>
-    </message>
-    <message>
-        <source>应为字符串</source>
-        <translation>a string expected</translation>
-    </message>
-    <message>
-        <source>字符串没有结束</source>
-        <translation>a string does not end</translation>
-    </message>
-    <message>
-        <source>字符串中有控制字符</source>
-        <translation>a control character in a string</translation>
-    </message>
-    <message>
-        <source>残缺的代理对</source>
-        <translation>a broken surrogate pair</translation>
-    </message>
-    <message>
-        <source>孤立的代理项</source>
-        <translation>a lone surrogate</translation>
-    </message>
-    <message>
-        <source>残缺的转义</source>
-        <translation>a broken escape</translation>
-    </message>
-    <message>
         <source>某个根</source>
         <translation>A root</translation>
     </message>
@@ -1766,6 +1710,65 @@ checks the disc first (type, blank, room) and reads it back against checksums af
     <message>
         <source>光盘已完整写入。</source>
         <translation>The disc is fully written.</translation>
+    </message>
+</context>
+<context>
+    <name>Json</name>
+    <message>
+        <source>第 %1 个字节：%2。</source>
+        <translation>Byte %1: %2.</translation>
+    </message>
+    <message>
+        <source>结尾之后还有内容</source>
+        <translation>text after the end</translation>
+    </message>
+    <message>
+        <source>应为“%1”</source>
+        <translation>'%1' expected</translation>
+    </message>
+    <message>
+        <source>嵌套过深</source>
+        <translation>nested too deep</translation>
+    </message>
+    <message>
+        <source>文本过早结束</source>
+        <translation>the text ends too soon</translation>
+    </message>
+    <message>
+        <source>应为一个值</source>
+        <translation>a value expected</translation>
+    </message>
+    <message>
+        <source>应为整数</source>
+        <translation>a whole number expected</translation>
+    </message>
+    <message>
+        <source>残缺的 \u 转义</source>
+        <translation>a broken \u escape</translation>
+    </message>
+    <message>
+        <source>应为字符串</source>
+        <translation>a string expected</translation>
+    </message>
+    <message>
+        <source>字符串没有结束</source>
+        <translation>a string does not end</translation>
+    </message>
+    <message>
+        <source>字符串中有控制字符</source>
+        <translation>a control character in a string</translation>
+    </message>
+    <message>
+        <source>残缺的代理对</source>
+        <translation>a broken surrogate pair</translation>
+    </message>
+    <message>
+        <source>孤立的代理项</source>
+        <translation>a lone surrogate</translation>
+    </message>
+    <message>
+        <source>残缺的转义</source>
+        <translation>a broken escape</translation>
     </message>
 </context>
 </TS>

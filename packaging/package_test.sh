@@ -52,7 +52,7 @@ for page in discsplit discsplit-cli; do
   # The NAME line as man and apropos read it: "discsplit\-cli \- ..."
   zcat "$share/man/man1/$page.1.gz" | grep -qF "${page//-/\\-} \\- " || fail "$page(1) has no NAME"
 done
-# Completion reads the commands and options from the installed program's help.
+# Completion offers the commands, their options and the media.
 completions=$(PATH="$root/usr/bin:$PATH" bash -c '
   source /usr/share/bash-completion/bash_completion
   source "$1"
@@ -62,8 +62,9 @@ completions=$(PATH="$root/usr/bin:$PATH" bash -c '
     echo "${COMPREPLY[*]}"
   }
   complete_line discsplit-cli ""
-  complete_line discsplit-cli plan --' _ "$share/bash-completion/completions/discsplit-cli")
-for word in list plan --help --script --tsv; do
+  complete_line discsplit-cli plan --
+  complete_line discsplit-cli plan --medium ""' _ "$share/bash-completion/completions/discsplit-cli")
+for word in list plan --help --script --tsv bd25 dvd+r; do
   grep -qw -- "$word" <<<"$completions" || fail "bash completion did not offer $word: $completions"
 done
 

@@ -4,7 +4,8 @@
 #   setup.sh run      building and running both programs: the compiler, CMake, Qt, a CJK font
 #   setup.sh package  the above, and what making the Debian package needs
 #   setup.sh test     all of it, and what the tests, benchmarks, screenshots, the package checks
-#                     and the Windows cross build under Wine need (the default)
+#                     and the Windows cross build under Wine need (the default); it also unpacks
+#                     Debian's source of libisofs for the cross build (libisofs-source.sh)
 set -euo pipefail
 
 purpose=${1:-test}
@@ -38,6 +39,7 @@ test_packages=(
   lintian desktop-file-utils appstream bash-completion
   # the Windows cross build, its tests under Wine, the locales Wine takes its code pages from
   g++-mingw-w64-x86-64-posix googletest wine wine64 locales
+  # libisofs for the cross build: its source is unpacked by dpkg-source (dpkg-dev, above)
   # the Windows window under Wine: the Marlett glyphs of the frame Wine draws
   fonts-wine
 )
@@ -52,10 +54,15 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}" >&2
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}" >&2
-$sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# The Windows cross build compiles libisofs from Debian's source of the version Linux links.
+if [ "$purpose" = test ]; then
+  bash "$(dirname "$0")/libisofs-source.sh"
+fi

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows side: cross-builds every layer with MinGW-w64 (the window on the Win32 controls),
-# runs the tests under Wine, then the end-to-end check (tests/windows/end-to-end.sh) in a
-# Western code page (1252) and in Simplified Chinese (936), and the window's real start
-# (tests/windows/window-start.sh). Wine runs in a prefix of its own under the build, on a
+# runs the tests under Wine, then the end-to-end checks (tests/windows/end-to-end.sh, and
+# tests/windows/images.sh for disc images) in a Western code page (1252) and in Simplified
+# Chinese (936), and the window's real start (tests/windows/window-start.sh). Wine runs in a prefix of its own under the build, on a
 # virtual X display: the window tests need one, and every Wine program of a session must see
 # the same display.
 set -euo pipefail
@@ -73,6 +73,10 @@ LC_ALL=zh_CN.UTF-8 DISCSPLIT_EXPECT_ACP=936 DISCSPLIT_LANG=zh \
 echo "=== windows end to end" >&2
 bash tests/windows/end-to-end.sh "$build" en_US.UTF-8 1252 437
 bash tests/windows/end-to-end.sh "$build" zh_CN.UTF-8 936 936
+
+echo "=== windows disc images, read back here" >&2
+bash tests/windows/images.sh "$build" en_US.UTF-8 1252
+bash tests/windows/images.sh "$build" zh_CN.UTF-8 936
 
 echo "=== windows window start" >&2
 bash tests/windows/window-start.sh "$build" zh_CN.UTF-8 "$build/screenshot-windows.png"

@@ -256,17 +256,28 @@ void EjectAtEnd(const std::string& address) {
   }
 }
 
+// `plan` with every entry but those of disc `disc` on no disc.
+DiscPlan OnlyDisc(DiscPlan plan, int32_t disc) {
+  for (Entry& entry : plan.entries) {
+    if (entry.disc != disc) entry.disc = 0;
+  }
+  return plan;
+}
+
 }  // namespace
 
-std::optional<Catalog> CatalogOfPlannedDisc(const std::string& chosenDir, const EntryTable& table,
+std::optional<Catalog> CatalogOfPlannedDisc(const std::string& chosenDir, const FolderTree& tree,
                                             const DiscPlan& plan, int32_t disc, CatalogOptions options) {
-  EntryTable ofDisc = table;
-  const std::string number = std::to_string(disc);
-  for (int row = 0; row < ofDisc.Count(); ++row) {
-    if (ofDisc.Cell(row, DiscColumn) != number) ofDisc.SetCell(row, DiscColumn, "0");
-  }
   options.checksums = true;
-  std::optional<CatalogBuild> build = CatalogOfPlan(chosenDir, ofDisc, plan, std::move(options));
+  std::optional<CatalogBuild> build = CatalogOfPlan(chosenDir, tree, OnlyDisc(plan, disc), std::move(options));
+  if (!build) return std::nullopt;
+  return std::move(build->catalog);
+}
+
+std::optional<Catalog> CatalogOfPlannedDisc(const std::string& chosenDir, const DiscPlan& plan,
+                                            int32_t disc, CatalogOptions options) {
+  options.checksums = true;
+  std::optional<CatalogBuild> build = CatalogOfPlan(chosenDir, OnlyDisc(plan, disc), std::move(options));
   if (!build) return std::nullopt;
   return std::move(build->catalog);
 }

@@ -419,7 +419,7 @@ TEST_F(BurnTest, TheCatalogueOfADiscHoldsThatDiscsFilesWithTheirChecksums) {
   ASSERT_EQ(plan.discCount, 2);  // Album (3 MiB) on disc 1, Books on disc 2
   for (const int32_t disc : {1, 2}) {
     SCOPED_TRACE(disc);
-    const std::optional<Catalog> catalog = CatalogOfPlannedDisc(source_.Root(), table, plan, disc, {});
+    const std::optional<Catalog> catalog = CatalogOfPlannedDisc(source_.Root(), plan, disc, {});
     ASSERT_TRUE(catalog.has_value());
     EXPECT_TRUE(catalog->checksums);
     int64_t hashed = 0;
@@ -435,7 +435,7 @@ TEST_F(BurnTest, TheCatalogueOfADiscHoldsThatDiscsFilesWithTheirChecksums) {
   stop.request_stop();
   CatalogOptions stopped;
   stopped.stop = stop.get_token();
-  EXPECT_FALSE(CatalogOfPlannedDisc(source_.Root(), table, plan, 1, stopped).has_value());
+  EXPECT_FALSE(CatalogOfPlannedDisc(source_.Root(), plan, 1, stopped).has_value());
 }
 
 }  // namespace

@@ -55,41 +55,38 @@ class Placement {
   std::map<std::string, std::set<int32_t>> above_;
 };
 
-std::string SystemPath(const std::string& dir, std::string relative) {
-  if constexpr (PathDelim != '/') std::replace(relative.begin(), relative.end(), '/', PathDelim);
-  return JoinPath(dir, relative);
-}
-
 struct Found {
   CatalogEntry entry;
-  bool readsEmpty = false;  // a link not followed: a file of nothing
+  bool readsEmpty = false;  // a link kept as one: a file of nothing
 };
 
-// Adds what `listed` is to `out`, once for each disc it is on. A link that is not followed is
-// kept as a link, with its target; one whose target cannot be read goes into `report`.
-void Place(const Placement& placement, const std::string& dir, std::string path,
-           const DirEntry& listed, bool followLinks, std::vector<Found>& out, SurveyReport& report) {
-  const bool isFolder = listed.isDirectory;
-  int64_t mtime = listed.mtime;
-  if (isFolder && mtime == 0) mtime = FindModificationTime(SystemPath(dir, path)).value_or(0);
-  const bool keptAsLink = listed.isLink && !followLinks && !isFolder;
-  std::optional<std::string> target;
-  if (keptAsLink && !SearchFollowsLinks) {
-    int error = 0;
-    target = LinkTarget(SystemPath(dir, path), error);
-    if (!target) report.Add(SystemPath(dir, path), error);
-  }
+// Adds `node`, at `path`, and all it holds to `out`, once for each disc it is on. A link kept as
+// a link has its target where the system lists links as links; elsewhere it is an empty file.
+void Place(const Placement& placement, const std::string& dir, std::string& path,
+           const ImageNode& node, std::vector<Found>& out) {
+  const bool isFolder = node.kind == ImageNodeKind::Folder;
+  const bool keptAsLink = node.kind == ImageNodeKind::Link;
+  const bool withTarget = keptAsLink && !SearchFollowsLinks;
+  int64_t mtime = node.mtime;
+  if (isFolder && mtime == 0) mtime = FindModificationTime(JoinRelativePath(dir, path)).value_or(0);
   for (const int32_t disc : placement.DiscsOf(path, isFolder)) {
     Found found;
     found.entry.disc = disc;
     found.entry.path = path;
     found.entry.isFolder = isFolder;
-    found.entry.isLink = target.has_value();
-    if (target) found.entry.linkTarget = *target;
-    found.entry.size = isFolder || target ? 0 : listed.size;
+    found.entry.isLink = withTarget;
+    if (withTarget) found.entry.linkTarget = node.linkTarget;
+    found.entry.size = node.kind == ImageNodeKind::File ? node.bytes : 0;
     found.entry.mtime = mtime;
     found.readsEmpty = keptAsLink;
     out.push_back(std::move(found));
+  }
+  const size_t length = path.size();
+  for (const ImageNode& child : node.children) {
+    path += '/';
+    path += child.name;
+    Place(placement, dir, path, child, out);
+    path.resize(length);
   }
 }
 
@@ -125,7 +122,7 @@ bool HashFiles(const std::string& dir, std::vector<Found>& found, const std::vec
         Found& file = found[order[i]];
         try {
           if (!file.readsEmpty) {
-            ReadFileContents(SystemPath(dir, file.entry.path), buffer,
+            ReadFileContents(JoinRelativePath(dir, file.entry.path), buffer,
                              [&](std::span<const std::byte> piece) {
                                if (stopAll.stop_requested()) throw Stopped{};
                                hasher.Update(piece);
@@ -190,60 +187,21 @@ bool CatalogOrder(const CatalogEntry& a, const CatalogEntry& b) {
                                       [&](char x, char y) { return key(x) < key(y); });
 }
 
-std::optional<CatalogBuild> BuildCatalog(const std::string& chosenDir,
+std::optional<CatalogBuild> BuildCatalog(const std::string& chosenDir, const FolderTree& tree,
                                          const std::vector<CatalogRoot>& roots,
                                          const CatalogOptions& options) {
   const Placement placement(roots);
   std::vector<Found> found;
-  SurveyReport linkProblems;
-  {
-    FolderSearch top(chosenDir);
-    if (!top.IsOpen()) {
-      throw std::runtime_error(SystemText(Arg(Tr("Catalog", "无法读取目录“%1”：%2"),
-                                              {ShownPath(chosenDir), ErrorReason(top.Error())})));
-    }
-    DirEntry listed;
-    while (top.Next(listed)) {
-      if (listed.isLink && options.followLinks) top.FollowLink(listed);
-      Place(placement, chosenDir, listed.name, listed, options.followLinks, found, linkProblems);
-    }
-  }
-
-  std::mutex foundMutex;
-  SurveyOptions survey;
-  survey.followLinks = options.followLinks;
-  survey.stop = options.stop;
-  survey.interval = options.interval;
-  survey.visitFolder = [&](const FolderVisit& visit) {
-    std::vector<Found> here;
-    here.reserve(visit.children.size());
-    SurveyReport problems;
-    std::string path;
-    for (const DirEntry& child : visit.children) {
-      path.assign(visit.relativePath);
-      path += '/';
-      path += child.name;
-      Place(placement, chosenDir, path, child, options.followLinks, here, problems);
-    }
-    const std::lock_guard lock(foundMutex);
-    found.insert(found.end(), std::make_move_iterator(here.begin()),
-                 std::make_move_iterator(here.end()));
-    linkProblems.Merge(problems);
-  };
-  CatalogProgress progress;
-  if (options.progress) {
-    survey.progress = [&](const SurveyProgress& walked) {
-      progress.files = walked.files;
-      progress.bytes = walked.bytes;
-      options.progress(progress);
-    };
-  }
-  std::optional<SurveyResult> walked = SurveyFolder(chosenDir, survey);
-  if (!walked) return std::nullopt;
-
   CatalogBuild build;
-  build.report = std::move(walked->report);
-  build.report.Merge(linkProblems);
+  std::string path;
+  for (const FolderTree::Item& item : tree.TopLevel()) {
+    if (options.stop.stop_requested()) return std::nullopt;
+    const EntryShape shape = tree.Shape(item.name);
+    if (!shape.complete) build.report.Add(JoinPath(chosenDir, item.name), TooManyLinksError());
+    path = item.name;
+    Place(placement, chosenDir, path, shape.node, found);
+  }
+
   if (options.checksums) {
     // Only what is burned is ever checked: files on no disc and links get no checksum.
     std::vector<size_t> order;
@@ -254,7 +212,7 @@ std::optional<CatalogBuild> BuildCatalog(const std::string& chosenDir,
     // The largest first, so that no thread is left with a big file at the end.
     std::sort(order.begin(), order.end(),
               [&](size_t a, size_t b) { return found[a].entry.size > found[b].entry.size; });
-    progress = CatalogProgress{};
+    CatalogProgress progress;
     progress.hashing = true;
     progress.filesTotal = static_cast<int64_t>(order.size());
     for (const size_t i : order) progress.bytesTotal += found[i].entry.size;
@@ -272,8 +230,42 @@ std::optional<CatalogBuild> BuildCatalog(const std::string& chosenDir,
   std::sort(catalog.entries.begin(), catalog.entries.end(), CatalogOrder);
 
   catalog.discs = options.discs;
-  CountDiscs(catalog);
+  catalog_detail::CountDiscs(catalog);
   if (options.stop.stop_requested()) return std::nullopt;
+  return build;
+}
+
+std::optional<CatalogBuild> BuildCatalog(const std::string& chosenDir,
+                                         const std::vector<CatalogRoot>& roots,
+                                         const CatalogOptions& options) {
+  {
+    const FolderSearch top(chosenDir);
+    if (!top.IsOpen()) {
+      throw std::runtime_error(SystemText(Arg(Tr("Catalog", "无法读取目录“%1”：%2"),
+                                              {ShownPath(chosenDir), ErrorReason(top.Error())})));
+    }
+  }
+  SurveyOptions survey;
+  survey.followLinks = options.followLinks;
+  survey.keepTree = true;
+  survey.stop = options.stop;
+  survey.interval = options.interval;
+  if (options.progress) {
+    survey.progress = [&](const SurveyProgress& walked) {
+      CatalogProgress progress;
+      progress.files = walked.files;
+      progress.bytes = walked.bytes;
+      options.progress(progress);
+    };
+  }
+  std::optional<SurveyResult> walked = SurveyFolder(chosenDir, survey);
+  if (!walked) return std::nullopt;
+  std::optional<CatalogBuild> build = BuildCatalog(chosenDir, *walked->tree, roots, options);
+  if (build) {
+    SurveyReport report = std::move(walked->report);
+    report.Merge(build->report);
+    build->report = std::move(report);
+  }
   return build;
 }
 

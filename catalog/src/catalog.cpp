@@ -4,7 +4,7 @@
 #include "catalog_internal.h"
 #include "discsplit/survey/entry_size.h"
 
-namespace discsplit {
+namespace discsplit::catalog_detail {
 
 void CountDiscs(Catalog& catalog) {
   std::map<int32_t, CatalogDisc> discs;
@@ -30,4 +30,4 @@ void CountDiscs(Catalog& catalog) {
   for (auto& [number, disc] : discs) catalog.discs.push_back(std::move(disc));
 }
 
-}  // namespace discsplit
+}  // namespace discsplit::catalog_detail

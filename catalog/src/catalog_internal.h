@@ -1,12 +1,42 @@
 #pragma once
-// Shared by the catalogue's builder and its readers.
+// Shared by the catalogue's builder, its formats and its readers.
+
+#include <charconv>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 #include "discsplit/catalog/catalog.h"
 
-namespace discsplit {
+namespace discsplit::catalog_detail {
 
 // Sets each disc's counts from the roots and entries, adding a disc for each number they name
 // that `catalog.discs` lacks and dropping disc 0; keeps the plan's figures of those it has.
 void CountDiscs(Catalog& catalog);
 
-}  // namespace discsplit
+// A text of the catalogue's readers in the run's language (UTF-8); i18n/discsplit_en.ts holds
+// its English under "Catalog".
+[[nodiscard]] std::string ReaderText(std::string_view chinese,
+                                     std::initializer_list<std::string_view> args = {});
+
+// Throws CatalogReadError: 'Not a catalogue: "<path>". <what>'.
+[[noreturn]] void FailToRead(const std::string& path, const std::string& what);
+
+[[nodiscard]] bool IsSha256(std::string_view text);
+
+// A whole number in plain decimal digits, a '-' allowed in front.
+template <typename T>
+[[nodiscard]] bool ParseWhole(std::string_view text, T& value) {
+  if (text.empty() || text.front() == '+') return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// Each format, written and read.
+[[nodiscard]] std::string TsvCatalog(const Catalog& catalog);
+[[nodiscard]] Catalog ParseTsvCatalog(std::string_view text, const std::string& path);
+[[nodiscard]] std::string JsonCatalog(const Catalog& catalog);
+[[nodiscard]] Catalog ParseJsonCatalog(std::string_view text, const std::string& path);
+[[nodiscard]] std::string HtmlCatalog(const Catalog& catalog);
+
+}  // namespace discsplit::catalog_detail

@@ -1,12 +1,11 @@
 #include <algorithm>
 
 #include "discsplit/catalog/catalog.h"
-#include "discsplit/platform/text_out.h"
+#include "discsplit/platform/ascii.h"
+#include "discsplit/platform/utf8.h"
 
 namespace discsplit {
 namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Whether `c` is in the set that starts after '[' at `pattern[at]`; `at` ends past the ']'.
 // False with `at` unchanged when there is no closing ']': the '[' is then an ordinary character.
@@ -20,15 +19,15 @@ bool MatchSet(std::string_view pattern, size_t& at, char c, bool& isSet) {
   bool found = false;
   bool first = true;
   for (; i < pattern.size() && (first || pattern[i] != ']'); first = false) {
-    char low = Lower(pattern[i]);
+    char low = AsciiLower(pattern[i]);
     char high = low;
     if (i + 2 < pattern.size() && pattern[i + 1] == '-' && pattern[i + 2] != ']') {
-      high = Lower(pattern[i + 2]);
+      high = AsciiLower(pattern[i + 2]);
       i += 3;
     } else {
       ++i;
     }
-    const char lc = Lower(c);
+    const char lc = AsciiLower(c);
     if (static_cast<unsigned char>(low) <= static_cast<unsigned char>(lc) &&
         static_cast<unsigned char>(lc) <= static_cast<unsigned char>(high)) {
       found = true;
@@ -44,14 +43,14 @@ bool IsNegated(std::string_view pattern, size_t open) {
   return open + 1 < pattern.size() && (pattern[open + 1] == '!' || pattern[open + 1] == '^');
 }
 
-// Shell-style matching of the whole of `text`, '*' crossing '/'. Iterative, with one point to
-// come back to, so a pattern of many stars takes time in proportion to pattern × text.
 // Bytes of the character at `text[at]`: a UTF-8 sequence whole, any other byte alone.
 size_t CharacterLength(std::string_view text, size_t at) {
   char32_t codePoint = 0;
   return std::max<size_t>(1, DecodeUtf8(text, at, codePoint));
 }
 
+// Shell-style matching of the whole of `text`, '*' crossing '/'. Iterative, with one point to
+// come back to, so a pattern of many stars takes time in proportion to pattern × text.
 bool GlobMatch(std::string_view pattern, std::string_view text) {
   size_t p = 0;
   size_t t = 0;
@@ -93,7 +92,7 @@ bool GlobMatch(std::string_view pattern, std::string_view text) {
           ++t;
           continue;
         }
-      } else if (Lower(pc) == Lower(text[t])) {
+      } else if (AsciiLower(pc) == AsciiLower(text[t])) {
         ++p;
         ++t;
         continue;
@@ -111,7 +110,7 @@ bool ContainsFolded(std::string_view text, std::string_view part) {
   if (part.size() > text.size()) return false;
   for (size_t i = 0; i + part.size() <= text.size(); ++i) {
     size_t j = 0;
-    while (j < part.size() && Lower(text[i + j]) == Lower(part[j])) ++j;
+    while (j < part.size() && AsciiLower(text[i + j]) == AsciiLower(part[j])) ++j;
     if (j == part.size()) return true;
   }
   return false;

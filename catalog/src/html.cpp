@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <map>
 
+#include "catalog_internal.h"
 #include "discsplit/catalog/catalog.h"
+#include "discsplit/planning/move_script.h"
+#include "discsplit/platform/figures.h"
 #include "discsplit/platform/language.h"
 #include "discsplit/platform/text_out.h"
 
@@ -43,27 +46,10 @@ std::string Html(std::string_view name) {
   return out;
 }
 
-std::string Bytes(int64_t bytes) {
-  if (bytes < 1024) return std::to_string(bytes) + " B";
-  return HumanSize(bytes / 1024);
-}
+std::string Bytes(int64_t bytes) { return FormatSize(bytes, SizeUnits::Binary); }
 
 // 1234567 → "1 234 567", with thin no-break spaces.
-std::string Grouped(int64_t value) {
-  const std::string digits = std::to_string(value < 0 ? -value : value);
-  std::string out = value < 0 ? "-" : "";
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += "\u202F";
-    out += digits[i];
-  }
-  return out;
-}
-
-std::string DiscName(int32_t number) {
-  std::string digits = std::to_string(number);
-  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
-  return digits;
-}
+std::string Grouped(int64_t value) { return GroupDigits(value, "\u202F"); }
 
 // The share of the disc in use, 0 to 100 and more; none when the capacity is not known.
 std::optional<double> Fill(const CatalogDisc& disc) {
@@ -195,7 +181,9 @@ void AppendFileRows(std::string& out, const std::vector<const CatalogEntry*>& en
 
 }  // namespace
 
-std::string CatalogHtml(const Catalog& catalog) {
+namespace catalog_detail {
+
+std::string HtmlCatalog(const Catalog& catalog) {
   std::map<int32_t, std::vector<const CatalogEntry*>> byDisc;
   int64_t files = 0;
   int64_t bytes = 0;
@@ -235,7 +223,7 @@ std::string CatalogHtml(const Catalog& catalog) {
          "</th><th class=\"num\">" + Text("文件数") + "</th><th class=\"num\">" + Text("大小") +
          "</th></tr></thead><tbody>\n";
   for (const CatalogDisc& disc : catalog.discs) {
-    out += "<tr><td><a href=\"#disc-" + DiscName(disc.number) + "\">" + DiscName(disc.number) +
+    out += "<tr><td><a href=\"#disc-" + DiscFolderName(disc.number) + "\">" + DiscFolderName(disc.number) +
            "</a></td><td>";
     AppendBar(out, disc);
     out += "</td><td class=\"figure\">" + FillText(disc) + "</td><td class=\"num\">" +
@@ -283,7 +271,7 @@ std::string CatalogHtml(const Catalog& catalog) {
                Bytes(disc.bytes);
     const auto entries = byDisc.find(disc.number);
     const auto roots = rootsByDisc.find(disc.number);
-    section("disc-" + DiscName(disc.number), Text("光盘 %1", {DiscName(disc.number)}), figures,
+    section("disc-" + DiscFolderName(disc.number), Text("光盘 %1", {DiscFolderName(disc.number)}), figures,
             &disc,
             entries == byDisc.end() ? None : entries->second,
             roots == rootsByDisc.end() ? NoRoots : roots->second);
@@ -322,4 +310,5 @@ std::string CatalogHtml(const Catalog& catalog) {
   return out;
 }
 
+}  // namespace catalog_detail
 }  // namespace discsplit

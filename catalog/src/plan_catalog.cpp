@@ -2,18 +2,15 @@
 
 #include <stdexcept>
 
-#include "discsplit/platform/convert.h"
 #include "discsplit/platform/files.h"
 #include "discsplit/platform/language.h"
 
 namespace discsplit {
 
-std::vector<CatalogRoot> CatalogRootsOf(const EntryTable& table) {
+std::vector<CatalogRoot> CatalogRootsOf(const DiscPlan& plan) {
   std::vector<CatalogRoot> roots;
-  roots.reserve(static_cast<size_t>(table.Count()));
-  for (int row = 0; row < table.Count(); ++row) {
-    roots.push_back({table.Cell(row, NameColumn), StrToInt(table.Cell(row, DiscColumn))});
-  }
+  roots.reserve(plan.entries.size());
+  for (const Entry& entry : plan.entries) roots.push_back({entry.name, entry.disc});
   return roots;
 }
 
@@ -31,11 +28,18 @@ std::vector<CatalogDisc> CatalogDiscsOf(const DiscPlan& plan) {
   return discs;
 }
 
-std::optional<CatalogBuild> CatalogOfPlan(const std::string& chosenDir, const EntryTable& table,
+std::optional<CatalogBuild> CatalogOfPlan(const std::string& chosenDir, const FolderTree& tree,
                                           const DiscPlan& plan, CatalogOptions options) {
   options.discs = CatalogDiscsOf(plan);
   options.tooBig = plan.tooBig;
-  return BuildCatalog(chosenDir, CatalogRootsOf(table), options);
+  return BuildCatalog(chosenDir, tree, CatalogRootsOf(plan), options);
+}
+
+std::optional<CatalogBuild> CatalogOfPlan(const std::string& chosenDir, const DiscPlan& plan,
+                                          CatalogOptions options) {
+  options.discs = CatalogDiscsOf(plan);
+  options.tooBig = plan.tooBig;
+  return BuildCatalog(chosenDir, CatalogRootsOf(plan), options);
 }
 
 CatalogFormat CatalogFormatOf(const std::string& fileName, std::optional<CatalogFormat> format) {

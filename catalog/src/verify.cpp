@@ -26,11 +26,6 @@ VerifyProblem Problem(VerifyProblem::Kind kind, const std::string& path, int64_t
   return problem;
 }
 
-std::string SystemPath(const std::string& dir, std::string relative) {
-  if constexpr (PathDelim != '/') std::replace(relative.begin(), relative.end(), '/', PathDelim);
-  return JoinPath(dir, relative);
-}
-
 }  // namespace
 
 FolderDiscReader::FolderDiscReader(std::string root) : root_(std::move(root)) {}
@@ -51,8 +46,8 @@ std::vector<DiscFile> FolderDiscReader::Entries() {
       links.push_back(path);
       if constexpr (!SearchFollowsLinks) {
         int error = 0;
-        std::optional<std::string> target = LinkTarget(SystemPath(root_, path), error);
-        if (!target) unreadLinks.Add(SystemPath(root_, path), error);
+        std::optional<std::string> target = LinkTarget(JoinRelativePath(root_, path), error);
+        if (!target) unreadLinks.Add(JoinRelativePath(root_, path), error);
         file.kind = DiscEntryKind::Link;
         file.linkTarget = std::move(target).value_or("");
       }
@@ -96,7 +91,7 @@ void FolderDiscReader::Read(const std::string& path,
   // A link is a file of nothing here, whatever it leads to, as the listing said.
   if (std::binary_search(links_.begin(), links_.end(), path)) return;
   std::vector<std::byte> buffer(size_t{1} << 20);
-  ReadFileContents(SystemPath(root_, path), buffer, sink);
+  ReadFileContents(JoinRelativePath(root_, path), buffer, sink);
 }
 
 std::optional<VerifyResult> VerifyDisc(const Catalog& catalog, int32_t disc, DiscReader& reader,

@@ -19,6 +19,8 @@
 #include "discsplit/platform/files.h"
 #include "discsplit/platform/sha256.h"
 #include "discsplit/platform/text_out.h"
+#include "discsplit/platform/utf8.h"
+#include "discsplit/survey/folder_survey.h"
 #include "in_language.h"
 #include "temp_tree.h"
 
@@ -312,6 +314,48 @@ TEST(BuildCatalog, AFolderThatCannotBeOpenedIsAnError) {
   }
 }
 
+// The catalogue of a plan comes from the tree its survey kept: the folder is walked once, and
+// what changed since (here a file removed) is as the survey saw it.
+TEST(BuildCatalog, FromTheSurveysTreeWithoutWalkingAgain) {
+  TempTree tree;
+  MakeSource(tree);
+  SurveyOptions survey;
+  survey.keepTree = true;
+  const SurveyResult surveyed = SurveyFolder(tree.Root(), survey).value();
+  std::filesystem::remove(tree.Path("Docs/report.TXT"));
+  std::optional<CatalogBuild> build =
+      BuildCatalog(tree.Root(), *surveyed.tree, Roots(), Options(false));
+  ASSERT_TRUE(build);
+  const CatalogEntry* report = FindEntry(build->catalog, "Docs/report.TXT", 2);
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->size, 10);
+  EXPECT_EQ(FindEntry(Build(tree, false), "Docs/report.TXT", 2), nullptr) << "walked again";
+}
+
+#ifndef _WIN32
+// With links followed a disc holds what they lead to on every road, and a link that leads back
+// into a folder on its own road as a link: the catalogue lists what the image holds.
+TEST(BuildCatalog, FollowedLinksAreCataloguedAsTheImageHoldsThem) {
+  TempTree tree;
+  tree.Write("outside/x.txt", "xyz");
+  tree.Write("chosen/Album/a.txt", "a");
+  tree.Link("chosen/Album/one", "../../outside");
+  tree.Link("chosen/Album/two", "../../outside");
+  tree.Link("chosen/Album/up", "..");
+  CatalogOptions options;
+  options.followLinks = true;
+  std::optional<CatalogBuild> build =
+      BuildCatalog(tree.Path("chosen"), {{"Album", 1}}, options);
+  ASSERT_TRUE(build);
+  std::vector<std::string> paths;
+  for (const CatalogEntry& entry : build->catalog.entries) {
+    paths.push_back(entry.path + (entry.isFolder ? "/" : entry.isLink ? "@" + entry.linkTarget : ""));
+  }
+  EXPECT_EQ(paths, (std::vector<std::string>{"Album/", "Album/a.txt", "Album/one/", "Album/one/x.txt",
+                                             "Album/two/", "Album/two/x.txt", "Album/up@.."}));
+}
+#endif
+
 TEST(CatalogFormats, WrittenAndReadBackTheSame) {
   TempTree tree;
   MakeSource(tree);
@@ -426,7 +470,7 @@ TEST(CatalogFormats, WhatIsNoCatalogueIsNamed) {
       {header + "1\ta/\t0\t1970-01-01T00:00:00Z\t\tb\n", "Line 2: a folder cannot be a link too."},
       {"{\"format\": \"discsplit catalogue\", \"version\": 1", "Byte 47: '}' expected."},
       {"{\"format\": \"something else\"}", "It is another kind of JSON."},
-      {"{\"format\": \"discsplit catalogue\", \"version\": 3}", "It is of another version."},
+      {"{\"format\": \"discsplit catalogue\", \"version\": 4}", "It is of another version."},
       {"{\"format\": \"discsplit catalogue\", \"version\": 1.5}", "Byte 47: a whole number expected."},
       {"{\"format\": \"discsplit catalogue\", \"version\": 1, \"folder\": 7}",
        "The file has no \"folder\" of the right kind."},
@@ -452,6 +496,32 @@ TEST(CatalogFormats, WhatIsNoCatalogueIsNamed) {
   EXPECT_THROW((void)ParseCatalog("{\"format\": \"discsplit catalogue\", \"version\": 1, " + entries,
                                   "old"),
                CatalogReadError);
+}
+
+// Version 3 names its keys in one style, "too_big" as the command line's "disc_count"; the
+// catalogues before it named the too-big list "tooBig", and still read.
+TEST(CatalogFormats, TheTooBigListUnderEitherNameOfItsVersion) {
+  const std::string rest =
+      "\"folder\": \"/d\", \"checksums\": false, \"roots\": [], \"discs\": [], %KEY%: [\"Big\"], "
+      "\"entries\": []}";
+  const auto withKey = [&](int version, std::string_view key) {
+    std::string text = "{\"format\": \"discsplit catalogue\", \"version\": " +
+                       std::to_string(version) + ", " + rest;
+    text.replace(text.find("%KEY%"), 5, "\"" + std::string(key) + "\"");
+    return text;
+  };
+  for (const auto& [version, key] : {std::pair{1, "tooBig"}, {2, "tooBig"}, {3, "too_big"}}) {
+    EXPECT_EQ(ParseCatalog(withKey(version, key), "c").tooBig, std::vector<std::string>{"Big"})
+        << version;
+  }
+  for (const auto& [version, key] : {std::pair{2, "too_big"}, {3, "tooBig"}}) {
+    EXPECT_THROW((void)ParseCatalog(withKey(version, key), "c"), CatalogReadError) << version;
+  }
+  Catalog catalog;
+  catalog.tooBig = {"Big"};
+  const std::string written = CatalogText(catalog, CatalogFormat::Json);
+  EXPECT_NE(written.find("\"version\": 3,"), std::string::npos) << written;
+  EXPECT_NE(written.find("\"too_big\": [\n    \"Big\"\n  ]"), std::string::npos) << written;
 }
 
 TEST(CatalogFormats, WhatIsNoCatalogueIsNamedInChinese) {

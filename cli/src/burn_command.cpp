@@ -9,11 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "cli_text.h"
 #include "discsplit/cli/cli.h"
 #include "discsplit/cli/progress_line.h"
+#include "discsplit/platform/figures.h"
 #include "discsplit/platform/files.h"
 #include "discsplit/platform/language.h"
 #include "discsplit/platform/text_out.h"
+#include "options.h"
 #ifdef DISCSPLIT_BURNING
 #include <poll.h>
 #include <unistd.h>
@@ -24,37 +27,20 @@
 #include "discsplit/imaging/plan_images.h"
 #endif
 
-namespace discsplit::cli_detail {
+namespace discsplit::cli {
 namespace {
 
-constexpr std::string_view ProgramName = "discsplit-cli";
 // A multiple of 1x beyond any drive: a typing slip, not a speed.
 constexpr double MaxSpeed = 100;
-
-// A text of the command line in the chosen language, in the system's encoding (the context of
-// every text of discsplit-cli).
-std::string Text(std::string_view chinese, std::initializer_list<std::string_view> args = {}) {
-  return SystemText(Arg(Tr("discsplit-cli", chinese), args));
-}
-
-std::optional<int32_t> Number(std::string_view text) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  int32_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
 
 }  // namespace
 
 std::optional<std::string> StoreDiscRange(BurnRequest& request, const std::string& value) {
   if (request.firstDisc) return Text("%1 给出了两次", {"--disc"});
   const size_t dash = value.find('-');
-  const std::optional<int32_t> first = Number(std::string_view(value).substr(0, dash));
+  const std::optional<int32_t> first = PlainNumber(std::string_view(value).substr(0, dash));
   const std::optional<int32_t> last =
-      dash == std::string::npos ? first : Number(std::string_view(value).substr(dash + 1));
+      dash == std::string::npos ? first : PlainNumber(std::string_view(value).substr(dash + 1));
   if (!first || !last || *first < 1 || *last < *first)
     return Text("%1 需要一个盘号 N 或一段盘号 N-M（从 1 起，M 不小于 N）", {"--disc"});
   request.firstDisc = *first;
@@ -92,9 +78,7 @@ std::optional<std::string> BurnUsageProblem(const BurnRequest& request, bool int
 
 namespace {
 
-std::string PlainSize(int64_t bytes) {
-  return bytes < 1024 ? std::to_string(std::max<int64_t>(bytes, 0)) + " B" : HumanSize(bytes / 1024);
-}
+std::string PlainSize(int64_t bytes) { return FormatSize(bytes, SizeUnits::Binary); }
 
 std::string Duration(int64_t seconds) {
   if (seconds < 90) return Text("%1 秒", {std::to_string(seconds)});
@@ -133,7 +117,7 @@ std::string BurnProgressText(int32_t disc, int32_t discCount, const BurnProgress
 }
 
 // The catalogue disc `disc` is read back against, with its progress on the terminal.
-std::optional<Catalog> DiscCatalog(const BurnRun& run, const EntryTable& table, const DiscPlan& plan,
+std::optional<Catalog> DiscCatalog(const BurnRun& run, const DiscPlan& plan, const FolderTree& tree,
                                    int32_t disc, ProgressLine* line) {
   const std::string number = std::to_string(disc) + "/" + std::to_string(plan.discCount);
   CatalogOptions options;
@@ -148,7 +132,7 @@ std::optional<Catalog> DiscCatalog(const BurnRun& run, const EntryTable& table, 
                          : Text("第 %1 张盘：读取目录，%2 个文件", {number, std::to_string(progress.files)}));
     };
   }
-  std::optional<Catalog> catalog = CatalogOfPlannedDisc(run.dir, table, plan, disc, options);
+  std::optional<Catalog> catalog = CatalogOfPlannedDisc(run.dir, tree, plan, disc, options);
   if (line != nullptr) line->Clear();
   return catalog;
 }
@@ -220,8 +204,8 @@ std::string CheckedDrive(const BurnRequest& request) {
   return drive;
 }
 
-int BurnPlannedDiscs(const BurnRequest& request, const BurnRun& run, const EntryTable& table,
-                     const DiscPlan& plan, std::istream& in, std::ostream& out, std::ostream& err) {
+int BurnPlannedDiscs(const BurnRequest& request, const BurnRun& run, const DiscPlan& plan,
+                     const FolderTree& tree, std::istream& in, std::ostream& out, std::ostream& err) {
   if (plan.discCount == 0) throw std::runtime_error(Text("没有可刻录的盘：没有一项放得进光盘"));
   const int32_t first = request.firstDisc.value_or(1);
   const int32_t last = request.firstDisc ? request.lastDisc : plan.discCount;
@@ -229,7 +213,7 @@ int BurnPlannedDiscs(const BurnRequest& request, const BurnRun& run, const Entry
     throw std::runtime_error(Text("规划中没有第 %1 张盘：只有 %2 张",
                                   {std::to_string(last), std::to_string(plan.discCount)}));
   }
-  const std::vector<PlannedImage> images = PlannedImages(run.dir, table, plan, run.followLinks);
+  const std::vector<PlannedImage> images = PlannedImages(run.dir, plan, run.followLinks);
   const std::optional<int> columns = ProgressColumns(err);
   const std::unique_ptr<ProgressLine> line = columns ? std::make_unique<ProgressLine>(err, *columns) : nullptr;
   BurnOptions options;
@@ -248,7 +232,7 @@ int BurnPlannedDiscs(const BurnRequest& request, const BurnRun& run, const Entry
       return Cancelled(disc, DiscState::Untouched, err);
     }
     const std::optional<Catalog> catalog =
-        run.stop.stop_requested() ? std::nullopt : DiscCatalog(run, table, plan, disc, line.get());
+        run.stop.stop_requested() ? std::nullopt : DiscCatalog(run, plan, tree, disc, line.get());
     if (!catalog) return Cancelled(disc, DiscState::Untouched, err);
     if (line) {
       options.progress = [&](const BurnProgress& progress) {
@@ -329,7 +313,7 @@ std::string CheckedDrive(const BurnRequest&) {
   throw std::runtime_error(Text("此版本不能刻录光盘；请用 Linux 版"));
 }
 
-int BurnPlannedDiscs(const BurnRequest&, const BurnRun&, const EntryTable&, const DiscPlan&,
+int BurnPlannedDiscs(const BurnRequest&, const BurnRun&, const DiscPlan&, const FolderTree&,
                      std::istream&, std::ostream&, std::ostream&) {
   throw std::runtime_error(Text("此版本不能刻录光盘；请用 Linux 版"));
 }
@@ -340,4 +324,4 @@ int ListDrivesCommand(const BurnRequest&, std::ostream&, std::ostream&) {
 
 #endif
 
-}  // namespace discsplit::cli_detail
+}  // namespace discsplit::cli

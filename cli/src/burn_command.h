@@ -8,9 +8,9 @@
 #include <string>
 
 #include "discsplit/planning/disc_plan.h"
-#include "discsplit/survey/entry_table.h"
+#include "discsplit/survey/folder_tree.h"
 
-namespace discsplit::cli_detail {
+namespace discsplit::cli {
 
 struct BurnRequest {
   std::optional<std::string> drive;  // --drive; none: the system's only drive
@@ -45,16 +45,17 @@ struct BurnRun {
 };
 
 // Burns the discs the request names (all of them, asked for one by one, when it names none) and
-// reads each back against its catalogue. Answers the exit status; stopped by `run.stop`, it
-// answers ExitDone after saying what state the disc is in, and the caller tells the signal.
-// Throws with the text to show: a disc not in the plan, a medium refused (when not asking), a
-// failed write (with the disc's state), a disc that does not match what was planned.
+// reads each back against its catalogue, made from `tree` (the survey's, of `run.dir`). Answers
+// the exit status; stopped by `run.stop`, it answers ExitDone after saying what state the disc is
+// in, and the caller tells the signal. Throws with the text to show: a disc not in the plan, a
+// medium refused (when not asking), a failed write (with the disc's state), a disc that does not
+// match what was planned.
 [[nodiscard]] int BurnPlannedDiscs(const BurnRequest& request, const BurnRun& run,
-                                   const EntryTable& table, const DiscPlan& plan, std::istream& in,
+                                   const DiscPlan& plan, const FolderTree& tree, std::istream& in,
                                    std::ostream& out, std::ostream& err);
 
 // The drives and their discs; with `request.drive`, that one drive (a pseudo drive too).
 // Answers ExitFailed when there is none.
 [[nodiscard]] int ListDrivesCommand(const BurnRequest& request, std::ostream& out, std::ostream& err);
 
-}  // namespace discsplit::cli_detail
+}  // namespace discsplit::cli

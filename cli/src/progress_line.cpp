@@ -13,22 +13,15 @@
 #include <string_view>
 #include <utility>
 
-#include "discsplit/cli/text_out.h"
-#include "discsplit/survey/folder_listing.h"
+#include "discsplit/platform/figures.h"
+#include "discsplit/platform/text_out.h"
+#include "discsplit/platform/utf8.h"
 
 namespace discsplit {
 namespace {
 
 constexpr int AssumedColumns = 80;  // a terminal that does not tell its width
 constexpr std::string_view Ellipsis = "...";
-
-// Bytes in the UTF-8 sequence that `lead` starts; a stray byte stands alone.
-size_t SequenceLength(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
 
 // `text` (valid UTF-8) cut to at most `columns` columns, with Ellipsis in place of what is cut.
 std::string FitToWidth(std::string_view text, int64_t columns) {
@@ -38,7 +31,8 @@ std::string FitToWidth(std::string_view text, int64_t columns) {
   std::string kept;
   int64_t width = 0;
   for (size_t at = 0; at < text.size();) {
-    const size_t length = SequenceLength(static_cast<unsigned char>(text[at]));
+    char32_t codePoint = 0;
+    const size_t length = std::max<size_t>(1, DecodeUtf8(text, at, codePoint));
     const std::string_view character = text.substr(at, length);
     width += DisplayWidth(character);
     if (width > room) break;
@@ -56,7 +50,7 @@ std::string ProgressText(const SurveyProgress& progress, int columns) {
   std::string counts = std::to_string(progress.entriesDone) + "/" +
                        std::to_string(progress.entriesTotal) + " entries, " +
                        std::to_string(progress.files) + " files, " +
-                       HumanSize(progress.bytes / 1024);
+                       FormatSize(progress.bytes, SizeUnits::Binary);
   // Room for the name after ": ", and for at least one character of it before the "...".
   const int64_t left = room - static_cast<int64_t>(counts.size()) - 2;
   if (progress.entry.empty() || left <= static_cast<int64_t>(Ellipsis.size())) {
@@ -106,17 +100,17 @@ std::optional<int> ProgressColumns(const std::ostream& err) {
 #endif
 }
 
-void ListFolderShowingProgress(const std::string& dir, EntryTable& table, SurveyReport& report,
-                               std::ostream& err, bool followLinks) {
+SurveyResult SurveyShowingProgress(const std::string& dir, SurveyOptions options,
+                                   std::ostream& err) {
   std::optional<ProgressLine> line;
-  SurveyOptions options;
-  options.followLinks = followLinks;
   if (const std::optional<int> columns = ProgressColumns(err)) {
     line.emplace(err, *columns);
     options.progress = [&line](const SurveyProgress& progress) { line->Show(progress); };
   }
-  ListFolder(dir, table, report, options);
+  // Nothing can stop a survey without a stop token, so there is always a result.
+  SurveyResult result = SurveyFolder(dir, options).value();
   if (line) line->Clear();
+  return result;
 }
 
 }  // namespace discsplit

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "discsplit/catalog/catalog.h"
-#include "discsplit/cli/text_out.h"
+#include "discsplit/platform/json.h"
+#include "discsplit/platform/text_out.h"
 #include "discsplit/planning/move_script.h"
 #include "in_language.h"
 #include "discsplit/platform/files.h"
@@ -493,6 +494,30 @@ TEST(CliPlanTest, AMediumPlansInSectorsAndJsonGivesTheWholePlan) {
                            "\"image_options\": \"-R -J -input-charset UTF-8\""}) {
     EXPECT_NE(json.out.find(part), std::string::npos) << part << "\n" << json.out;
   }
+}
+
+// --json holds names as the catalogue does: any bytes of a name come back exactly, and nothing
+// of a name reads as an escape that was not one.
+TEST(CliPlanTest, JsonNamesComeBackByteForByte) {
+  TempTree tree;
+  const std::vector<std::string> names = {"bad\xFF\xFE name", "tab\tand\\back", "\\xFF as typed",
+                                          "中文 \"quoted\"", "\xE2\x80\xAE-reversed"};
+  for (const std::string& name : names) tree.Write(name, "x");
+  tree.Folder("a folder");
+  const Result result = RunWith({"plan", tree.Root(), "--json"});
+  ASSERT_EQ(result.code, ExitDone) << result.err;
+  const JsonValue plan = ParseJson(result.out);
+  std::map<std::string, std::string> kinds;
+  for (const JsonValue& disc : plan.Member("discs")->items) {
+    for (const JsonValue& entry : disc.Member("entries")->items) {
+      kinds[entry.Member("name")->text] = entry.Member("kind")->text;
+      EXPECT_EQ(entry.Member("kb")->number, entry.Member("kind")->text == "file" ? 2 : 0);
+    }
+  }
+  EXPECT_EQ(kinds.size(), names.size() + 1) << result.out;
+  for (const std::string& name : names) EXPECT_EQ(kinds[name], "file") << name;
+  EXPECT_EQ(kinds["a folder"], "folder");
+  EXPECT_EQ(plan.Member("disc_count")->number, 1);
 }
 
 // Runs the saved script with /bin/sh from `workingDir`; answers its exit status.

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "discsplit/cli/text_out.h"
+#include "discsplit/platform/text_out.h"
 #include "discsplit/survey/folder_listing.h"
 #include "output_lines.h"
 #include "temp_tree.h"
@@ -193,7 +193,7 @@ std::string RowsText(const EntryTable& table, const SurveyReport& report) {
   return text + "unreadable=" + std::to_string(report.unreadable) + "\n";
 }
 
-TEST(ListFolderShowingProgress, SameRowsOnAnyStandardErrorAndATerminalIsLeftClean) {
+TEST(SurveyShowingProgress, SameRowsOnAnyStandardErrorAndATerminalIsLeftClean) {
   TempTree scratch;
   for (int i = 0; i < 3000; ++i) {
     scratch.Folder("tree/d" + std::to_string(i % 60));
@@ -208,10 +208,9 @@ TEST(ListFolderShowingProgress, SameRowsOnAnyStandardErrorAndATerminalIsLeftClea
 
   const auto listInChild = [&](const std::string& resultFile) {
     return [&dir, resultFile] {
-      EntryTable table;
-      SurveyReport report;
-      ListFolderShowingProgress(dir, table, report, std::cerr);
-      std::ofstream(resultFile, std::ios::binary) << RowsText(table, report);
+      const SurveyResult result = SurveyShowingProgress(dir, {}, std::cerr);
+      std::ofstream(resultFile, std::ios::binary)
+          << RowsText(TableOf(result.entries), result.report);
       return 0;
     };
   };

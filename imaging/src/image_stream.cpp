@@ -2,11 +2,8 @@
 
 #define LIBISOFS_WITHOUT_LIBBURN
 #include <libisofs/libisofs.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -17,6 +14,7 @@
 
 #include "image_texts.h"
 #include "libisofs_session.h"
+#include "system_files.h"
 
 namespace discsplit {
 namespace {
@@ -47,32 +45,30 @@ struct SourceDeleter {
 
 // What identifies a source file's contents as they were listed.
 struct FileState {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  struct timespec modified {};
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modifiedNs = 0;
 
-  static FileState Of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+  static FileState Of(const SourceState& st) { return {st.device, st.inode, st.size, st.modifiedNs}; }
 };
 
 struct WatchedFile {
-  std::string path;
+  std::string path;  // as libisofs has it
   FileState listed;
-  bool throughLink = false;  // a followed link: looked at with stat, not lstat
+  bool throughLink = false;  // a followed link: looked at through the link
 };
 
 // How a watched file differs from what was listed, as a text to show; empty when it does not.
 std::string ChangeOf(const WatchedFile& file) {
-  struct stat st {};
-  const int result = file.throughLink ? ::stat(file.path.c_str(), &st) : ::lstat(file.path.c_str(), &st);
-  if (result != 0) return errno == ENOENT || errno == ENOTDIR ? texts::SourceGone() : texts::SourceUnreachable();
+  const SourceState st = LookUpSource(file.path, file.throughLink);
+  if (st.kind == SourceState::Kind::Missing) return st.gone ? texts::SourceGone() : texts::SourceUnreachable();
   const FileState now = FileState::Of(st);
-  if (!S_ISREG(st.st_mode) || now.device != file.listed.device || now.inode != file.listed.inode)
+  if (st.kind != SourceState::Kind::File || now.device != file.listed.device || now.inode != file.listed.inode)
     return texts::SourceReplaced();
   if (now.size < file.listed.size) return texts::SourceShorter();
   if (now.size > file.listed.size) return texts::SourceLonger();
-  if (now.modified.tv_sec != file.listed.modified.tv_sec || now.modified.tv_nsec != file.listed.modified.tv_nsec)
-    return texts::SourceWritten();
+  if (now.modifiedNs != file.listed.modifiedNs) return texts::SourceWritten();
   return {};
 }
 
@@ -106,31 +102,31 @@ struct SourceCheck {
     std::string source;
     std::string disc;
   };
-  std::unordered_map<std::string, std::pair<dev_t, ino_t>> folders;
+  std::unordered_map<std::string, std::pair<uint64_t, uint64_t>> folders;
   Place tree;
   std::deque<Place> links;
 
-  void Add(const std::string& path, const struct stat& st, bool throughLink) {
+  void Add(const std::string& path, const SourceState& st, bool throughLink) {
     if (!unreadable.empty()) return;
-    if (S_ISREG(st.st_mode)) {
-      if (::access(path.c_str(), R_OK) != 0) unreadable = path;
+    if (st.kind == SourceState::Kind::File) {
+      if (!CanRead(path, false)) unreadable = path;
       // A hole ends up as zero blocks skipped in the image, but for a file-system block at
       // each of its ends.
-      const int64_t hole = st.st_size - int64_t{st.st_blocks} * 512 - 8192;
+      const int64_t hole = st.size - st.allocated - 8192;
       if (hole > 0) holeBytes += hole;
       files.push_back({path, FileState::Of(st), throughLink});
-    } else if (S_ISDIR(st.st_mode)) {
-      if (::access(path.c_str(), R_OK | X_OK) != 0) unreadable = path;
-      folders[path] = {st.st_dev, st.st_ino};
+    } else if (st.kind == SourceState::Kind::Folder) {
+      if (!CanRead(path, true)) unreadable = path;
+      folders[path] = {st.device, st.inode};
     }
   }
 
   // Whether `path`, a link to the folder `target`, leads back into a folder above it.
-  [[nodiscard]] bool LeadsBack(const std::string& path, const struct stat& target) const {
-    if (!S_ISDIR(target.st_mode)) return false;
+  [[nodiscard]] bool LeadsBack(const std::string& path, const SourceState& target) const {
+    if (target.kind != SourceState::Kind::Folder) return false;
     for (std::string above = ParentOf(path); !above.empty(); above = above == "/" ? "" : ParentOf(above)) {
       const auto found = folders.find(above);
-      if (found != folders.end() && found->second == std::pair{target.st_dev, target.st_ino}) return true;
+      if (found != folders.end() && found->second == std::pair{target.device, target.inode}) return true;
     }
     return false;
   }
@@ -138,13 +134,13 @@ struct SourceCheck {
   // Registers the folders above a graft, the chosen folder among them, as its road down.
   void AddRoad(const std::string& source) {
     for (std::string above = ParentOf(source); !above.empty(); above = above == "/" ? "" : ParentOf(above)) {
-      struct stat st {};
-      if (::stat(above.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) folders[above] = {st.st_dev, st.st_ino};
+      const SourceState st = LookUpSource(above, true);
+      if (st.kind == SourceState::Kind::Folder) folders[above] = {st.device, st.inode};
     }
   }
 
   // Whether the link at `path` (whose target is `target`, when `reached`) is to be followed.
-  [[nodiscard]] bool Follows(const std::string& path, bool reached, const struct stat& target) const {
+  [[nodiscard]] bool Follows(const std::string& path, bool reached, const SourceState& target) const {
     return followLinks && reached && !LeadsBack(path, target);
   }
 };
@@ -159,11 +155,12 @@ int CheckAddedSource(IsoImage* image, IsoFileSource* source) {
     DrainLibisofsMessages(check->problems);
   }
   std::unique_ptr<char, decltype(&std::free)> path(iso_file_source_get_path(source), std::free);
-  struct stat st {};
-  if (path == nullptr || iso_file_source_lstat(source, &st) < 0) return static_cast<int>(ISO_FILE_ERROR);
-  if (S_ISLNK(st.st_mode) && check->followLinks) {
-    struct stat target {};
-    const bool reached = ::stat(path.get(), &target) == 0;
+  if (path == nullptr) return static_cast<int>(ISO_FILE_ERROR);
+  const SourceState st = LookUpSource(path.get(), false);
+  if (st.kind == SourceState::Kind::Missing) return static_cast<int>(ISO_FILE_ERROR);
+  if (st.kind == SourceState::Kind::Link && check->followLinks) {
+    const SourceState target = LookUpSource(path.get(), true);
+    const bool reached = target.kind != SourceState::Kind::Missing;
     if (check->Follows(path.get(), reached, target)) {
       const std::string relative = std::string(path.get()).substr(check->tree.source.size());
       check->links.push_back({path.get(), check->tree.disc + relative});
@@ -192,27 +189,31 @@ class TreeBuilder {
  public:
   TreeBuilder(IsoImage* image, SourceCheck& check) : image_(image), check_(check) {}
 
-  void AddGraft(const Graft& graft) {
+  // The graft's paths become libisofs's (on Windows UTF-8, whatever the code page).
+  void AddGraft(const Graft& systemGraft) {
+    const Graft graft{ToLibisofsPath(systemGraft.discPath), ToLibisofsPath(systemGraft.sourcePath)};
+    if (graft.discPath.empty()) throw ImageError(texts::BadDiscPath(systemGraft.discPath));
+    if (graft.sourcePath.empty()) throw ImageError(texts::SourceUnreadable(systemGraft.sourcePath));
     const std::vector<std::string> parts = SplitDiscPath(graft.discPath);
     IsoDir* parent = iso_image_get_root(image_);
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
       IsoNode* node = nullptr;
       if (iso_image_dir_get_node(image_, parent, parts[i].c_str(), &node, 0) == 1) {
-        if (iso_node_get_type(node) != LIBISO_DIR) throw ImageError(texts::DiscPathTwice(graft.discPath));
+        if (iso_node_get_type(node) != LIBISO_DIR) throw ImageError(texts::DiscPathTwice(systemGraft.discPath));
         parent = reinterpret_cast<IsoDir*>(node);
         continue;
       }
       IsoDir* made = nullptr;
       const int result = iso_image_add_new_dir(image_, parent, parts[i].c_str(), &made);
-      if (result < 0) throw ImageError(texts::ImageFailed(graft.discPath, LibisofsText(result)));
+      if (result < 0) throw ImageError(texts::ImageFailed(systemGraft.discPath, LibisofsText(result)));
       parent = made;
     }
     IsoNode* existing = nullptr;
     if (iso_image_dir_get_node(image_, parent, parts.back().c_str(), &existing, 0) == 1)
-      throw ImageError(texts::DiscPathTwice(graft.discPath));
+      throw ImageError(texts::DiscPathTwice(systemGraft.discPath));
 
-    struct stat st {};
-    if (::lstat(graft.sourcePath.c_str(), &st) != 0) throw ImageError(texts::SourceUnreadable(graft.sourcePath));
+    const SourceState st = LookUpSource(graft.sourcePath, false);
+    if (st.kind == SourceState::Kind::Missing) throw ImageError(texts::SourceUnreadable(systemGraft.sourcePath));
     if (check_.followLinks) check_.AddRoad(graft.sourcePath);
     AddNode(parent, parts.back(), {graft.sourcePath, graft.discPath}, st);
     while (!check_.links.empty() && !check_.stop.stop_requested()) {
@@ -221,43 +222,46 @@ class TreeBuilder {
       IsoNode* folder = nullptr;
       const std::string above = "/" + ParentOf(link.disc);
       if (iso_tree_path_to_node(image_, above.c_str(), &folder) != 1 || iso_node_get_type(folder) != LIBISO_DIR)
-        throw ImageError(texts::ImageFailed(link.disc, LibisofsText(static_cast<int>(ISO_ERROR))));
-      struct stat linkStat {};
-      if (::lstat(link.source.c_str(), &linkStat) != 0) throw ImageError(texts::SourceUnreadable(link.source));
+        throw ImageError(texts::ImageFailed(ShownSourcePath(link.disc), LibisofsText(static_cast<int>(ISO_ERROR))));
+      const SourceState linkStat = LookUpSource(link.source, false);
+      if (linkStat.kind == SourceState::Kind::Missing) throw ImageError(texts::SourceUnreadable(ShownSourcePath(link.source)));
       AddNode(reinterpret_cast<IsoDir*>(folder), LeafOf(link.disc), link, linkStat);
     }
   }
 
  private:
-  // Adds the source at `place` as `name` in `parent`, and all beneath it; `st` is its lstat.
+  // Adds the source at `place` as `name` in `parent`, and all beneath it; `st` is what the
+  // source itself is, a link not followed.
   void AddNode(IsoDir* parent, const std::string& name, const SourceCheck::Place& place,
-               const struct stat& st) {
-    struct stat target = st;
+               const SourceState& st) {
+    SourceState target = st;
     bool follow = false;
-    if (S_ISLNK(st.st_mode) && check_.followLinks) {
-      const bool reached = ::stat(place.source.c_str(), &target) == 0;
-      follow = check_.Follows(place.source, reached, target);
+    if (st.kind == SourceState::Kind::Link && check_.followLinks) {
+      target = LookUpSource(place.source, true);
+      follow = check_.Follows(place.source, target.kind != SourceState::Kind::Missing, target);
       if (!follow) target = st;
     }
     check_.Add(place.source, target, follow);
-    if (!check_.unreadable.empty()) throw ImageError(texts::SourceUnreadable(check_.unreadable));
+    if (!check_.unreadable.empty()) throw ImageError(texts::SourceUnreadable(ShownSourcePath(check_.unreadable)));
 
     IsoNode* node = nullptr;
     iso_tree_set_follow_symlinks(image_, follow ? 1 : 0);
     int result = iso_tree_add_new_node(image_, parent, name.c_str(), place.source.c_str(), &node);
     iso_tree_set_follow_symlinks(image_, 0);
-    if (result >= 0 && S_ISDIR(target.st_mode) && node != nullptr && iso_node_get_type(node) == LIBISO_DIR) {
+    if (result >= 0 && target.kind == SourceState::Kind::Folder && node != nullptr &&
+        iso_node_get_type(node) == LIBISO_DIR) {
       check_.tree = place;
       result = iso_tree_add_dir_rec(image_, reinterpret_cast<IsoDir*>(node), place.source.c_str());
     }
-    if (!check_.unreadable.empty()) throw ImageError(texts::SourceUnreadable(check_.unreadable));
+    if (!check_.unreadable.empty()) throw ImageError(texts::SourceUnreadable(ShownSourcePath(check_.unreadable)));
     if (check_.stop.stop_requested()) return;
     if (result < 0) {
       DrainLibisofsMessages(check_.problems);
       if (!check_.problems.unreadFile.empty())
-        throw ImageError(texts::SourceUnreadable(check_.problems.unreadFile));
+        throw ImageError(texts::SourceUnreadable(ShownSourcePath(check_.problems.unreadFile)));
       const std::string& problem = check_.problems.problem;
-      throw ImageError(texts::ImageFailed(place.disc, problem.empty() ? LibisofsText(result) : problem));
+      throw ImageError(texts::ImageFailed(ShownSourcePath(place.disc),
+                                          problem.empty() ? LibisofsText(result) : ShownSourcePath(problem)));
     }
   }
 
@@ -268,17 +272,17 @@ class TreeBuilder {
 // The disc's root as xorriso makes it: with the mode, owner and times of the folder imaged.
 void SetRoot(IsoImage* image, const std::string& rootSource) {
   auto* root = reinterpret_cast<IsoNode*>(iso_image_get_root(image));
-  struct stat st {};
-  if (rootSource.empty() || ::stat(rootSource.c_str(), &st) != 0) {
+  const SourceState st = rootSource.empty() ? SourceState{} : LookUpSource(ToLibisofsPath(rootSource), true);
+  if (st.kind == SourceState::Kind::Missing) {
     iso_node_set_permissions(root, 0755);
     return;
   }
-  iso_node_set_permissions(root, st.st_mode & 07777);
-  iso_node_set_uid(root, st.st_uid);
-  iso_node_set_gid(root, st.st_gid);
-  iso_node_set_mtime(root, st.st_mtime);
-  iso_node_set_atime(root, st.st_atime);
-  iso_node_set_ctime(root, st.st_ctime);
+  iso_node_set_permissions(root, static_cast<mode_t>(st.permissions));
+  iso_node_set_uid(root, st.uid);
+  iso_node_set_gid(root, st.gid);
+  iso_node_set_mtime(root, static_cast<time_t>(st.modified));
+  iso_node_set_atime(root, static_cast<time_t>(st.accessed));
+  iso_node_set_ctime(root, static_cast<time_t>(st.changed));
 }
 
 // The write options of `xorriso -as mkisofs -R -J [-iso-level 3]` that shape the image.
@@ -348,7 +352,7 @@ struct DiscImageStream::Impl {
     if (result < 0) {
       DrainLibisofsMessages(check.problems);
       const std::string& problem = check.problems.problem;
-      throw ImageError(texts::ImageFailed(target, problem.empty() ? LibisofsText(result) : problem));
+      throw ImageError(texts::ImageFailed(target, problem.empty() ? LibisofsText(result) : ShownSourcePath(problem)));
     }
     source.reset(raw);
     size = source->get_size(source.get());
@@ -360,10 +364,10 @@ struct DiscImageStream::Impl {
     DrainLibisofsMessages(check.problems);
     for (const WatchedFile& file : check.files) {
       const std::string change = ChangeOf(file);
-      if (!change.empty()) return texts::SourceChanged(file.path, change);
+      if (!change.empty()) return texts::SourceChanged(ShownSourcePath(file.path), change);
     }
-    if (!check.problems.unreadFile.empty()) return texts::SourceUnreadable(check.problems.unreadFile);
-    if (!check.problems.problem.empty()) return texts::ImageFailed(target, check.problems.problem);
+    if (!check.problems.unreadFile.empty()) return texts::SourceUnreadable(ShownSourcePath(check.problems.unreadFile));
+    if (!check.problems.problem.empty()) return texts::ImageFailed(target, ShownSourcePath(check.problems.problem));
     return std::nullopt;
   }
 };

@@ -1,10 +1,5 @@
 #include "discsplit/imaging/path_list.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <string_view>
 
 #include "image_texts.h"
@@ -37,31 +32,6 @@ std::string ShellQuoted(std::string_view text) {
 
 }  // namespace
 
-namespace imaging_detail {
-
-void WriteNewFile(const std::string& path, std::string_view bytes, bool executable) {
-  // O_EXCL refuses any name already there, a link to nowhere included; O_NOFOLLOW says so too.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        executable ? 0777 : 0666);
-  if (fd < 0) {
-    if (errno == EEXIST || errno == ELOOP) throw ImageError(texts::ListNameTaken(path));
-    throw ImageError(texts::CannotWrite(path, std::strerror(errno)));
-  }
-  size_t done = 0;
-  int error = 0;
-  while (done < bytes.size() && error == 0) {
-    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno != EINTR) error = errno;
-    if (wrote > 0) done += static_cast<size_t>(wrote);
-  }
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) {
-    ::unlink(path.c_str());  // made above by this call, so ours to remove
-    throw ImageError(texts::CannotWrite(path, std::strerror(error)));
-  }
-}
-
-}  // namespace imaging_detail
 
 std::string PathListLine(const Graft& graft) {
   for (const std::string* path : {&graft.discPath, &graft.sourcePath})

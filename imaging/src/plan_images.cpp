@@ -1,28 +1,22 @@
 #include "discsplit/imaging/plan_images.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "discsplit/imaging/path_list.h"
-#include "discsplit/platform/convert.h"
+#include "discsplit/platform/ascii.h"
 #include "discsplit/platform/files.h"
 #include "image_texts.h"
 #include "new_file.h"
+#include "system_files.h"
 
 namespace discsplit {
 namespace {
 
 namespace texts = imaging_detail::texts;
-namespace fs = std::filesystem;
+using imaging_detail::NameTaken;
 
 std::string BaseName(const std::string& folder) {
-  const size_t slash = folder.find_last_of('/');
+  const size_t slash = folder.find_last_of(PathDelim);
   std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
   return name.empty() ? std::string("disc") : name;
 }
@@ -31,7 +25,7 @@ std::string BaseName(const std::string& folder) {
 std::string VolumeId(const std::string& folderName, const std::string& discFolder) {
   std::string id;
   for (const char c : folderName) {
-    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    const char upper = AsciiUpper(c);
     const bool plain = (upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9');
     id += plain ? upper : '_';
   }
@@ -39,30 +33,13 @@ std::string VolumeId(const std::string& folderName, const std::string& discFolde
   return id + "_" + discFolder;
 }
 
-// Whether `inner` is `outer` or below it, both as the system resolves them.
-bool IsWithin(const std::string& inner, const std::string& outer) {
-  std::error_code error;
-  const fs::path a = fs::weakly_canonical(inner, error);
-  if (error) return false;
-  const fs::path b = fs::weakly_canonical(outer, error);
-  if (error) return false;
-  auto ia = a.begin();
-  for (auto ib = b.begin(); ib != b.end(); ++ib, ++ia) {
-    if (ib->empty()) continue;  // a trailing separator
-    if (ia == a.end() || *ia != *ib) return false;
-  }
-  return true;
-}
-
 // Makes `outDir` when it is missing, the folders above it excepted, once `chosenDir` is known
 // not to hold it; `inside` is the refusal's text.
 void PrepareOutFolder(const std::string& outDir, const std::string& chosenDir,
                       std::string (*inside)(const std::string&)) {
-  if (IsWithin(outDir, chosenDir)) throw ImageError(inside(outDir));
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(outDir, error);
-  if (!fs::exists(status)) {
-    if (::mkdir(outDir.c_str(), 0777) != 0) throw ImageError(texts::CannotMakeFolder(outDir, std::strerror(errno)));
+  if (IsWithinFolder(outDir, chosenDir)) throw ImageError(inside(outDir));
+  if (!NameTaken(outDir)) {
+    imaging_detail::MakeFolder(outDir);
   } else if (!DirectoryExists(outDir)) {
     throw ImageError(texts::NotAFolder(outDir));
   }
@@ -70,8 +47,8 @@ void PrepareOutFolder(const std::string& outDir, const std::string& chosenDir,
 
 }  // namespace
 
-std::vector<PlannedImage> PlannedImages(const std::string& chosenDir, const EntryTable& table,
-                                        const DiscPlan& plan, bool followLinks) {
+std::vector<PlannedImage> PlannedImages(const std::string& chosenDir, const DiscPlan& plan,
+                                        bool followLinks) {
   const std::string folder = ResolveFolderPath(chosenDir);
   const std::string name = BaseName(folder);
   std::vector<PlannedImage> images(static_cast<size_t>(std::max(plan.discCount, 0)));
@@ -85,17 +62,13 @@ std::vector<PlannedImage> PlannedImages(const std::string& chosenDir, const Entr
     image.layout.rootSource = folder;
     image.layout.followLinks = followLinks;
   }
-  for (int row = 0; row < table.Count(); ++row) {
-    const int32_t disc = StrToInt(table.Cell(row, DiscColumn));
-    if (disc < 1 || disc > plan.discCount) continue;
-    const std::string& entry = table.Cell(row, NameColumn);
-    DiscLayout& layout = images[static_cast<size_t>(disc - 1)].layout;
-    layout.grafts.push_back({entry, JoinPath(folder, entry)});
+  for (const Entry& entry : plan.entries) {
+    if (entry.disc < 1 || entry.disc > plan.discCount) continue;
+    DiscLayout& layout = images[static_cast<size_t>(entry.disc - 1)].layout;
+    layout.grafts.push_back({entry.name, JoinPath(folder, entry.name)});
     // The default plan knows sizes, not files: an entry of 4 GiB or more may hold a file that
     // only level three can record.
-    if (!plan.inSectors && StrToInt64(table.Cell(row, SizeColumn)) >= IsoLevel1FileLimit / 1024) {
-      layout.level = IsoLevel::Three;
-    }
+    if (!plan.inSectors && entry.sizeKB >= IsoLevel1FileLimit / 1024) layout.level = IsoLevel::Three;
   }
   return images;
 }
@@ -106,8 +79,7 @@ ImagesMade WritePlannedImages(const std::vector<PlannedImage>& images, const std
   PrepareOutFolder(outDir, chosenDir, texts::InsideChosenFolder);
   for (const PlannedImage& image : images) {
     const std::string path = JoinPath(outDir, image.fileName);
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(path, error))) throw ImageError(texts::ImageNameTaken(path));
+    if (NameTaken(path)) throw ImageError(texts::ImageNameTaken(path));
   }
   ImagesMade made;
   int64_t bytesBefore = 0;
@@ -148,15 +120,14 @@ std::string WritePlannedPathLists(const std::vector<PlannedImage>& images,
   paths.push_back(script);
   // Every name is looked at before anything is written, so a refusal writes nothing.
   for (const std::string& path : paths) {
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(path, error))) throw ImageError(texts::ListNameTaken(path));
+    if (NameTaken(path)) throw ImageError(texts::ListNameTaken(path));
   }
   size_t made = 0;
   try {
     for (; made < images.size(); ++made) WritePathList(images[made].layout, paths[made]);
     imaging_detail::WriteNewFile(script, PathListScript(discs), true);
   } catch (...) {
-    for (size_t i = 0; i < made; ++i) ::unlink(paths[i].c_str());  // the lists made above
+    for (size_t i = 0; i < made; ++i) imaging_detail::RemoveFile(paths[i]);  // the lists made above
     throw;
   }
   return script;

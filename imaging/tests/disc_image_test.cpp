@@ -20,8 +20,11 @@
 #include <vector>
 
 #include "discsplit/imaging/iso_disc_reader.h"
+#include "discsplit/imaging/plan_images.h"
+#include "discsplit/planning/disc_plan.h"
 #include "discsplit/planning/iso_accounting.h"
 #include "discsplit/planning/medium.h"
+#include "discsplit/survey/folder_survey.h"
 #include "image_check.h"
 #include "image_tree.h"
 #include "temp_tree.h"
@@ -226,7 +229,8 @@ const FailureCase FailureCases[] = {
        ::chmod(out.c_str(), 0555);
        return DiscLayout{"F", IsoLevel::One, {{"Album", tree.Path("Album")}}};
      },
-     [](const TempTree&, const std::string& out) { return "无法写入“" + out + "/disc.iso”：Permission denied"; }},
+     // The system's reason in the run's language, as the rest of the message.
+     [](const TempTree&, const std::string& out) { return "无法写入“" + out + "/disc.iso”：权限不够"; }},
     {"two grafts at one place on the disc", false,
      [](const TempTree& tree, const std::string&) {
        tree.Write("a/x", "1");
@@ -520,6 +524,48 @@ TEST_F(DiscImage, FollowedLinksAreImagedAsWhatTheyLeadTo) {
       bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());
     });
     EXPECT_EQ(bytes, testing::ReadAll(file.source)) << path;
+  }
+}
+
+// A plan on a real medium with links followed counts each disc's image as it is made with links
+// followed: what the links lead to, on every road, and the links that lead back as links.
+TEST_F(DiscImage, APlanWithLinksFollowedCountsTheImagesThatAreMade) {
+  RandomFile(tree_, "outside/big.bin", 300'000, 5);
+  tree_.Write("outside/dir/inner.txt", "inner file");
+  RandomFile(tree_, "outside/dir/more.bin", 70'000, 6);
+  tree_.Link("outside/dir/back up", "..");
+  tree_.Write("chosen/Album/real.txt", "real");
+  tree_.Link("chosen/Album/to big", "../../outside/big.bin");
+  tree_.Link("chosen/Album/to dir", "../../outside/dir");
+  tree_.Link("chosen/Album/to dir again", "../../outside/dir");
+  tree_.Link("chosen/Album/to chosen", "..");
+  tree_.Link("chosen/Album/to the tree", "../..");
+  tree_.Link("chosen/Album/nowhere", "no such file");
+  tree_.Link("chosen/Top", "../outside/dir");
+  RandomFile(tree_, "chosen/Photos/one.jpg", 500'000, 7);
+  tree_.Link("chosen/Photos/two.jpg", "one.jpg");
+
+  SurveyOptions survey;
+  survey.followLinks = true;
+  survey.keepTree = true;
+  const SurveyResult surveyed = SurveyFolder(tree_.Path("chosen"), survey).value();
+  PlanOptions options;
+  options.medium = CustomMedium("1500KiB");
+  options.flavour = ScriptFlavour::Shell;
+  const DiscPlan plan = PlanDiscs(surveyed.entries, tree_.Path("chosen"), options, &*surveyed.tree);
+  // Its links as links, the folder would fit one disc.
+  ASSERT_GE(plan.discCount, 2);
+
+  const std::vector<PlannedImage> images = PlannedImages(tree_.Path("chosen"), plan, true);
+  ASSERT_EQ(images.size(), static_cast<size_t>(plan.discCount));
+  for (size_t d = 0; d < images.size(); ++d) {
+    SCOPED_TRACE("disc " + std::to_string(d + 1));
+    const std::string iso = Iso(images[d].fileName);
+    ASSERT_TRUE(WriteDiscImage(images[d].layout, iso));
+    const int64_t sectors = testing::ImageSectors(iso);
+    // Never below; above where the image keeps one file's contents once for several roads.
+    EXPECT_LE(sectors, plan.discs[d].used);
+    EXPECT_LE(plan.discs[d].used, options.medium.Sectors());
   }
 }
 

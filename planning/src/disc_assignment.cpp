@@ -42,10 +42,11 @@ int32_t AssignDiscsByScanning(std::vector<TPackItem>& items, int64_t capacityKB)
 // record k and slot 0 for "none", so a placed record just points at its left neighbour's slot.
 class UnplacedIndex {
  public:
-  explicit UnplacedIndex(const std::vector<TPackItem>& items) : parent_(items.size() + 1) {
+  template <typename Records>
+  explicit UnplacedIndex(const Records& records) : parent_(records.Count() + 1) {
     for (size_t slot = 0; slot < parent_.size(); ++slot) parent_[slot] = slot;
-    for (size_t i = 0; i < items.size(); ++i) {
-      if (items[i].Placed) parent_[i + 1] = i;
+    for (size_t i = 0; i < records.Count(); ++i) {
+      if (records.Placed(i)) parent_[i + 1] = i;
     }
   }
 
@@ -64,31 +65,38 @@ class UnplacedIndex {
   std::vector<size_t> parent_;
 };
 
-// Same choices as the scan: with ascending sizes, the records smaller than what is left form a
+// Same choices as the scan: with ascending costs, the records smaller than what is left form a
 // prefix, so the scan's next pick is the last unplaced record in that prefix that lies below the
-// scan's position. Each pick costs a binary search and a near-constant look-up.
-int32_t AssignDiscsAscending(std::vector<TPackItem>& items, int64_t capacityKB) {
-  const auto smallerThan = [&items](int64_t limit) {
-    // Count of records with SizeKB < limit, i.e. slot of the last of them.
-    const auto it = std::lower_bound(
-        items.begin(), items.end(), limit,
-        [](const TPackItem& item, int64_t value) { return item.SizeKB < value; });
-    return static_cast<size_t>(it - items.begin());
+// scan's position. Each pick costs a binary search and a near-constant look-up. `Records` gives
+// Count(), Cost(i), Placed(i) and Place(i, disc).
+template <typename Records>
+int32_t FillAscending(Records& records, int64_t room) {
+  const auto smallerThan = [&records](int64_t limit) {
+    // Count of records with a cost below `limit`, i.e. slot of the last of them.
+    size_t low = 0;
+    size_t high = records.Count();
+    while (low < high) {
+      const size_t middle = low + (high - low) / 2;
+      if (records.Cost(middle) < limit) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return low;
   };
 
-  UnplacedIndex unplaced(items);
-  const size_t fitsEmptyDisc = smallerThan(capacityKB);
+  UnplacedIndex unplaced(records);
+  const size_t fitsEmptyDisc = smallerThan(room);
   int32_t disc = 1;
   for (;;) {
-    int64_t remaining = capacityKB;
-    size_t scanSlot = items.size();  // the scan has not passed any record yet
+    int64_t remaining = room;
+    size_t scanSlot = records.Count();  // the scan has not passed any record yet
     for (;;) {
       const size_t slot = unplaced.LastAtOrBefore(std::min(scanSlot, smallerThan(remaining)));
       if (slot == 0) break;
-      TPackItem& item = items[slot - 1];
-      item.Placed = true;
-      item.Disc = disc;
-      remaining -= item.SizeKB;
+      records.Place(slot - 1, disc);
+      remaining -= records.Cost(slot - 1);
       unplaced.Remove(slot);
       scanSlot = slot - 1;
     }
@@ -97,14 +105,42 @@ int32_t AssignDiscsAscending(std::vector<TPackItem>& items, int64_t capacityKB) 
   }
 }
 
+struct PackItemRecords {
+  std::vector<TPackItem>& items;
+  [[nodiscard]] size_t Count() const { return items.size(); }
+  [[nodiscard]] int64_t Cost(size_t i) const { return items[i].SizeKB; }
+  [[nodiscard]] bool Placed(size_t i) const { return items[i].Placed; }
+  void Place(size_t i, int32_t disc) {
+    items[i].Placed = true;
+    items[i].Disc = disc;
+  }
+};
+
+struct CostRecords {
+  std::span<const int64_t> costs;
+  std::span<int32_t> discs;
+  [[nodiscard]] size_t Count() const { return costs.size(); }
+  [[nodiscard]] int64_t Cost(size_t i) const { return costs[i]; }
+  [[nodiscard]] bool Placed(size_t i) const { return discs[i] != 0; }
+  void Place(size_t i, int32_t disc) { discs[i] = disc; }
+};
+
 }  // namespace
 
 int32_t AssignDiscs(std::vector<TPackItem>& items, int64_t capacityKB) {
   const bool ascending = std::is_sorted(
       items.begin(), items.end(),
       [](const TPackItem& a, const TPackItem& b) { return a.SizeKB < b.SizeKB; });
-  return ascending ? AssignDiscsAscending(items, capacityKB)
-                   : AssignDiscsByScanning(items, capacityKB);
+  if (!ascending) return AssignDiscsByScanning(items, capacityKB);
+  PackItemRecords records{items};
+  return FillAscending(records, capacityKB);
+}
+
+int32_t FillLargestFirst(std::span<const int64_t> ascendingCosts, int64_t room,
+                         std::span<int32_t> discs) {
+  std::fill(discs.begin(), discs.end(), 0);
+  CostRecords records{ascendingCosts, discs};
+  return FillAscending(records, room);
 }
 
 int32_t AssignTable(EntryTable& table, std::vector<TPackItem>& packItems, SizeCellRead read) {

@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "discsplit/platform/utf8.h"
+
 namespace discsplit {
 
 namespace {
@@ -75,32 +77,9 @@ JolietName MakeJolietName(std::string_view name) {
   bool inBadRun = false;
   size_t i = 0;
   while (i < name.size()) {
-    const auto lead = static_cast<unsigned char>(name[i]);
-    size_t length = 0;
     char32_t cp = 0;
-    if (lead < 0x80) {
-      length = 1;
-      cp = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      cp = lead & 0x1Fu;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      cp = lead & 0x0Fu;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      cp = lead & 0x07u;
-    }
-    bool valid = length > 0 && i + length <= name.size();
-    for (size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(name[i + k]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      cp = (cp << 6) | (next & 0x3Fu);
-    }
-    if (valid) {
-      static constexpr char32_t Least[5] = {0, 0, 0x80, 0x800, 0x10000};
-      valid = cp >= Least[length] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-    }
+    const size_t length = DecodeUtf8(name, i, cp);
+    const bool valid = length > 0;
     if (!valid) {
       out.text.push_back(u'_');
       ++out.units;

@@ -1,12 +1,13 @@
 #include "discsplit/planning/medium.h"
 
-#include "discsplit/platform/language.h"
-
 #include <array>
 #include <limits>
 #include <optional>
 
+#include "discsplit/planning/disc_assignment.h"
 #include "discsplit/planning/iso_accounting.h"
+#include "discsplit/platform/ascii.h"
+#include "discsplit/platform/language.h"
 
 namespace discsplit {
 
@@ -37,8 +38,6 @@ constexpr std::array<std::string_view, 11> Names{
 
 static_assert(MaxCapacityBytes % (int64_t{1} << 40) == 0, "the largest capacity is named in TiB");
 
-constexpr int64_t ClassicDiscKB = 4589843;  // the planner's own DiscCapacityKB
-
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 // A text in the chosen language; i18n/discsplit_en.ts holds the English under "Medium".
@@ -56,15 +55,6 @@ std::string Text(std::string_view chinese, std::initializer_list<std::string_vie
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
 
 // Bytes of one unit, 0 when the suffix is none we know.
 int64_t UnitBytes(std::string_view suffix) {
@@ -89,7 +79,7 @@ int64_t UnitBytes(std::string_view suffix) {
       {"tib", int64_t{1} << 40},
   }};
   for (const Unit& unit : Units)
-    if (EqualsNoCase(suffix, unit.name)) return unit.bytes;
+    if (EqualsIgnoringCase(suffix, unit.name)) return unit.bytes;
   return 0;
 }
 
@@ -98,9 +88,9 @@ int64_t UnitBytes(std::string_view suffix) {
 std::span<const std::string_view> MediumNames() { return Names; }
 
 std::optional<Medium> FindMedium(std::string_view name) {
-  if (EqualsNoCase(name, "dvd")) return Medium{"dvd", ClassicDiscKB * 1024, false};
+  if (EqualsIgnoringCase(name, "dvd")) return Medium{"dvd", DiscCapacityKB * 1024, false};
   for (const Preset& preset : Presets) {
-    if (EqualsNoCase(preset.name, name)) {
+    if (EqualsIgnoringCase(preset.name, name)) {
       return Medium{std::string(preset.name), preset.sectors * SectorBytes, true};
     }
   }

@@ -47,10 +47,6 @@ int64_t DiscOfFolderName(std::string_view name) {
   return disc;
 }
 
-}  // namespace
-
-namespace {
-
 // `sentence` with its %1 replaced by `name`: the name is the system's text already, so only
 // the sentence around it is converted.
 [[noreturn]] void ThrowPlanError(const std::string& sentence, const std::string& name) {
@@ -64,26 +60,37 @@ namespace {
       name);
 }
 
-// Throws PlanError for the first row named like the folder of disc 1 to discCount or of one of
-// `moreDiscs` (ascending).
-void RefuseTakenFolderNames(const EntryTable& table, int32_t discCount,
+// Throws PlanError for the first entry named like the folder of disc 1 to discCount or of one
+// of `moreDiscs` (ascending).
+void RefuseTakenFolderNames(std::span<const Entry> entries, int32_t discCount,
                             const std::vector<int32_t>& moreDiscs) {
-  for (int row = 0; row < table.Count(); ++row) {
-    const std::string& name = table.Cell(row, NameColumn);
-    const int64_t disc = DiscOfFolderName(name);
+  for (const Entry& entry : entries) {
+    const int64_t disc = DiscOfFolderName(entry.name);
     if ((disc >= 1 && disc <= discCount) ||
         std::binary_search(moreDiscs.begin(), moreDiscs.end(), disc)) {
-      ThrowFolderTaken(name);
+      ThrowFolderTaken(entry.name);
     }
   }
 }
 
+// The names and discs of the table's rows, its disc cells read as 32-bit integers.
+std::vector<Entry> RowsOf(const EntryTable& table, bool withDiscs) {
+  std::vector<Entry> entries(static_cast<size_t>(table.Count()));
+  for (int row = 0; row < table.Count(); ++row) {
+    Entry& entry = entries[static_cast<size_t>(row)];
+    entry.name = table.Cell(row, NameColumn);
+    if (withDiscs) entry.disc = StrToInt(table.Cell(row, DiscColumn));
+  }
+  return entries;
+}
+
 }  // namespace
 
-void CheckDiscFolders(const EntryTable& table, int32_t discCount, const std::string& chosenDir) {
-  RefuseTakenFolderNames(table, discCount, {});
+void CheckDiscFolders(std::span<const Entry> entries, int32_t discCount,
+                      const std::string& chosenDir) {
+  RefuseTakenFolderNames(entries, discCount, {});
   if (chosenDir.empty()) return;
-  // The table may be older than the folder: a script run since the listing made the disc
+  // The entries may be older than the folder: a script run since the listing made the disc
   // folders, and moving into them would merge with what they hold.
   for (int32_t disc = 1; disc <= discCount; ++disc) {
     const std::string name = DiscFolderName(disc);
@@ -92,27 +99,35 @@ void CheckDiscFolders(const EntryTable& table, int32_t discCount, const std::str
   }
 }
 
+void CheckDiscFolders(const EntryTable& table, int32_t discCount, const std::string& chosenDir) {
+  CheckDiscFolders(RowsOf(table, false), discCount, chosenDir);
+}
+
 ScriptPlan BuildScriptPlan(const std::string& chosenDir, int32_t discCount,
-                           const EntryTable& table) {
+                           std::span<const Entry> entries) {
   ScriptPlan plan;
   plan.chosenDir = chosenDir;
   // A disc without a folder line would turn its moves into renames onto the folder's name, so
-  // a disc cell beyond the count (a table not from this assignment) gets its folder too.
+  // a disc beyond the count (entries not from this assignment) gets its folder too.
   std::vector<int32_t> moreDiscs;
-  for (int row = 0; row < table.Count(); ++row) {
-    const int32_t disc = StrToInt(table.Cell(row, DiscColumn));
-    if (disc < 1) continue;  // fits on no disc: stays where it is
-    plan.moves.push_back({table.Cell(row, NameColumn), disc});
-    if (disc > discCount) moreDiscs.push_back(disc);
+  for (const Entry& entry : entries) {
+    if (entry.disc < 1) continue;  // fits on no disc: stays where it is
+    plan.moves.push_back({entry.name, entry.disc});
+    if (entry.disc > discCount) moreDiscs.push_back(entry.disc);
   }
   std::sort(moreDiscs.begin(), moreDiscs.end());
   moreDiscs.erase(std::unique(moreDiscs.begin(), moreDiscs.end()), moreDiscs.end());
-  RefuseTakenFolderNames(table, discCount, moreDiscs);
+  RefuseTakenFolderNames(entries, discCount, moreDiscs);
 
   plan.discs.reserve(static_cast<size_t>(std::max(discCount, 0)) + moreDiscs.size());
   for (int32_t disc = 1; disc <= discCount; ++disc) plan.discs.push_back(disc);
   plan.discs.insert(plan.discs.end(), moreDiscs.begin(), moreDiscs.end());
   return plan;
+}
+
+ScriptPlan BuildScriptPlan(const std::string& chosenDir, int32_t discCount,
+                           const EntryTable& table) {
+  return BuildScriptPlan(chosenDir, discCount, RowsOf(table, true));
 }
 
 namespace {
@@ -467,7 +482,10 @@ std::vector<std::string> BuildScriptLines(ScriptFlavour flavour, const std::stri
 }
 
 std::string ScriptText(ScriptFlavour flavour, const std::vector<std::string>& lines) {
-  const std::string_view lineEnd = ScriptLineEnd(flavour);
+  return LinesText(lines, ScriptLineEnd(flavour));
+}
+
+std::string LinesText(const std::vector<std::string>& lines, std::string_view lineEnd) {
   size_t size = 0;
   for (const std::string& line : lines) size += line.size() + lineEnd.size();
   std::string text;

@@ -40,29 +40,29 @@ constexpr std::ptrdiff_t CoarseLpRows = 150;
 constexpr int64_t CoarseGrid = 500;
 
 void Validate(const PackRequest& request) {
-  if (request.Capacity < 1 || request.Capacity > MaxPackCapacity) {
-    throw std::invalid_argument("disc capacity out of range: " + std::to_string(request.Capacity));
+  if (request.capacity < 1 || request.capacity > MaxPackCapacity) {
+    throw std::invalid_argument("disc capacity out of range: " + std::to_string(request.capacity));
   }
-  if (std::any_of(request.Sizes.begin(), request.Sizes.end(), [](int64_t s) { return s < 0; })) {
+  if (std::any_of(request.sizes.begin(), request.sizes.end(), [](int64_t s) { return s < 0; })) {
     throw std::invalid_argument("negative entry size");
   }
-  if (request.Strategy == PackStrategy::InOrder && request.Names.size() != request.Sizes.size()) {
+  if (request.strategy == PackStrategy::InOrder && request.names.size() != request.sizes.size()) {
     throw std::invalid_argument("in-order packing needs one name an entry");
   }
 }
 
-// The classic fill: entries ascending by size (ties by index), as the sorted table hands them
-// over. A capacity one larger turns its "strictly smaller than what is left" into "fits".
-void PackLargestFirst(std::span<const int64_t> sizes, int64_t capacity, std::vector<int32_t>& disc) {
-  std::vector<TPackItem> items(sizes.size());
-  for (size_t i = 0; i < sizes.size(); ++i) {
-    items[i].RowIndex = static_cast<int32_t>(i);
-    items[i].SizeKB = sizes[i];
-  }
-  std::stable_sort(items.begin(), items.end(),
-                   [](const TPackItem& a, const TPackItem& b) { return a.SizeKB < b.SizeKB; });
-  static_cast<void>(AssignDiscs(items, capacity + 1));
-  for (const TPackItem& item : items) disc[static_cast<size_t>(item.RowIndex)] = item.Disc;
+// The classic fill: entries ascending by cost (ties by index), as the sorted table hands them
+// over. Room one larger turns its "strictly smaller than what is left" into "fits".
+void PackLargestFirst(std::span<const int64_t> costs, int64_t capacity, std::vector<int32_t>& disc) {
+  std::vector<size_t> order(costs.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&costs](size_t a, size_t b) { return costs[a] < costs[b]; });
+  std::vector<int64_t> ascending(costs.size());
+  for (size_t i = 0; i < order.size(); ++i) ascending[i] = costs[order[i]];
+  std::vector<int32_t> filled(costs.size());
+  static_cast<void>(FillLargestFirst(ascending, capacity + 1, filled));
+  for (size_t i = 0; i < order.size(); ++i) disc[order[i]] = filled[i];
 }
 
 // Greedy runs: each disc takes entries in name order until the next one no longer fits.
@@ -97,10 +97,10 @@ void PackInOrder(std::span<const int64_t> sizes, std::span<const std::string> na
 // does, so that the first disc still holds the largest entry.
 void NumberDiscs(std::span<const int64_t> sizes, const std::vector<size_t>& entryOf,
                  const Assignment& plan, std::vector<int32_t>& disc) {
-  const auto bins = static_cast<size_t>(plan.Bins);
+  const auto bins = static_cast<size_t>(plan.bins);
   std::vector<size_t> largest(bins, std::numeric_limits<size_t>::max());
   for (size_t item = 0; item < entryOf.size(); ++item) {
-    const auto bin = static_cast<size_t>(plan.Bin[item]);
+    const auto bin = static_cast<size_t>(plan.bin[item]);
     const size_t entry = entryOf[item];
     if (largest[bin] == std::numeric_limits<size_t>::max() ||
         sizes[entry] > sizes[largest[bin]] ||
@@ -118,7 +118,7 @@ void NumberDiscs(std::span<const int64_t> sizes, const std::vector<size_t>& entr
   std::vector<int32_t> number(bins);
   for (size_t rank = 0; rank < bins; ++rank) number[byLargest[rank]] = static_cast<int32_t>(rank + 1);
   for (size_t item = 0; item < entryOf.size(); ++item) {
-    disc[entryOf[item]] = number[static_cast<size_t>(plan.Bin[item])];
+    disc[entryOf[item]] = number[static_cast<size_t>(plan.bin[item])];
   }
 }
 
@@ -126,7 +126,7 @@ void NumberDiscs(std::span<const int64_t> sizes, const std::vector<size_t>& entr
 // Returns whether the search proved its plan the fewest possible.
 bool PackFewest(const PackRequest& request, std::chrono::steady_clock::time_point began,
                 int32_t& lowerBound, std::vector<int32_t>& disc) {
-  PackLargestFirst(request.Sizes, request.Capacity, disc);
+  PackLargestFirst(request.sizes, request.capacity, disc);
   const int32_t largestFirst =
       disc.empty() ? 0 : *std::max_element(disc.begin(), disc.end());
   if (largestFirst <= lowerBound) return true;
@@ -134,106 +134,109 @@ bool PackFewest(const PackRequest& request, std::chrono::steady_clock::time_poin
   // The search works on what dominance leaves after fixing some bins (the same optimum, fewer
   // items); entryOf maps its items back.
   const packing_detail::Reduction reduction =
-      packing_detail::ReduceByDominance(request.Sizes, request.Capacity);
-  const auto fixed = static_cast<int32_t>(reduction.Fixed.size());
-  const std::vector<size_t>& entryOf = reduction.Left;
+      packing_detail::ReduceByDominance(request.sizes, request.capacity);
+  const auto fixed = static_cast<int32_t>(reduction.fixed.size());
+  const std::vector<size_t>& entryOf = reduction.left;
   std::vector<int64_t> sizes;
-  for (const size_t entry : entryOf) sizes.push_back(request.Sizes[entry]);
+  for (const size_t entry : entryOf) sizes.push_back(request.sizes[entry]);
   std::vector<int32_t> restDisc(sizes.size(), 0);
-  PackLargestFirst(sizes, request.Capacity, restDisc);
+  PackLargestFirst(sizes, request.capacity, restDisc);
   Assignment start;
   for (const int32_t d : restDisc) {
-    start.Bin.push_back(d - 1);
-    start.Bins = std::max(start.Bins, d);
+    start.bin.push_back(d - 1);
+    start.bins = std::max(start.bins, d);
   }
   int32_t restBound = std::max(0, lowerBound - fixed);
 
-  packing_detail::SearchClock clock(began, request.Budget, request.Stop, request.Progress,
+  packing_detail::SearchClock clock(began, request.budget, request.stop, request.progress,
                                     largestFirst, lowerBound);
   clock.HoldApart(fixed);
   // Moves first: they often reach the quick bound at once. Then the LP bound, which closes
   // most of the rest, then repacking, then whichever search suits the size for what is left.
-  Assignment best = packing_detail::SearchByLocalMoves(sizes, request.Capacity, start, restBound,
+  Assignment best = packing_detail::SearchByLocalMoves(sizes, request.capacity, start, restBound,
                                                        MovesBeforeBound, clock);
+  // The LP bound of `lpSizes` by `deadline` raises the bounds; its solution, rounded, goes into
+  // `solution`.
+  const auto raiseBound = [&](std::span<const int64_t> lpSizes,
+                              std::chrono::steady_clock::time_point deadline,
+                              Assignment& solution) {
+    restBound = std::max(restBound, packing_detail::LowerBoundLpFrom(
+                                        lpSizes, request.capacity, best, deadline, clock.Stop(),
+                                        best.bins, solution));
+    lowerBound = std::max(lowerBound, fixed + restBound);
+    clock.Raised(lowerBound);
+  };
   const auto lpRows = std::count_if(sizes.begin(), sizes.end(), [&request](int64_t size) {
-    return size >= request.Capacity / 20;
+    return size >= request.capacity / 20;
   });
-  if (best.Bins > restBound && lpRows >= CoarseLpRows && !clock.Expired()) {
+  if (best.bins > restBound && lpRows >= CoarseLpRows && !clock.Expired()) {
     // Rounded down, the sizes pack at least as tightly as the real ones, so their bound holds
     // for these; their LP solution does not, and is dropped.
-    const int64_t unit = (request.Capacity + CoarseGrid - 1) / CoarseGrid;
+    const int64_t unit = (request.capacity + CoarseGrid - 1) / CoarseGrid;
     std::vector<int64_t> coarse;
     coarse.reserve(sizes.size());
     // One too big must stay too big; rounding could bring it within a disc.
     for (const int64_t size : sizes) {
-      coarse.push_back(size > request.Capacity ? size : size / unit * unit);
+      coarse.push_back(size > request.capacity ? size : size / unit * unit);
     }
     // It closes in a tenth of a second or so and stops once it meets the plan, so it may take
     // what is left: a bound cut short is of no use.
     Assignment unusable;
-    restBound = std::max(restBound, packing_detail::LowerBoundLpFrom(
-                                        coarse, request.Capacity, best, clock.End(),
-                                        clock.Stop(), best.Bins, unusable));
-    lowerBound = std::max(lowerBound, fixed + restBound);
-    clock.Raised(lowerBound);
+    raiseBound(coarse, clock.End(), unusable);
   }
-  if (best.Bins > restBound && lpRows <= LpRowsWithinBudget && !clock.Expired()) {
+  if (best.bins > restBound && lpRows <= LpRowsWithinBudget && !clock.Expired()) {
     Assignment rounded;
-    restBound = std::max(restBound, packing_detail::LowerBoundLpFrom(
-                                        sizes, request.Capacity, best, clock.HalfOfRest(),
-                                        clock.Stop(), best.Bins, rounded));
-    lowerBound = std::max(lowerBound, fixed + restBound);
-    clock.Raised(lowerBound);
+    raiseBound(sizes, clock.HalfOfRest(), rounded);
     // The LP's solution, rounded, is often closer to the optimum than the moves got.
-    if (rounded.Bins < best.Bins) {
+    if (rounded.bins < best.bins) {
       best = std::move(rounded);
-      clock.Improved(best.Bins);
+      clock.Improved(best.bins);
     }
   }
-  bool proven = best.Bins <= restBound;
+  bool proven = best.bins <= restBound;
   if (!proven) {
     // Repacking closes the plans that fill every disc to within a hair; the moves get the rest
     // of the time.
-    best = packing_detail::SearchByRepacking(sizes, request.Capacity, best, restBound, clock,
+    best = packing_detail::SearchByRepacking(sizes, request.capacity, best, restBound, clock,
                                              clock.HalfOfRest());
-    proven = best.Bins <= restBound;
+    proven = best.bins <= restBound;
   }
   if (!proven) {
     const bool small = sizes.size() <= ExactSearchItems;
-    best = packing_detail::SearchByLocalMoves(sizes, request.Capacity, best, restBound,
+    best = packing_detail::SearchByLocalMoves(sizes, request.capacity, best, restBound,
                                               small ? MovesBeforeExact : -1, clock);
-    proven = best.Bins <= restBound;
+    proven = best.bins <= restBound;
     if (!proven && small) {
-      proven = packing_detail::SearchExactly(sizes, request.Capacity, restBound, best, clock);
+      proven = packing_detail::SearchExactly(sizes, request.capacity, restBound, best, clock);
     }
   }
   clock.Finish();
   // Entries of size zero were left out; they join the first disc, which they open when alone.
   std::vector<size_t> zeros;
   for (size_t entry = 0; entry < disc.size(); ++entry) {
-    if (disc[entry] != 0 && request.Sizes[entry] == 0) zeros.push_back(entry);
+    if (disc[entry] != 0 && request.sizes[entry] == 0) zeros.push_back(entry);
   }
-  const int32_t found = std::max(fixed + best.Bins, zeros.empty() ? 0 : 1);
+  const int32_t found = std::max(fixed + best.bins, zeros.empty() ? 0 : 1);
   if (found >= largestFirst) return proven && found == largestFirst;
   // The fixed bins first, then the search's.
   std::vector<size_t> allEntries;
   Assignment plan;
-  for (size_t b = 0; b < reduction.Fixed.size(); ++b) {
-    for (const size_t entry : reduction.Fixed[b]) {
+  for (size_t b = 0; b < reduction.fixed.size(); ++b) {
+    for (const size_t entry : reduction.fixed[b]) {
       allEntries.push_back(entry);
-      plan.Bin.push_back(static_cast<int32_t>(b));
+      plan.bin.push_back(static_cast<int32_t>(b));
     }
   }
   for (size_t item = 0; item < entryOf.size(); ++item) {
     allEntries.push_back(entryOf[item]);
-    plan.Bin.push_back(fixed + best.Bin[item]);
+    plan.bin.push_back(fixed + best.bin[item]);
   }
   for (const size_t entry : zeros) {
     allEntries.push_back(entry);
-    plan.Bin.push_back(0);
+    plan.bin.push_back(0);
   }
-  plan.Bins = found;
-  NumberDiscs(request.Sizes, allEntries, plan, disc);
+  plan.bins = found;
+  NumberDiscs(request.sizes, allEntries, plan, disc);
   return proven;
 }
 
@@ -243,36 +246,36 @@ PackPlan Pack(const PackRequest& request) {
   const auto began = std::chrono::steady_clock::now();
   Validate(request);
   PackPlan plan;
-  plan.Disc.assign(request.Sizes.size(), 0);
-  plan.LowerBound = BestLowerBound(request.Sizes, request.Capacity);
-  switch (request.Strategy) {
+  plan.disc.assign(request.sizes.size(), 0);
+  plan.lowerBound = BestLowerBound(request.sizes, request.capacity);
+  switch (request.strategy) {
     case PackStrategy::LargestFirst:
-      PackLargestFirst(request.Sizes, request.Capacity, plan.Disc);
+      PackLargestFirst(request.sizes, request.capacity, plan.disc);
       break;
     case PackStrategy::InOrder:
-      PackInOrder(request.Sizes, request.Names, request.Capacity, plan.Disc);
+      PackInOrder(request.sizes, request.names, request.capacity, plan.disc);
       break;
     case PackStrategy::Fewest:
-      plan.Proven = PackFewest(request, began, plan.LowerBound, plan.Disc);
+      plan.proven = PackFewest(request, began, plan.lowerBound, plan.disc);
       break;
   }
-  plan.DiscCount = plan.Disc.empty() ? 0 : *std::max_element(plan.Disc.begin(), plan.Disc.end());
-  plan.Proven = plan.Proven || plan.DiscCount <= plan.LowerBound;
+  plan.discCount = plan.disc.empty() ? 0 : *std::max_element(plan.disc.begin(), plan.disc.end());
+  plan.proven = plan.proven || plan.discCount <= plan.lowerBound;
   return plan;
 }
 
 PlanVerdict VerdictOf(const PackPlan& plan) {
-  return PlanVerdict{plan.DiscCount, plan.Proven ? plan.DiscCount : plan.LowerBound, plan.Proven};
+  return PlanVerdict{plan.discCount, plan.proven ? plan.discCount : plan.lowerBound, plan.proven};
 }
 
 std::string PlanVerdictText(const PlanVerdict& verdict) {
   // i18n/discsplit_en.ts holds the English under "Packing", a singular and a plural each.
-  const std::string discs = std::to_string(verdict.Discs);
-  if (verdict.Fewest) {
-    return Arg(Tr("Packing", "%1 张光盘——已是最少", verdict.Discs == 1 ? "one" : "many"), {discs});
+  const std::string discs = std::to_string(verdict.discs);
+  if (verdict.fewest) {
+    return Arg(Tr("Packing", "%1 张光盘——已是最少", verdict.discs == 1 ? "one" : "many"), {discs});
   }
-  return Arg(Tr("Packing", "%1 张光盘——至少需要 %2 张", verdict.AtLeast == 1 ? "one" : "many"),
-             {discs, std::to_string(verdict.AtLeast)});
+  return Arg(Tr("Packing", "%1 张光盘——至少需要 %2 张", verdict.atLeast == 1 ? "one" : "many"),
+             {discs, std::to_string(verdict.atLeast)});
 }
 
 }  // namespace discsplit

@@ -16,28 +16,28 @@ namespace {
 
 int64_t CeilDiv(int64_t a, int64_t b) { return a <= 0 ? 0 : (a + b - 1) / b; }
 
-// The sizes that fit on a disc, ascending, with prefix sums (Prefix[i] = sum of the first i).
+// The sizes that fit on a disc, ascending, with prefix sums (prefix[i] = sum of the first i).
 struct SortedSizes {
-  std::vector<int64_t> Sizes;
-  std::vector<int64_t> Prefix;
+  std::vector<int64_t> sizes;
+  std::vector<int64_t> prefix;
 
-  SortedSizes(std::span<const int64_t> sizes, int64_t capacity) {
-    for (const int64_t size : sizes) {
-      if (size <= capacity) Sizes.push_back(size);
+  SortedSizes(std::span<const int64_t> all, int64_t capacity) {
+    for (const int64_t size : all) {
+      if (size <= capacity) sizes.push_back(size);
     }
-    std::sort(Sizes.begin(), Sizes.end());
-    Prefix.assign(Sizes.size() + 1, 0);
-    for (size_t i = 0; i < Sizes.size(); ++i) Prefix[i + 1] = Prefix[i] + Sizes[i];
+    std::sort(sizes.begin(), sizes.end());
+    prefix.assign(sizes.size() + 1, 0);
+    for (size_t i = 0; i < sizes.size(); ++i) prefix[i + 1] = prefix[i] + sizes[i];
   }
 
   // Index of the first size above `value`.
   [[nodiscard]] size_t FirstAbove(int64_t value) const {
-    return static_cast<size_t>(std::upper_bound(Sizes.begin(), Sizes.end(), value) - Sizes.begin());
+    return static_cast<size_t>(std::upper_bound(sizes.begin(), sizes.end(), value) - sizes.begin());
   }
   [[nodiscard]] size_t FirstAtLeast(int64_t value) const {
-    return static_cast<size_t>(std::lower_bound(Sizes.begin(), Sizes.end(), value) - Sizes.begin());
+    return static_cast<size_t>(std::lower_bound(sizes.begin(), sizes.end(), value) - sizes.begin());
   }
-  [[nodiscard]] int64_t Sum(size_t from, size_t to) const { return Prefix[to] - Prefix[from]; }
+  [[nodiscard]] int64_t Sum(size_t from, size_t to) const { return prefix[to] - prefix[from]; }
 };
 
 int32_t ToCount(int64_t discs) { return static_cast<int32_t>(discs); }
@@ -45,7 +45,7 @@ int32_t ToCount(int64_t discs) { return static_cast<int32_t>(discs); }
 // The thresholds worth trying: 0 and every distinct size up to C/2 (the bound only changes there).
 std::vector<int64_t> Thresholds(const SortedSizes& sorted, int64_t capacity) {
   std::vector<int64_t> thresholds{0};
-  for (const int64_t size : sorted.Sizes) {
+  for (const int64_t size : sorted.sizes) {
     if (2 * size > capacity) break;
     if (size != thresholds.back()) thresholds.push_back(size);
   }
@@ -64,7 +64,7 @@ int32_t LowerBoundL1(std::span<const int64_t> sizes, int64_t capacity) {
 
 int32_t LowerBoundL2(std::span<const int64_t> sizes, int64_t capacity) {
   const SortedSizes sorted(sizes, capacity);
-  const size_t n = sorted.Sizes.size();
+  const size_t n = sorted.sizes.size();
   const size_t firstAboveHalf = sorted.FirstAbove(capacity / 2);
   int64_t best = 0;
   for (const int64_t k : Thresholds(sorted, capacity)) {
@@ -82,7 +82,7 @@ int32_t LowerBoundL2(std::span<const int64_t> sizes, int64_t capacity) {
 
 int32_t LowerBoundDff(std::span<const int64_t> sizes, int64_t capacity) {
   const SortedSizes sorted(sizes, capacity);
-  const size_t n = sorted.Sizes.size();
+  const size_t n = sorted.sizes.size();
   const std::vector<int64_t> thresholds = Thresholds(sorted, capacity);
   // Beyond k = 20 an entry counts as 1/k of a disc only when it is under 5 % of one; such small
   // entries are what L1 already counts well.
@@ -94,7 +94,7 @@ int32_t LowerBoundDff(std::span<const int64_t> sizes, int64_t capacity) {
     // C, else ⌊(k+1)x/C⌋ · C/k.
     scaled[0] = 0;
     for (size_t i = 0; i < n; ++i) {
-      const int64_t x = sorted.Sizes[i];
+      const int64_t x = sorted.sizes[i];
       const int64_t multiple = (k + 1) * x;
       const int64_t value = multiple % capacity == 0 ? k * x : (multiple / capacity) * capacity;
       scaled[i + 1] = scaled[i] + value;
@@ -132,7 +132,7 @@ Reduction ReduceByDominance(std::span<const int64_t> sizes, int64_t capacity) {
     left.erase(self);
     const int64_t room = capacity - item.first;
     if (left.empty() || left.begin()->first > room) {
-      reduction.Fixed.push_back({item.second});
+      reduction.fixed.push_back({item.second});
       continue;
     }
     auto partner = std::prev(left.upper_bound({room, sizes.size()}));
@@ -140,13 +140,13 @@ Reduction ReduceByDominance(std::span<const int64_t> sizes, int64_t capacity) {
     const bool onlyOne =
         left.size() < 2 || left.begin()->first + std::next(left.begin())->first > room;
     if (fills || onlyOne) {
-      reduction.Fixed.push_back({item.second, partner->second});
+      reduction.fixed.push_back({item.second, partner->second});
       left.erase(partner);
     } else {
       left.insert(item);
     }
   }
-  for (const auto& item : left) reduction.Left.push_back(item.second);
+  for (const auto& item : left) reduction.left.push_back(item.second);
   return reduction;
 }
 
@@ -160,9 +160,9 @@ int32_t BestLowerBound(std::span<const int64_t> sizes, int64_t capacity) {
   // The bins dominance fixes, plus what the rest needs, is a bound as well, often a better one.
   const packing_detail::Reduction reduction = packing_detail::ReduceByDominance(sizes, capacity);
   std::vector<int64_t> rest;
-  rest.reserve(reduction.Left.size());
-  for (const size_t i : reduction.Left) rest.push_back(sizes[i]);
-  return std::max(quick(sizes), static_cast<int32_t>(reduction.Fixed.size()) + quick(rest));
+  rest.reserve(reduction.left.size());
+  for (const size_t i : reduction.left) rest.push_back(sizes[i]);
+  return std::max(quick(sizes), static_cast<int32_t>(reduction.fixed.size()) + quick(rest));
 }
 
 }  // namespace discsplit

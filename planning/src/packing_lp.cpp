@@ -42,8 +42,8 @@ constexpr double Margin = 1e-6;
 constexpr int64_t MaxKnapsackNodes = 200000;
 
 struct Row {
-  int64_t Size = 0;    // real, of each entry of the row
-  double Demand = 0;   // entries of this size
+  int64_t size = 0;    // real, of each entry of the row
+  double demand = 0;   // entries of this size
 };
 
 // The best pattern for values `value` (one a row, each net of the sand the entry displaces):
@@ -57,8 +57,8 @@ class Knapsack {
         room_(capacity / unit_) {}
 
   struct Result {
-    double Bound = 0;  // no pattern is worth more
-    double Found = 0;  // the value of `pattern`, which fits in real sizes
+    double bound = 0;  // no pattern is worth more
+    double found = 0;  // the value of `pattern`, which fits in real sizes
   };
 
   Result Best(const std::vector<double>& value, std::vector<int64_t>& pattern) {
@@ -71,7 +71,7 @@ class Knapsack {
     Visit(0, capacity_, 0.0);
     pattern.assign(rows_.size(), 0);
     for (size_t p = 0; p < pieces_.size(); ++p) {
-      if (best_[p] != 0) pattern[pieces_[p].RowIndex] += pieces_[p].Count;
+      if (best_[p] != 0) pattern[pieces_[p].rowIndex] += pieces_[p].count;
     }
     const double table = pieces_.empty() ? 0.0 : Table(0, room_);
     const bool complete = nodes_ <= MaxKnapsackNodes;
@@ -80,11 +80,11 @@ class Knapsack {
 
  private:
   struct Piece {
-    size_t RowIndex;
-    int64_t Count;
-    int64_t Size;   // real, of all Count entries
-    int64_t Width;  // in units, rounded down
-    double Value;
+    size_t rowIndex;
+    int64_t count;
+    int64_t size;   // real, of all Count entries
+    int64_t width;  // in units, rounded down
+    double value;
   };
 
   // Rows worth something, as pieces of 1, 2, 4… entries, most value per size first.
@@ -92,16 +92,16 @@ class Knapsack {
     pieces_.clear();
     for (size_t r = 0; r < rows_.size(); ++r) {
       if (value[r] <= Tolerance) continue;
-      int64_t left = std::min(static_cast<int64_t>(rows_[r].Demand), capacity_ / rows_[r].Size);
+      int64_t left = std::min(static_cast<int64_t>(rows_[r].demand), capacity_ / rows_[r].size);
       for (int64_t count = 1; left > 0; count *= 2) {
         const int64_t take = std::min(count, left);
-        const int64_t size = rows_[r].Size * take;
+        const int64_t size = rows_[r].size * take;
         pieces_.push_back({r, take, size, size / unit_, value[r] * static_cast<double>(take)});
         left -= take;
       }
     }
     std::sort(pieces_.begin(), pieces_.end(), [](const Piece& a, const Piece& b) {
-      return a.Value * static_cast<double>(b.Size) > b.Value * static_cast<double>(a.Size);
+      return a.value * static_cast<double>(b.size) > b.value * static_cast<double>(a.size);
     });
   }
 
@@ -113,8 +113,8 @@ class Knapsack {
     for (size_t p = pieces_.size(); p-- > 0;) {
       const double* next = &table_[(p + 1) * width];
       double* here = &table_[p * width];
-      const auto w = static_cast<size_t>(pieces_[p].Width);
-      const double v = pieces_[p].Value;
+      const auto w = static_cast<size_t>(pieces_[p].width);
+      const double v = pieces_[p].value;
       for (size_t c = 0; c < width; ++c) {
         here[c] = c >= w ? std::max(next[c], next[c - w] + v) : next[c];
       }
@@ -132,10 +132,10 @@ class Knapsack {
     }
     if (p == pieces_.size() || ++nodes_ > MaxKnapsackNodes) return;
     const Piece& piece = pieces_[p];
-    if (piece.Size <= left &&
-        sum + piece.Value + Table(p + 1, left - piece.Size) > bestValue_ + Tolerance) {
+    if (piece.size <= left &&
+        sum + piece.value + Table(p + 1, left - piece.size) > bestValue_ + Tolerance) {
       chosen_[p] = 1;
-      Visit(p + 1, left - piece.Size, sum + piece.Value);
+      Visit(p + 1, left - piece.size, sum + piece.value);
       chosen_[p] = 0;
     }
     if (sum + Table(p + 1, left) > bestValue_ + Tolerance) Visit(p + 1, left, sum);
@@ -171,9 +171,9 @@ class ColumnGeneration {
     basicPattern_.assign(m_, -1);
     for (size_t r = 0; r < rows_.size(); ++r) {
       const auto perDisc = static_cast<double>(
-          std::min(static_cast<int64_t>(rows_[r].Demand), capacity_ / rows_[r].Size));
+          std::min(static_cast<int64_t>(rows_[r].demand), capacity_ / rows_[r].size));
       inverse_[r * m_ + r] = 1.0 / perDisc;
-      x_[r] = rows_[r].Demand / perDisc;
+      x_[r] = rows_[r].demand / perDisc;
     }
     inverse_[m_ * m_ - 1] = 1.0 / SandOf(0);
     x_[m_ - 1] = sand_ / SandOf(0);
@@ -184,10 +184,10 @@ class ColumnGeneration {
     Pattern pattern;
     for (size_t r = 0; r < rows_.size(); ++r) {
       if (counts[r] == 0) continue;
-      pattern.Counts.emplace_back(r, counts[r]);
-      pattern.Load += counts[r] * rows_[r].Size;
+      pattern.counts.emplace_back(r, counts[r]);
+      pattern.load += counts[r] * rows_[r].size;
     }
-    if (pattern.Load <= 0 || pattern.Load > capacity_) return false;
+    if (pattern.load <= 0 || pattern.load > capacity_) return false;
     pool_.push_back(std::move(pattern));
     return true;
   }
@@ -206,25 +206,25 @@ class ColumnGeneration {
     }
     std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) { return x_[a] > x_[b]; });
     packing_detail::Assignment plan;
-    plan.Bin.assign(sizes.size(), -1);
+    plan.bin.assign(sizes.size(), -1);
     std::vector<int64_t> loads;
     for (const size_t j : order) {
       const Pattern& pattern = pool_[static_cast<size_t>(basicPattern_[j])];
-      const bool free = std::all_of(pattern.Counts.begin(), pattern.Counts.end(), [&](const auto& rc) {
+      const bool free = std::all_of(pattern.counts.begin(), pattern.counts.end(), [&](const auto& rc) {
         return static_cast<int64_t>(freeOfRow[rc.first].size()) >= rc.second;
       });
       if (!free) continue;
-      for (const auto& [row, count] : pattern.Counts) {
+      for (const auto& [row, count] : pattern.counts) {
         for (int64_t k = 0; k < count; ++k) {
-          plan.Bin[freeOfRow[row].back()] = static_cast<int32_t>(loads.size());
+          plan.bin[freeOfRow[row].back()] = static_cast<int32_t>(loads.size());
           freeOfRow[row].pop_back();
         }
       }
-      loads.push_back(pattern.Load);
+      loads.push_back(pattern.load);
     }
     std::vector<size_t> rest;
     for (size_t i = 0; i < sizes.size(); ++i) {
-      if (plan.Bin[i] < 0 && sizes[i] <= capacity_) rest.push_back(i);
+      if (plan.bin[i] < 0 && sizes[i] <= capacity_) rest.push_back(i);
     }
     std::stable_sort(rest.begin(), rest.end(), [&sizes](size_t a, size_t b) { return sizes[a] > sizes[b]; });
     for (const size_t i : rest) {
@@ -232,9 +232,9 @@ class ColumnGeneration {
       while (bin < loads.size() && loads[bin] + sizes[i] > capacity_) ++bin;
       if (bin == loads.size()) loads.push_back(0);
       loads[bin] += sizes[i];
-      plan.Bin[i] = static_cast<int32_t>(bin);
+      plan.bin[i] = static_cast<int32_t>(bin);
     }
-    plan.Bins = static_cast<int32_t>(loads.size());
+    plan.bins = static_cast<int32_t>(loads.size());
     return plan;
   }
 
@@ -261,13 +261,13 @@ class ColumnGeneration {
       for (size_t r = 0; r < m_; ++r) positive[r] = std::max(y[r], 0.0);
       const double sandValue = positive[m_ - 1];
       for (size_t r = 0; r < rows_.size(); ++r) {
-        value[r] = positive[r] - sandValue * static_cast<double>(rows_[r].Size) / unit_;
+        value[r] = positive[r] - sandValue * static_cast<double>(rows_[r].size) / unit_;
       }
       const double base = sandValue * SandOf(0);
       const Knapsack::Result best = knapsack_.Best(value, counts);
-      bound = std::max(bound, FarleyBound(positive, base + best.Bound));
+      bound = std::max(bound, FarleyBound(positive, base + best.bound));
       if (bound >= enough || bound >= static_cast<int32_t>(std::ceil(Objective() - Margin))) break;
-      if (base + best.Found <= 1.0 + Tolerance) break;  // optimal, or the knapsack gave up
+      if (base + best.found <= 1.0 + Tolerance) break;  // optimal, or the knapsack gave up
       if (Offer(counts)) {
         FillColumn(pool_.back(), sandValue > 0.0, column);
         entering = static_cast<std::ptrdiff_t>(pool_.size()) - 1;
@@ -284,8 +284,8 @@ class ColumnGeneration {
   static constexpr int RecomputeDualsEvery = 50;
 
   struct Pattern {
-    std::vector<std::pair<size_t, int64_t>> Counts;  // row, entries of it
-    int64_t Load = 0;
+    std::vector<std::pair<size_t, int64_t>> counts;  // row, entries of it
+    int64_t load = 0;
   };
 
   // The sand that fits beside a load, in units.
@@ -297,8 +297,8 @@ class ColumnGeneration {
   // carry less of it than fits.
   void FillColumn(const Pattern& pattern, bool withSand, std::vector<double>& column) const {
     std::fill(column.begin(), column.end(), 0.0);
-    for (const auto& [row, count] : pattern.Counts) column[row] = static_cast<double>(count);
-    column[m_ - 1] = withSand ? SandOf(pattern.Load) : 0.0;
+    for (const auto& [row, count] : pattern.counts) column[row] = static_cast<double>(count);
+    column[m_ - 1] = withSand ? SandOf(pattern.load) : 0.0;
   }
 
   // Columns that cost nothing, or patterns already known, of negative reduced cost: the most
@@ -323,13 +323,13 @@ class ColumnGeneration {
     for (size_t r = 0; r < m_; ++r) consider(Kind::Surplus, r, y[r]);
     for (size_t r = 0; r + 1 < rowCount; ++r) consider(Kind::Smaller, r, y[r + 1] - y[r]);
     for (size_t r = 0; r < rowCount; ++r) {
-      consider(Kind::Sand, r, y[r] - sandValue * static_cast<double>(rows_[r].Size) / unit_);
+      consider(Kind::Sand, r, y[r] - sandValue * static_cast<double>(rows_[r].size) / unit_);
     }
     const double positiveSand = std::max(sandValue, 0.0);
     reduced = std::min(reduced, -1e-6);  // a pattern enters only when clearly worth it
     for (size_t p = 0; p < pool_.size(); ++p) {
-      double worth = positiveSand * SandOf(pool_[p].Load);
-      for (const auto& [row, count] : pool_[p].Counts) worth += y[row] * static_cast<double>(count);
+      double worth = positiveSand * SandOf(pool_[p].load);
+      for (const auto& [row, count] : pool_[p].counts) worth += y[row] * static_cast<double>(count);
       consider(Kind::Pool, p, 1.0 - worth);
     }
     std::fill(column.begin(), column.end(), 0.0);
@@ -346,7 +346,7 @@ class ColumnGeneration {
         return true;
       case Kind::Sand:
         column[which] = -1.0;
-        column[m_ - 1] = static_cast<double>(rows_[which].Size) / unit_;
+        column[m_ - 1] = static_cast<double>(rows_[which].size) / unit_;
         return true;
       case Kind::Pool:
         FillColumn(pool_[which], positiveSand > 0.0, column);
@@ -367,7 +367,7 @@ class ColumnGeneration {
   [[nodiscard]] int32_t FarleyBound(const std::vector<double>& y, double best) const {
     if (best <= Tolerance) return 0;
     double covered = y[m_ - 1] * sand_;
-    for (size_t r = 0; r < rows_.size(); ++r) covered += y[r] * rows_[r].Demand;
+    for (size_t r = 0; r < rows_.size(); ++r) covered += y[r] * rows_[r].demand;
     return static_cast<int32_t>(std::ceil(covered / best - Margin));
   }
 
@@ -472,11 +472,11 @@ int32_t Lp(std::span<const int64_t> sizes, int64_t capacity,
   const size_t rowCount = rows.size();
   ColumnGeneration generation(std::move(rows), sand, capacity, unit);
   if (start != nullptr) {
-    std::vector<std::vector<int64_t>> patterns(static_cast<size_t>(start->Bins),
+    std::vector<std::vector<int64_t>> patterns(static_cast<size_t>(start->bins),
                                                std::vector<int64_t>(rowCount, 0));
-    for (size_t i = 0; i < sizes.size() && i < start->Bin.size(); ++i) {
-      if (rowSize[i] < 0 || start->Bin[i] < 0) continue;
-      ++patterns[static_cast<size_t>(start->Bin[i])][rowOf[rowSize[i]]];
+    for (size_t i = 0; i < sizes.size() && i < start->bin.size(); ++i) {
+      if (rowSize[i] < 0 || start->bin[i] < 0) continue;
+      ++patterns[static_cast<size_t>(start->bin[i])][rowOf[rowSize[i]]];
     }
     for (const std::vector<int64_t>& pattern : patterns) generation.Offer(pattern);
   }
@@ -500,8 +500,8 @@ int32_t LowerBoundLp(std::span<const int64_t> sizes, int64_t capacity,
   if (plan.size() != sizes.size()) throw std::invalid_argument("a plan needs one disc an entry");
   packing_detail::Assignment start;
   for (const int32_t disc : plan) {
-    start.Bin.push_back(disc - 1);
-    start.Bins = std::max(start.Bins, disc);
+    start.bin.push_back(disc - 1);
+    start.bins = std::max(start.bins, disc);
   }
   return Lp(sizes, capacity, &start, deadline, stop, enough, nullptr);
 }

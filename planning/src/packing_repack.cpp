@@ -32,11 +32,11 @@ class Repacking {
     Assignment best = start;
     Load(start);
     // Items need a bin, whatever a bound of what is left after fixing bins says.
-    while (best.Bins > std::max(lowerBound, 1) && !OutOfTime()) {
+    while (best.bins > std::max(lowerBound, 1) && !OutOfTime()) {
       DropLeastFilled();
       if (!Settle()) break;
       best = Store();
-      clock_.Improved(best.Bins);
+      clock_.Improved(best.bins);
     }
     return best;
   }
@@ -51,10 +51,10 @@ class Repacking {
   }
 
   void Load(const Assignment& assignment) {
-    bins_.assign(static_cast<size_t>(assignment.Bins), {});
+    bins_.assign(static_cast<size_t>(assignment.bins), {});
     loads_.assign(bins_.size(), 0);
-    for (size_t item = 0; item < assignment.Bin.size(); ++item) {
-      const auto bin = static_cast<size_t>(assignment.Bin[item]);
+    for (size_t item = 0; item < assignment.bin.size(); ++item) {
+      const auto bin = static_cast<size_t>(assignment.bin[item]);
       bins_[bin].push_back(static_cast<int32_t>(item));
       loads_[bin] += sizes_[item];
     }
@@ -68,10 +68,10 @@ class Repacking {
       loads_.erase(loads_.begin() + static_cast<std::ptrdiff_t>(b));
     }
     Assignment assignment;
-    assignment.Bin.assign(sizes_.size(), -1);
-    assignment.Bins = static_cast<int32_t>(bins_.size());
+    assignment.bin.assign(sizes_.size(), -1);
+    assignment.bins = static_cast<int32_t>(bins_.size());
     for (size_t b = 0; b < bins_.size(); ++b) {
-      for (const int32_t item : bins_[b]) assignment.Bin[static_cast<size_t>(item)] = static_cast<int32_t>(b);
+      for (const int32_t item : bins_[b]) assignment.bin[static_cast<size_t>(item)] = static_cast<int32_t>(b);
     }
     return assignment;
   }
@@ -136,11 +136,11 @@ class Repacking {
     const size_t maxFree = k == 2 ? MaxFreeOfTwo : MaxFreeOfThree;
     if (free_.size() > maxFree) {
       std::shuffle(free_.begin(), free_.end(), random_);
-      for (size_t i = maxFree; i < free_.size(); ++i) base_[free_[i].Bin] += SizeOf(free_[i].Item);
+      for (size_t i = maxFree; i < free_.size(); ++i) base_[free_[i].bin] += SizeOf(free_[i].item);
       free_.resize(maxFree);
     }
     std::sort(free_.begin(), free_.end(),
-              [this](const Placed& a, const Placed& b) { return SizeOf(a.Item) > SizeOf(b.Item); });
+              [this](const Placed& a, const Placed& b) { return SizeOf(a.item) > SizeOf(b.item); });
     int64_t overNow = 0;
     for (size_t g = 0; g < k; ++g) overNow += Over(loads_[group_[g]]);
     bestOver_ = overNow;
@@ -157,12 +157,12 @@ class Repacking {
       items.erase(std::remove_if(items.begin(), items.end(),
                                  [&](int32_t item) {
                                    return std::any_of(free_.begin(), free_.end(),
-                                                      [item](const Placed& p) { return p.Item == item; });
+                                                      [item](const Placed& p) { return p.item == item; });
                                  }),
                   items.end());
     }
     for (size_t i = 0; i < free_.size(); ++i) {
-      bins_[group_[best_[i]]].push_back(free_[i].Item);
+      bins_[group_[best_[i]]].push_back(free_[i].item);
     }
     for (size_t g = 0; g < k; ++g) {
       int64_t load = 0;
@@ -182,7 +182,7 @@ class Repacking {
       Consider(over);
       return;
     }
-    const int64_t size = SizeOf(free_[i].Item);
+    const int64_t size = SizeOf(free_[i].item);
     for (size_t g = 0; g < group_.size(); ++g) {
       // Bins of equal load lead to the same sharings.
       bool seen = false;
@@ -221,8 +221,8 @@ class Repacking {
   [[nodiscard]] int64_t SizeOf(int32_t item) const { return sizes_[static_cast<size_t>(item)]; }
 
   struct Placed {
-    int32_t Item;
-    size_t Bin;  // in the group, where the item was
+    int32_t item;
+    size_t bin;  // in the group, where the item was
   };
 
   // Sharings of 16 items in two bins or 10 in three: at most 65,536 or 59,049 leaves.
@@ -258,7 +258,7 @@ class Repacking {
 Assignment SearchByRepacking(std::span<const int64_t> sizes, int64_t capacity,
                              const Assignment& start, int32_t lowerBound, SearchClock& clock,
                              std::chrono::steady_clock::time_point deadline) {
-  if (start.Bins <= lowerBound || start.Bins < 2) return start;
+  if (start.bins <= lowerBound || start.bins < 2) return start;
   Repacking search(sizes, capacity, clock, deadline);
   return search.Run(start, lowerBound);
 }

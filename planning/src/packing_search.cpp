@@ -15,82 +15,14 @@ namespace discsplit::packing_detail {
 
 namespace {
 
-constexpr std::chrono::milliseconds ReportEvery{50};
-
-}  // namespace
-
-SearchClock::SearchClock(std::chrono::steady_clock::time_point start,
-                         std::chrono::milliseconds budget, std::stop_token stop,
-                         const std::function<void(const PackProgress&)>& progress, int32_t discs,
-                         int32_t lowerBound)
-    : start_(start),
-      lastReport_(std::chrono::steady_clock::now()),
-      budget_(budget),
-      // A fiftieth of the budget, at most 20 ms, is kept for the step in hand when the search
-      // ends and for numbering the discs, so that the whole stays within the budget.
-      end_(start + budget - std::min<std::chrono::steady_clock::duration>(
-                                budget / 50, std::chrono::milliseconds(20))),
-      stop_(std::move(stop)),
-      progress_(progress),
-      discs_(discs),
-      lowerBound_(lowerBound) {
-  Report();
-}
-
-std::chrono::milliseconds SearchClock::Elapsed() const {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                               start_);
-}
-
-bool SearchClock::Expired() {
-  if (expired_) return true;
-  if (stop_.stop_requested()) {
-    expired_ = true;
-    return true;
-  }
-  // The search asks very often; reading the clock each time would cost a third of it.
-  if (++asked_ % 16 != 0) return false;
-  const auto now = std::chrono::steady_clock::now();
-  if (now >= end_) {
-    expired_ = true;
-    return true;
-  }
-  if (now - lastReport_ >= ReportEvery) Report();
-  return false;
-}
-
-void SearchClock::Improved(int32_t discs) {
-  discs_ = std::min(discs_, fixed_ + discs);
-  Report();
-}
-
-void SearchClock::Raised(int32_t lowerBound) {
-  lowerBound_ = lowerBound;
-  Report();
-}
-
-void SearchClock::Finish() { Report(); }
-
-std::chrono::steady_clock::time_point SearchClock::HalfOfRest() const {
-  const auto now = std::chrono::steady_clock::now();
-  return now >= end_ ? now : now + (end_ - now) / 2;
-}
-
-void SearchClock::Report() {
-  lastReport_ = std::chrono::steady_clock::now();
-  if (progress_) progress_(PackProgress{std::min(Elapsed(), budget_), budget_, discs_, lowerBound_});
-}
-
-namespace {
-
 // A pool item or a pair of them, by size, for "the largest that fits in this room".
 struct PoolChoice {
-  int64_t Size = 0;
-  int32_t First = -1;   // positions in the pool
-  int32_t Second = -1;  // -1 for a single item
+  int64_t size = 0;
+  int32_t first = -1;   // positions in the pool
+  int32_t second = -1;  // -1 for a single item
 };
 
-bool BySize(const PoolChoice& a, const PoolChoice& b) { return a.Size < b.Size; }
+bool BySize(const PoolChoice& a, const PoolChoice& b) { return a.size < b.size; }
 
 // The bins as lists of items, a pool of items on no bin, and the moves between them. Every
 // improving move makes one bin fuller by swapping one or two of its items for one or two larger
@@ -111,21 +43,21 @@ class LocalSearch {
     // another least-filled bin.
     Assignment current = start;
     int32_t failures = 0;
-    while (best.Bins > lowerBound && failures != maxFailures && !clock_.Expired()) {
+    while (best.bins > lowerBound && failures != maxFailures && !clock_.Expired()) {
       Load(current);
       if (failures > 0) {
         Concentrate();
         current = Store();
-        if (current.Bins < best.Bins) {
+        if (current.bins < best.bins) {
           best = current;
-          clock_.Improved(best.Bins);
+          clock_.Improved(best.bins);
           failures = 0;
           continue;
         }
       }
       if (EmptyOneBin(PickVictim(failures))) {
         best = current = Store();
-        clock_.Improved(best.Bins);
+        clock_.Improved(best.bins);
         failures = 0;
       } else {
         ++failures;
@@ -136,30 +68,30 @@ class LocalSearch {
 
  private:
   struct Bin {
-    std::vector<int32_t> Items;
-    int64_t Load = 0;
+    std::vector<int32_t> items;
+    int64_t load = 0;
   };
 
   // Sizes of items in this search are at most the capacity, so these sums cannot overflow.
   [[nodiscard]] int64_t SizeOf(int32_t item) const { return sizes_[static_cast<size_t>(item)]; }
 
   void Load(const Assignment& assignment) {
-    bins_.assign(static_cast<size_t>(assignment.Bins), Bin{});
-    for (size_t item = 0; item < assignment.Bin.size(); ++item) {
-      Bin& bin = bins_[static_cast<size_t>(assignment.Bin[item])];
-      bin.Items.push_back(static_cast<int32_t>(item));
-      bin.Load += sizes_[item];
+    bins_.assign(static_cast<size_t>(assignment.bins), Bin{});
+    for (size_t item = 0; item < assignment.bin.size(); ++item) {
+      Bin& bin = bins_[static_cast<size_t>(assignment.bin[item])];
+      bin.items.push_back(static_cast<int32_t>(item));
+      bin.load += sizes_[item];
     }
     pool_.clear();
   }
 
   [[nodiscard]] Assignment Store() const {
     Assignment assignment;
-    assignment.Bin.assign(sizes_.size(), -1);
-    assignment.Bins = static_cast<int32_t>(bins_.size());
+    assignment.bin.assign(sizes_.size(), -1);
+    assignment.bins = static_cast<int32_t>(bins_.size());
     for (size_t b = 0; b < bins_.size(); ++b) {
-      for (const int32_t item : bins_[b].Items) {
-        assignment.Bin[static_cast<size_t>(item)] = static_cast<int32_t>(b);
+      for (const int32_t item : bins_[b].items) {
+        assignment.bin[static_cast<size_t>(item)] = static_cast<int32_t>(b);
       }
     }
     return assignment;
@@ -168,7 +100,7 @@ class LocalSearch {
   // First the least-filled bin; after failures, the lesser of two random bins, so that bins
   // almost as empty get their turn.
   size_t PickVictim(int32_t failures) {
-    const auto lighter = [this](size_t a, size_t b) { return bins_[a].Load < bins_[b].Load ? a : b; };
+    const auto lighter = [this](size_t a, size_t b) { return bins_[a].load < bins_[b].load ? a : b; };
     if (failures == 0) {
       size_t victim = 0;
       for (size_t b = 1; b < bins_.size(); ++b) victim = lighter(victim, b);
@@ -179,7 +111,7 @@ class LocalSearch {
   }
 
   bool EmptyOneBin(size_t victim) {
-    pool_ = std::move(bins_[victim].Items);
+    pool_ = std::move(bins_[victim].items);
     bins_.erase(bins_.begin() + static_cast<std::ptrdiff_t>(victim));
     std::fill(tabuBin_.begin(), tabuBin_.end(), -1);
     // More kicks for larger instances, where one kick changes less.
@@ -210,13 +142,13 @@ class LocalSearch {
       const int64_t size = SizeOf(item);
       Bin* best = nullptr;
       for (Bin& bin : bins_) {
-        if (bin.Load + size <= capacity_ && (best == nullptr || bin.Load > best->Load)) best = &bin;
+        if (bin.load + size <= capacity_ && (best == nullptr || bin.load > best->load)) best = &bin;
       }
       if (best == nullptr) {
         left.push_back(item);
       } else {
-        best->Items.push_back(item);
-        best->Load += size;
+        best->items.push_back(item);
+        best->load += size;
       }
     }
     pool_ = std::move(left);
@@ -247,53 +179,53 @@ class LocalSearch {
   // The largest choice with `above` < size <= `limit` that may enter `bin`; null when none.
   const PoolChoice* Largest(const std::vector<PoolChoice>& choices, int64_t above, int64_t limit,
                             size_t bin) const {
-    if (choices.empty() || choices.front().Size > limit || choices.back().Size <= above) {
+    if (choices.empty() || choices.front().size > limit || choices.back().size <= above) {
       return nullptr;
     }
     auto it = std::upper_bound(choices.begin(), choices.end(), PoolChoice{limit, -1, -1}, BySize);
     while (it != choices.begin()) {
       --it;
-      if (it->Size <= above) return nullptr;
-      if (!Tabu(it->First, bin) && (it->Second < 0 || !Tabu(it->Second, bin))) return &*it;
+      if (it->size <= above) return nullptr;
+      if (!Tabu(it->first, bin) && (it->second < 0 || !Tabu(it->second, bin))) return &*it;
     }
     return nullptr;
   }
 
   struct Move {
-    int64_t Gain = 0;
-    int32_t Out[2] = {-1, -1};  // positions in the bin
-    PoolChoice In;
+    int64_t gain = 0;
+    int32_t out[2] = {-1, -1};  // positions in the bin
+    PoolChoice in;
   };
 
   void Consider(Move& best, int64_t gain, int32_t out1, int32_t out2, const PoolChoice* in) const {
-    if (in == nullptr || gain <= best.Gain) return;
-    best.Gain = gain;
-    best.Out[0] = out1;
-    best.Out[1] = out2;
-    best.In = *in;
+    if (in == nullptr || gain <= best.gain) return;
+    best.gain = gain;
+    best.out[0] = out1;
+    best.out[1] = out2;
+    best.in = *in;
   }
 
   [[nodiscard]] Move BestSwap(size_t b) const {
     const Bin& bin = bins_[b];
-    const int64_t room = capacity_ - bin.Load;
-    const auto count = static_cast<int32_t>(bin.Items.size());
+    const int64_t room = capacity_ - bin.load;
+    const auto count = static_cast<int32_t>(bin.items.size());
     Move best;
     if (room == 0) return best;  // full: nothing to gain
-    for (int32_t i = 0; i < count && best.Gain < room; ++i) {
-      const int64_t out = SizeOf(bin.Items[static_cast<size_t>(i)]);
+    for (int32_t i = 0; i < count && best.gain < room; ++i) {
+      const int64_t out = SizeOf(bin.items[static_cast<size_t>(i)]);
       for (const auto* choices : {&singles_, &pairs_}) {
         const PoolChoice* in = Largest(*choices, out, out + room, b);
-        if (in != nullptr) Consider(best, in->Size - out, i, -1, in);
+        if (in != nullptr) Consider(best, in->size - out, i, -1, in);
       }
     }
-    if (bin.Items.size() > MaxPairedBin) return best;
-    for (int32_t i = 0; i < count && best.Gain < room; ++i) {
+    if (bin.items.size() > MaxPairedBin) return best;
+    for (int32_t i = 0; i < count && best.gain < room; ++i) {
       for (int32_t j = i + 1; j < count; ++j) {
         const int64_t out =
-            SizeOf(bin.Items[static_cast<size_t>(i)]) + SizeOf(bin.Items[static_cast<size_t>(j)]);
+            SizeOf(bin.items[static_cast<size_t>(i)]) + SizeOf(bin.items[static_cast<size_t>(j)]);
         for (const auto* choices : {&singles_, &pairs_}) {
           const PoolChoice* in = Largest(*choices, out, out + room, b);
-          if (in != nullptr) Consider(best, in->Size - out, i, j, in);
+          if (in != nullptr) Consider(best, in->size - out, i, j, in);
         }
       }
     }
@@ -305,7 +237,7 @@ class LocalSearch {
     Bin& bin = bins_[b];
     std::vector<int32_t> leaving;
     for (const int32_t position : out) {
-      if (position >= 0) leaving.push_back(bin.Items[static_cast<size_t>(position)]);
+      if (position >= 0) leaving.push_back(bin.items[static_cast<size_t>(position)]);
     }
     std::vector<int32_t> entering;
     for (const int32_t position : in) {
@@ -315,14 +247,14 @@ class LocalSearch {
       items.erase(std::find(items.begin(), items.end(), item));
     };
     for (const int32_t item : leaving) {
-      removeFrom(bin.Items, item);
-      bin.Load -= SizeOf(item);
+      removeFrom(bin.items, item);
+      bin.load -= SizeOf(item);
       pool_.push_back(item);
     }
     for (const int32_t item : entering) {
       removeFrom(pool_, item);
-      bin.Items.push_back(item);
-      bin.Load += SizeOf(item);
+      bin.items.push_back(item);
+      bin.load += SizeOf(item);
     }
   }
 
@@ -333,8 +265,8 @@ class LocalSearch {
     for (size_t b = 0; b < bins_.size(); ++b) {
       if (clock_.Expired()) return false;
       const Move move = BestSwap(b);
-      if (move.Gain <= 0) continue;
-      Exchange(b, {move.Out[0], move.Out[1]}, {move.In.First, move.In.Second});
+      if (move.gain <= 0) continue;
+      Exchange(b, {move.out[0], move.out[1]}, {move.in.first, move.in.second});
       BuildPoolChoices();
       changed = true;
     }
@@ -350,18 +282,18 @@ class LocalSearch {
     for (int attempt = 0; attempt < 8; ++attempt) {
       const size_t b = anyBin(random_);
       Bin& bin = bins_[b];
-      if (bin.Items.empty() || pool_.empty()) continue;
+      if (bin.items.empty() || pool_.empty()) continue;
       std::uniform_int_distribution<size_t> anyPool(0, pool_.size() - 1);
       const size_t p = anyPool(random_);
       const int64_t in = SizeOf(pool_[p]);
       std::vector<size_t> fitting;
-      for (size_t i = 0; i < bin.Items.size(); ++i) {
-        if (bin.Load - SizeOf(bin.Items[i]) + in <= capacity_) fitting.push_back(i);
+      for (size_t i = 0; i < bin.items.size(); ++i) {
+        if (bin.load - SizeOf(bin.items[i]) + in <= capacity_) fitting.push_back(i);
       }
       if (fitting.empty()) continue;
       std::uniform_int_distribution<size_t> anyFitting(0, fitting.size() - 1);
       const size_t out = fitting[anyFitting(random_)];
-      const auto leaving = static_cast<size_t>(bin.Items[out]);
+      const auto leaving = static_cast<size_t>(bin.items[out]);
       Exchange(b, {static_cast<int32_t>(out)}, {static_cast<int32_t>(p)});
       tabuBin_[leaving] = static_cast<int32_t>(b);
       tabuUntil_[leaving] = pass_ + TabuPasses;
@@ -376,24 +308,24 @@ class LocalSearch {
     for (int attempt = 0; attempt < 8; ++attempt) {
       const size_t a = anyBin(random_);
       const size_t b = anyBin(random_);
-      if (a == b || bins_[a].Items.empty()) continue;
-      std::uniform_int_distribution<size_t> anyItem(0, bins_[a].Items.size() - 1);
+      if (a == b || bins_[a].items.empty()) continue;
+      std::uniform_int_distribution<size_t> anyItem(0, bins_[a].items.size() - 1);
       const size_t i = anyItem(random_);
-      const int32_t item = bins_[a].Items[i];
-      if (bins_[b].Load + SizeOf(item) <= capacity_) {
-        bins_[a].Items.erase(bins_[a].Items.begin() + static_cast<std::ptrdiff_t>(i));
-        bins_[a].Load -= SizeOf(item);
-        bins_[b].Items.push_back(item);
-        bins_[b].Load += SizeOf(item);
+      const int32_t item = bins_[a].items[i];
+      if (bins_[b].load + SizeOf(item) <= capacity_) {
+        bins_[a].items.erase(bins_[a].items.begin() + static_cast<std::ptrdiff_t>(i));
+        bins_[a].load -= SizeOf(item);
+        bins_[b].items.push_back(item);
+        bins_[b].load += SizeOf(item);
         return;
       }
-      for (size_t j = 0; j < bins_[b].Items.size(); ++j) {
-        const int32_t other = bins_[b].Items[j];
+      for (size_t j = 0; j < bins_[b].items.size(); ++j) {
+        const int32_t other = bins_[b].items[j];
         const int64_t delta = SizeOf(item) - SizeOf(other);
-        if (bins_[b].Load + delta <= capacity_ && bins_[a].Load - delta <= capacity_) {
-          std::swap(bins_[a].Items[i], bins_[b].Items[j]);
-          bins_[a].Load -= delta;
-          bins_[b].Load += delta;
+        if (bins_[b].load + delta <= capacity_ && bins_[a].load - delta <= capacity_) {
+          std::swap(bins_[a].items[i], bins_[b].items[j]);
+          bins_[a].load -= delta;
+          bins_[b].load += delta;
           return;
         }
       }
@@ -416,23 +348,23 @@ class LocalSearch {
         size_t b = anyBin(random_);
         if (group.empty()) {
           const size_t other = anyBin(random_);
-          if (bins_[other].Load < bins_[b].Load) b = other;
+          if (bins_[other].load < bins_[b].load) b = other;
         }
         if (std::find(group.begin(), group.end(), b) != group.end()) continue;
-        if (items + bins_[b].Items.size() > MaxGroupItems) continue;
+        if (items + bins_[b].items.size() > MaxGroupItems) continue;
         group.push_back(b);
-        items += bins_[b].Items.size();
+        items += bins_[b].items.size();
       }
       if (group.size() >= 2) Repack(group);
     }
     bins_.erase(std::remove_if(bins_.begin(), bins_.end(),
-                               [](const Bin& bin) { return bin.Items.empty(); }),
+                               [](const Bin& bin) { return bin.items.empty(); }),
                 bins_.end());
   }
 
   void Repack(const std::vector<size_t>& group) {
     std::vector<int32_t> left;
-    for (const size_t b : group) left.insert(left.end(), bins_[b].Items.begin(), bins_[b].Items.end());
+    for (const size_t b : group) left.insert(left.end(), bins_[b].items.begin(), bins_[b].items.end());
     std::sort(left.begin(), left.end(), [this](int32_t a, int32_t b) { return SizeOf(a) > SizeOf(b); });
     std::vector<std::vector<int32_t>> packed;
     for (size_t i = 0; i + 1 < group.size(); ++i) {
@@ -446,9 +378,9 @@ class LocalSearch {
     packed.push_back(std::move(left));
     for (size_t i = 0; i < group.size(); ++i) {
       Bin& bin = bins_[group[i]];
-      bin.Items = std::move(packed[i]);
-      bin.Load = 0;
-      for (const int32_t item : bin.Items) bin.Load += SizeOf(item);
+      bin.items = std::move(packed[i]);
+      bin.load = 0;
+      for (const int32_t item : bin.items) bin.load += SizeOf(item);
     }
   }
 
@@ -524,7 +456,7 @@ class ExactSearch {
 
   // True when every branch was closed.
   bool Run() {
-    if (best_.Bins <= lowerBound_) return true;
+    if (best_.bins <= lowerBound_) return true;
     Place(0);
     return !stopped_;
   }
@@ -532,7 +464,7 @@ class ExactSearch {
  private:
   // Ends the search: stopped, or a plan at the lower bound was found.
   [[nodiscard]] bool Done() {
-    if (stopped_ || best_.Bins <= lowerBound_) return true;
+    if (stopped_ || best_.bins <= lowerBound_) return true;
     if (++nodes_ % 1024 == 0 && clock_.Expired()) stopped_ = true;
     return stopped_;
   }
@@ -544,7 +476,7 @@ class ExactSearch {
       Record(open);
       return;
     }
-    if (open + MoreBinsNeeded(i) >= best_.Bins) return;
+    if (open + MoreBinsNeeded(i) >= best_.bins) return;
     const int64_t size = sorted_[i];
     // An item that fills a bin exactly belongs there: whatever else would go into that room fits
     // where the item would have gone.
@@ -562,7 +494,7 @@ class ExactSearch {
       Put(i, b);
       if (Done()) return;
     }
-    if (open + 1 < best_.Bins) {
+    if (open + 1 < best_.bins) {
       loads_.push_back(0);
       Put(i, loads_.size() - 1);
       loads_.pop_back();
@@ -589,9 +521,9 @@ class ExactSearch {
   }
 
   void Record(int32_t bins) {
-    if (bins >= best_.Bins) return;
-    best_.Bins = bins;
-    for (size_t i = 0; i < order_.size(); ++i) best_.Bin[order_[i]] = bin_[i];
+    if (bins >= best_.bins) return;
+    best_.bins = bins;
+    for (size_t i = 0; i < order_.size(); ++i) best_.bin[order_[i]] = bin_[i];
     clock_.Improved(bins);
   }
 
@@ -613,7 +545,7 @@ class ExactSearch {
 Assignment SearchByLocalMoves(std::span<const int64_t> sizes, int64_t capacity,
                               const Assignment& start, int32_t lowerBound, int32_t maxFailures,
                               SearchClock& clock) {
-  if (start.Bins <= lowerBound) return start;
+  if (start.bins <= lowerBound) return start;
   LocalSearch search(sizes, capacity, clock);
   return search.Run(start, lowerBound, maxFailures);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "discsplit/platform/language.h"
 #include "discsplit/survey/entry_table.h"
 #include "discsplit/survey/folder_listing.h"
+#include "discsplit/survey/folder_survey.h"
 #include "temp_tree.h"
 
 namespace discsplit {
@@ -136,6 +138,30 @@ TEST(ComputeDiscPlan, TheScriptsHeadFollowsTheLanguage) {
     }
   }
   UseLanguage(before);
+}
+
+// The entries' shapes come from the survey's tree when it kept one: the folder is walked once.
+// A file removed after the survey is still counted from the tree, and not from a second walk.
+TEST(PlanDiscs, ARealMediumPlansFromTheSurveysTreeWithoutWalkingAgain) {
+  const testing::TempTree tree;
+  tree.File("Album/a.flac", 600'000);
+  tree.File("Album/b.flac", 600'000);
+  tree.File("single.iso", 100'000);
+  SurveyOptions survey;
+  survey.keepTree = true;
+  const SurveyResult surveyed = SurveyFolder(tree.Root(), survey).value();
+  ASSERT_TRUE(std::filesystem::remove(tree.Path("Album/b.flac")));
+
+  PlanOptions options;
+  options.medium = CustomMedium("1MiB");
+  const DiscPlan fromTree = PlanDiscs(surveyed.entries, tree.Root(), options, &*surveyed.tree);
+  const DiscPlan walkedAgain = PlanDiscs(surveyed.entries, tree.Root(), options);
+  EXPECT_EQ(fromTree.discCount, 1);
+  EXPECT_EQ(fromTree.tooBig, std::vector<std::string>{"Album"});
+  EXPECT_EQ(walkedAgain.tooBig, std::vector<std::string>());
+  for (const Entry& entry : fromTree.entries) {
+    EXPECT_EQ(entry.disc, entry.name == "Album" ? 0 : 1) << entry.name;
+  }
 }
 
 // The classic fill always opens disc 1; any other plan of nothing (or of entries all too big)

@@ -83,35 +83,35 @@ PackPlan PackWith(const std::vector<int64_t>& sizes, int64_t capacity, PackStrat
                   milliseconds budget = milliseconds(10000)) {
   const std::vector<std::string> names = NumberedNames(sizes.size());
   PackRequest request;
-  request.Sizes = sizes;
-  request.Names = names;
-  request.Capacity = capacity;
-  request.Strategy = strategy;
-  request.Budget = budget;
+  request.sizes = sizes;
+  request.names = names;
+  request.capacity = capacity;
+  request.strategy = strategy;
+  request.budget = budget;
   return Pack(request);
 }
 
 // Every entry that fits is on a disc from 1 to DiscCount, every other on none, no disc over
 // capacity and none left empty.
 void ExpectSound(const PackPlan& plan, const std::vector<int64_t>& sizes, int64_t capacity) {
-  ASSERT_EQ(plan.Disc.size(), sizes.size());
-  std::vector<int64_t> load(static_cast<size_t>(plan.DiscCount) + 1, 0);
+  ASSERT_EQ(plan.disc.size(), sizes.size());
+  std::vector<int64_t> load(static_cast<size_t>(plan.discCount) + 1, 0);
   std::vector<int32_t> entries(load.size(), 0);
   for (size_t i = 0; i < sizes.size(); ++i) {
     if (sizes[i] > capacity) {
-      EXPECT_EQ(plan.Disc[i], 0) << "entry " << i << " is bigger than a disc";
+      EXPECT_EQ(plan.disc[i], 0) << "entry " << i << " is bigger than a disc";
       continue;
     }
-    ASSERT_GE(plan.Disc[i], 1) << "entry " << i;
-    ASSERT_LE(plan.Disc[i], plan.DiscCount) << "entry " << i;
-    load[static_cast<size_t>(plan.Disc[i])] += sizes[i];
-    ++entries[static_cast<size_t>(plan.Disc[i])];
+    ASSERT_GE(plan.disc[i], 1) << "entry " << i;
+    ASSERT_LE(plan.disc[i], plan.discCount) << "entry " << i;
+    load[static_cast<size_t>(plan.disc[i])] += sizes[i];
+    ++entries[static_cast<size_t>(plan.disc[i])];
   }
   for (size_t d = 1; d < load.size(); ++d) {
     EXPECT_LE(load[d], capacity) << "disc " << d;
     EXPECT_GT(entries[d], 0) << "disc " << d << " is empty";
   }
-  EXPECT_LE(plan.LowerBound, plan.DiscCount);
+  EXPECT_LE(plan.lowerBound, plan.discCount);
 }
 
 // `discs` discs, each filled exactly by three entries: one of 38–49 % of the capacity and two
@@ -158,11 +158,11 @@ TEST(PackingKnownCases, FewestFindsTheOptimumAndProvesIt) {
     ASSERT_EQ(FewestByEnumeration(c.sizes, c.capacity), c.fewest) << "the table is wrong";
     const PackPlan largestFirst = PackWith(c.sizes, c.capacity, PackStrategy::LargestFirst);
     ExpectSound(largestFirst, c.sizes, c.capacity);
-    EXPECT_EQ(largestFirst.DiscCount, c.largestFirst);
+    EXPECT_EQ(largestFirst.discCount, c.largestFirst);
     const PackPlan fewest = PackWith(c.sizes, c.capacity, PackStrategy::Fewest);
     ExpectSound(fewest, c.sizes, c.capacity);
-    EXPECT_EQ(fewest.DiscCount, c.fewest);
-    EXPECT_TRUE(fewest.Proven);
+    EXPECT_EQ(fewest.discCount, c.fewest);
+    EXPECT_TRUE(fewest.proven);
   }
 }
 
@@ -182,7 +182,7 @@ TEST(PackingKnownCases, LargestFirstOnAnInclusiveCapacityMakesTheClassicChoices)
     }
     static_cast<void>(AssignDiscs(items, DiscCapacityKB));
     const PackPlan plan = PackWith(sizes, DiscCapacityKB - 1, PackStrategy::LargestFirst);
-    for (size_t i = 0; i < sizes.size(); ++i) ASSERT_EQ(plan.Disc[i], items[i].Disc) << round;
+    for (size_t i = 0; i < sizes.size(); ++i) ASSERT_EQ(plan.disc[i], items[i].Disc) << round;
   }
 }
 
@@ -217,14 +217,14 @@ TEST(PackingRandomSmall, BoundsHoldAndFewestReachesTheOptimum) {
          {PackStrategy::LargestFirst, PackStrategy::Fewest, PackStrategy::InOrder}) {
       const PackPlan plan = PackWith(sizes, capacity, strategy);
       ExpectSound(plan, sizes, capacity);
-      EXPECT_GE(plan.DiscCount, optimum);
-      if (plan.Proven) {
-        EXPECT_EQ(plan.DiscCount, optimum);
+      EXPECT_GE(plan.discCount, optimum);
+      if (plan.proven) {
+        EXPECT_EQ(plan.discCount, optimum);
       }
     }
     const PackPlan fewest = PackWith(sizes, capacity, PackStrategy::Fewest);
-    EXPECT_EQ(fewest.DiscCount, optimum);
-    EXPECT_TRUE(fewest.Proven);
+    EXPECT_EQ(fewest.discCount, optimum);
+    EXPECT_TRUE(fewest.proven);
   }
 }
 
@@ -240,7 +240,7 @@ TEST(PackingBounds, LpBoundIsExactOnDiscsFilledByTriples) {
   // A plan's discs offered first change how soon it closes, not where.
   const PackPlan largestFirst = PackWith(sizes, capacity, PackStrategy::LargestFirst);
   EXPECT_EQ(LowerBoundLp(sizes, capacity, deadline, {}, std::numeric_limits<int32_t>::max(),
-                         largestFirst.Disc),
+                         largestFirst.disc),
             40);
   const std::vector<int32_t> tooShort(sizes.size() - 1, 1);
   EXPECT_THROW(static_cast<void>(LowerBoundLp(sizes, capacity, deadline, {}, 40, tooShort)),
@@ -277,7 +277,7 @@ TEST(PackingBounds, FewestBoundOnManySizesStaysBelowAnExactFill) {
   std::shuffle(sizes.begin(), sizes.end(), random);
   const PackPlan plan = PackWith(sizes, capacity, PackStrategy::Fewest, milliseconds(300));
   ExpectSound(plan, sizes, capacity);
-  EXPECT_EQ(plan.LowerBound, 151);
+  EXPECT_EQ(plan.lowerBound, 151);
 }
 
 // Discs that the entries fill to within a few sectors each, as months of photos do: the last
@@ -301,11 +301,11 @@ TEST(PackingTightFill, FewestFindsThePlanThatFillsEveryDisc) {
   }
   std::shuffle(sizes.begin(), sizes.end(), random);
   const PackPlan largestFirst = PackWith(sizes, capacity, PackStrategy::LargestFirst);
-  ASSERT_GT(largestFirst.DiscCount, discs) << "the instance no longer needs a search";
+  ASSERT_GT(largestFirst.discCount, discs) << "the instance no longer needs a search";
   const PackPlan fewest = PackWith(sizes, capacity, PackStrategy::Fewest, milliseconds(60000));
   ExpectSound(fewest, sizes, capacity);
-  EXPECT_EQ(fewest.DiscCount, discs);
-  EXPECT_TRUE(fewest.Proven);
+  EXPECT_EQ(fewest.discCount, discs);
+  EXPECT_TRUE(fewest.proven);
 }
 
 // Larger instances shaped like real folders: fewest is never worse than largest-first and
@@ -321,10 +321,10 @@ TEST(PackingRandomLarge, FewestIsNeverWorseThanLargestFirst) {
     const PackPlan largestFirst = PackWith(sizes, capacity, PackStrategy::LargestFirst);
     const PackPlan fewest = PackWith(sizes, capacity, PackStrategy::Fewest, milliseconds(40));
     ExpectSound(fewest, sizes, capacity);
-    EXPECT_LE(fewest.DiscCount, largestFirst.DiscCount);
-    EXPECT_GE(fewest.LowerBound, largestFirst.LowerBound);
-    if (fewest.DiscCount == largestFirst.DiscCount) {
-      EXPECT_EQ(fewest.Disc, largestFirst.Disc);
+    EXPECT_LE(fewest.discCount, largestFirst.discCount);
+    EXPECT_GE(fewest.lowerBound, largestFirst.lowerBound);
+    if (fewest.discCount == largestFirst.discCount) {
+      EXPECT_EQ(fewest.disc, largestFirst.disc);
     }
   }
 }
@@ -343,17 +343,17 @@ TEST(PackingStop, AStopBeforeTheStartLeavesTheLargestFirstPlan) {
   std::stop_source source;
   source.request_stop();
   PackRequest request;
-  request.Sizes = sizes;
-  request.Capacity = 1000;
-  request.Strategy = PackStrategy::Fewest;
-  request.Budget = milliseconds(60000);
-  request.Stop = source.get_token();
+  request.sizes = sizes;
+  request.capacity = 1000;
+  request.strategy = PackStrategy::Fewest;
+  request.budget = milliseconds(60000);
+  request.stop = source.get_token();
   const PackPlan plan = Pack(request);
   const PackPlan largestFirst = PackWith(sizes, 1000, PackStrategy::LargestFirst);
-  ASSERT_GT(largestFirst.DiscCount, 80) << "the instance no longer needs a search";
-  EXPECT_EQ(plan.Disc, largestFirst.Disc);
-  EXPECT_FALSE(plan.Proven);
-  EXPECT_EQ(plan.LowerBound, 80);
+  ASSERT_GT(largestFirst.discCount, 80) << "the instance no longer needs a search";
+  EXPECT_EQ(plan.disc, largestFirst.disc);
+  EXPECT_FALSE(plan.proven);
+  EXPECT_EQ(plan.lowerBound, 80);
 }
 
 TEST(PackingStop, AStopDuringTheSearchEndsItWithASoundPlanAndProgressSaysSo) {
@@ -361,28 +361,28 @@ TEST(PackingStop, AStopDuringTheSearchEndsItWithASoundPlanAndProgressSaysSo) {
   std::stop_source source;
   std::vector<PackProgress> reports;
   PackRequest request;
-  request.Sizes = sizes;
-  request.Capacity = 1000;
-  request.Strategy = PackStrategy::Fewest;
-  request.Budget = milliseconds(600000);  // only the stop can end it in time
-  request.Stop = source.get_token();
-  request.Progress = [&](const PackProgress& progress) {
+  request.sizes = sizes;
+  request.capacity = 1000;
+  request.strategy = PackStrategy::Fewest;
+  request.budget = milliseconds(600000);  // only the stop can end it in time
+  request.stop = source.get_token();
+  request.progress = [&](const PackProgress& progress) {
     reports.push_back(progress);
     if (reports.size() == 3) source.request_stop();
   };
   const PackPlan plan = Pack(request);
   ExpectSound(plan, sizes, 1000);
   const PackPlan largestFirst = PackWith(sizes, 1000, PackStrategy::LargestFirst);
-  EXPECT_LE(plan.DiscCount, largestFirst.DiscCount);
+  EXPECT_LE(plan.discCount, largestFirst.discCount);
   ASSERT_GE(reports.size(), 3U);
-  EXPECT_EQ(reports.front().Discs, largestFirst.DiscCount);
+  EXPECT_EQ(reports.front().discs, largestFirst.discCount);
   for (size_t i = 1; i < reports.size(); ++i) {
-    EXPECT_LE(reports[i].Discs, reports[i - 1].Discs);
-    EXPECT_GE(reports[i].LowerBound, reports[i - 1].LowerBound);
-    EXPECT_EQ(reports[i].Budget, milliseconds(600000));
+    EXPECT_LE(reports[i].discs, reports[i - 1].discs);
+    EXPECT_GE(reports[i].lowerBound, reports[i - 1].lowerBound);
+    EXPECT_EQ(reports[i].budget, milliseconds(600000));
   }
-  EXPECT_EQ(reports.back().Discs, plan.DiscCount);
-  EXPECT_LT(reports.back().Elapsed, milliseconds(600000));
+  EXPECT_EQ(reports.back().discs, plan.discCount);
+  EXPECT_LT(reports.back().elapsed, milliseconds(600000));
 }
 
 TEST(PackingInOrder, DiscsHoldRunsInTheByteOrderOfNames) {
@@ -391,24 +391,24 @@ TEST(PackingInOrder, DiscsHoldRunsInTheByteOrderOfNames) {
   const std::vector<int64_t> sizes = {30, 50, 60, 40, 70, 20};
   // In order: 2019-01 (20), 2019-02 (70), B (60), a (40), b (30), été (50).
   PackRequest request;
-  request.Sizes = sizes;
-  request.Names = names;
-  request.Capacity = 100;
-  request.Strategy = PackStrategy::InOrder;
+  request.sizes = sizes;
+  request.names = names;
+  request.capacity = 100;
+  request.strategy = PackStrategy::InOrder;
   const PackPlan plan = Pack(request);
-  EXPECT_EQ(plan.Disc, (std::vector<int32_t>{3, 3, 2, 2, 1, 1}));
-  EXPECT_EQ(plan.DiscCount, 3);
+  EXPECT_EQ(plan.disc, (std::vector<int32_t>{3, 3, 2, 2, 1, 1}));
+  EXPECT_EQ(plan.discCount, 3);
 }
 
 TEST(PackingInOrder, EntriesTooBigAreLeftOutWithoutBreakingARun) {
   const std::vector<std::string> names = {"1", "2", "3", "4"};
   const std::vector<int64_t> sizes = {40, 500, 50, 20};
   PackRequest request;
-  request.Sizes = sizes;
-  request.Names = names;
-  request.Capacity = 100;
-  request.Strategy = PackStrategy::InOrder;
-  EXPECT_EQ(Pack(request).Disc, (std::vector<int32_t>{1, 0, 1, 2}));
+  request.sizes = sizes;
+  request.names = names;
+  request.capacity = 100;
+  request.strategy = PackStrategy::InOrder;
+  EXPECT_EQ(Pack(request).disc, (std::vector<int32_t>{1, 0, 1, 2}));
 }
 
 TEST(PackingInOrder, GreedyRunsAreTheFewestTheOrderAllows) {
@@ -419,9 +419,9 @@ TEST(PackingInOrder, GreedyRunsAreTheFewestTheOrderAllows) {
     for (int64_t& s : sizes) s = size(random);
     const PackPlan plan = PackWith(sizes, 100, PackStrategy::InOrder);
     ExpectSound(plan, sizes, 100);
-    ASSERT_EQ(plan.DiscCount, FewestRuns(sizes, 100)) << "round " << round;
+    ASSERT_EQ(plan.discCount, FewestRuns(sizes, 100)) << "round " << round;
     int32_t last = 0;
-    for (const int32_t disc : plan.Disc) {
+    for (const int32_t disc : plan.disc) {
       if (disc == 0) continue;
       ASSERT_GE(disc, last) << "round " << round << ": a disc is not one run";
       last = disc;
@@ -436,10 +436,10 @@ TEST(PackingRequest, RejectsWhatCannotBePacked) {
   const auto pack = [](std::span<const int64_t> s, int64_t capacity, PackStrategy strategy,
                        std::span<const std::string> names) {
     PackRequest request;
-    request.Sizes = s;
-    request.Names = names;
-    request.Capacity = capacity;
-    request.Strategy = strategy;
+    request.sizes = s;
+    request.names = names;
+    request.capacity = capacity;
+    request.strategy = strategy;
     return Pack(request);
   };
   EXPECT_THROW(static_cast<void>(pack(sizes, 0, PackStrategy::LargestFirst, {})), std::invalid_argument);

@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "discsplit/platform/file_contents.h"
@@ -206,6 +208,8 @@ bool FolderSearch::Next(DirEntry& entry) {
     entry.name.assign(name);
     entry.isDirectory = false;
     entry.isLink = false;
+    entry.isSpecial = false;
+    entry.followed = false;
     entry.size = 0;
     entry.lookupError = 0;
     entry.mtime = 0;
@@ -215,7 +219,10 @@ bool FolderSearch::Next(DirEntry& entry) {
       entry.isDirectory = true;
       return true;
     }
-    if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) return true;  // take no room
+    if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) {
+      entry.isSpecial = true;  // takes no room
+      return true;
+    }
 
     // The link itself, never what it leads to: a disc records a link as a link.
     struct stat st {};
@@ -231,6 +238,7 @@ bool FolderSearch::Next(DirEntry& entry) {
       return true;
     }
     entry.isDirectory = S_ISDIR(st.st_mode);
+    entry.isSpecial = !S_ISREG(st.st_mode) && !entry.isDirectory;
     entry.size = SizeOf(st);
     return true;
   }
@@ -244,6 +252,8 @@ void FolderSearch::FollowLink(DirEntry& entry) const {
   entry.lookupError = 0;
   if (::fstatat(AsFolder(handle_)->fd, entry.name.c_str(), &st, AT_NO_AUTOMOUNT) == 0) {
     entry.isDirectory = S_ISDIR(st.st_mode);
+    entry.isSpecial = !S_ISREG(st.st_mode) && !entry.isDirectory;
+    entry.followed = true;
     entry.size = entry.isDirectory ? 0 : SizeOf(st);
     return;
   }
@@ -442,6 +452,21 @@ std::string SystemErrorMessage(int code) {
   std::string text = ErrorText(::strerror_r(code, buffer, sizeof buffer), buffer);
   if (text.empty()) text = "Unknown error " + std::to_string(code);
   return text;
+}
+
+bool IsWithinFolder(const std::string& inner, const std::string& outer) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path a = fs::weakly_canonical(inner, error);
+  if (error) return false;
+  const fs::path b = fs::weakly_canonical(outer, error);
+  if (error) return false;
+  auto ia = a.begin();
+  for (auto ib = b.begin(); ib != b.end(); ++ib, ++ia) {
+    if (ib->empty()) continue;  // a trailing separator
+    if (ia == a.end() || *ia != *ib) return false;
+  }
+  return true;
 }
 
 std::string ErrorReason(int code) {

@@ -319,6 +319,8 @@ bool FolderSearch::Next(DirEntry& entry) {
     entry.size = entry.isDirectory ? 0
                                    : static_cast<int64_t>((uint64_t{record.nFileSizeHigh} << 32) |
                                                           record.nFileSizeLow);
+    entry.isSpecial = false;
+    entry.followed = false;
     entry.lookupError = 0;
     entry.mtime = UnixSeconds(record.ftLastWriteTime);
     if (entry.isDirectory) {
@@ -506,6 +508,23 @@ std::string SystemText(std::string_view utf8) {
 
 // ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack.
 constexpr DWORD DiskQuotaExceeded = 1295;
+
+bool IsWithinFolder(const std::string& inner, const std::string& outer) {
+  const auto full = [](const std::string& path) {
+    std::wstring wide;
+    if (path.empty() || !ToWide(path, wide)) return std::wstring();
+    std::wstring result = FullPath(wide);
+    while (result.size() > 3 && EndsWithSeparator(result)) result.pop_back();
+    return result;
+  };
+  const std::wstring a = full(inner);
+  const std::wstring b = full(outer);
+  if (a.empty() || b.empty() || a.size() < b.size()) return false;
+  // Names differ on Windows only beyond their case.
+  const bool samePrefix = ::CompareStringOrdinal(a.c_str(), static_cast<int>(b.size()), b.c_str(),
+                                                 static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+  return samePrefix && (a.size() == b.size() || a[b.size()] == L'\\' || b.back() == L'\\');
+}
 
 std::string ErrorReason(int code) {
   namespace r = system_reasons;

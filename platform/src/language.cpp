@@ -5,6 +5,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "discsplit/platform/utf8.h"
+
 namespace discsplit {
 
 // The text of i18n/discsplit_en.ts, built in by CMake (catalogue_data.cpp).
@@ -52,21 +54,7 @@ std::string Unescaped(std::string_view text) {
       const bool hex = entity.size() > 1 && (entity[1] == 'x' || entity[1] == 'X');
       const std::string digits(entity.substr(hex ? 2 : 1));
       const unsigned long code = std::stoul(digits, nullptr, hex ? 16 : 10);
-      if (code < 0x80) {
-        result += static_cast<char>(code);
-      } else if (code < 0x800) {
-        result += static_cast<char>(0xC0 | (code >> 6));
-        result += static_cast<char>(0x80 | (code & 0x3F));
-      } else if (code < 0x10000) {
-        result += static_cast<char>(0xE0 | (code >> 12));
-        result += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        result += static_cast<char>(0x80 | (code & 0x3F));
-      } else {
-        result += static_cast<char>(0xF0 | (code >> 18));
-        result += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        result += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        result += static_cast<char>(0x80 | (code & 0x3F));
-      }
+      AppendUtf8(result, static_cast<char32_t>(code));
     } else {
       throw std::invalid_argument("Catalogue: unknown entity &" + std::string(entity) + ";");
     }

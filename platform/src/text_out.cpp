@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <charconv>
 #include <utility>
+
+#include "discsplit/platform/utf8.h"
 
 namespace discsplit {
 namespace {
@@ -95,40 +97,37 @@ int CharacterWidth(char32_t c) {
 
 }  // namespace
 
-size_t DecodeUtf8(std::string_view text, size_t at, char32_t& codePoint) {
-  const auto byteAt = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byteAt(at);
-  if (lead < 0x80) {
-    codePoint = lead;
-    return 1;
-  }
-  size_t length = 0;
-  char32_t value = 0;
-  char32_t lowest = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, value = lead & 0x1Fu, lowest = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, value = lead & 0x0Fu, lowest = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07u, lowest = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() - at < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    const unsigned char next = byteAt(at + i);
-    if ((next & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (next & 0x3Fu);
-  }
-  if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  codePoint = value;
-  return length;
-}
-
 void AppendTsvEscaped(std::string& out, std::string_view name) {
   for (const char ch : name) {
     if (!AppendByteEscape(out, static_cast<unsigned char>(ch))) out += ch;
   }
+}
+
+bool UnescapeTsv(std::string_view text, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) return false;
+    switch (text[i]) {
+      case '\\': out += '\\'; break;
+      case 't': out += '\t'; break;
+      case 'n': out += '\n'; break;
+      case 'x': {
+        unsigned byte = 0;
+        if (text.size() - i < 3) return false;
+        const auto [end, error] = std::from_chars(text.data() + i + 1, text.data() + i + 3, byte, 16);
+        if (error != std::errc() || end != text.data() + i + 3) return false;
+        out += static_cast<char>(byte);
+        i += 2;
+        break;
+      }
+      default: return false;
+    }
+  }
+  return true;
 }
 
 void AppendShownEscaped(std::string& out, std::string_view name) {
@@ -198,41 +197,6 @@ int64_t DisplayWidth(std::string_view text) {
     }
   }
   return width;
-}
-
-std::string HumanSize(int64_t kb) {
-  if (kb == 0) return "0 B";
-  constexpr std::array<std::string_view, 7> Units{"KiB", "MiB", "GiB", "TiB", "PiB", "EiB", "ZiB"};
-  // The magnitude as unsigned, so the most negative value has one too.
-  const uint64_t magnitude = kb < 0 ? 0 - static_cast<uint64_t>(kb) : static_cast<uint64_t>(kb);
-  size_t unit = 0;
-  uint64_t divisor = 1;
-  while (unit + 1 < Units.size() && magnitude / 1024 >= divisor) {
-    divisor *= 1024;
-    ++unit;
-  }
-  uint64_t whole = magnitude / divisor;
-  const long double fraction =
-      static_cast<long double>(magnitude % divisor) / static_cast<long double>(divisor);
-  auto hundredths = static_cast<uint64_t>(std::llround(fraction * 100.0L));
-  if (hundredths == 100) {
-    ++whole;
-    hundredths = 0;
-  }
-  if (whole == 1024 && unit + 1 < Units.size()) {
-    whole = 1;
-    ++unit;
-  }
-  std::string text = kb < 0 ? "-" : "";
-  text += std::to_string(whole);
-  if (hundredths != 0) {
-    text += '.';
-    text += static_cast<char>('0' + hundredths / 10);
-    if (hundredths % 10 != 0) text += static_cast<char>('0' + hundredths % 10);
-  }
-  text += ' ';
-  text += Units[unit];
-  return text;
 }
 
 }  // namespace discsplit

@@ -663,5 +663,29 @@ TEST_F(WriteFile, WritesThroughAChainOfLinksFromAnotherFolder) {
   EXPECT_EQ(NamesIn(tree_.Path("real")), (std::set<std::string>{"first", "plan.sh"}));
 }
 
+// What keeps images and path lists out of the folder they are made from.
+TEST(IsWithinFolder, ComparesWholeNamesAsTheSystemResolvesThem) {
+  TempTree tree;
+  tree.Folder("photos/2019");
+  tree.Folder("photos2");
+  tree.Link("elsewhere", tree.Path("photos/2019"));
+  const std::string photos = tree.Path("photos");
+  const struct {
+    std::string inner;
+    bool within;
+  } cases[] = {
+      {photos, true},
+      {photos + "/", true},
+      {tree.Path("photos/2019"), true},
+      {tree.Path("photos/not-made-yet/out"), true},
+      {tree.Path("photos/2019/../../photos2"), false},
+      {tree.Path("photos2"), false},  // a longer name that starts the same
+      {tree.Path("elsewhere/out"), true},  // a link into the folder
+      {tree.Root(), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsWithinFolder(c.inner, photos), c.within) << c.inner;
+  EXPECT_TRUE(IsWithinFolder(photos, photos + "/"));
+}
+
 }  // namespace
 }  // namespace discsplit

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "discsplit/platform/convert.h"
 #include "discsplit/platform/files.h"
-#include "discsplit/survey/folder_listing.h"
 #include "walk.h"
 
 namespace discsplit {
@@ -81,20 +80,107 @@ struct ListedEntry {
   size_t slot = 0;  // a folder: its place in the walk
 };
 
-EntryTable MakeTable(const std::vector<ListedEntry>& entries) {
-  EntryTable table;
-  for (const ListedEntry& entry : entries) {
-    table.Append(entry.isDirectory ? FolderKindText() : FileKindText(), entry.name,
-                 IntToStr(2 * entry.blocks), NoDiscYet);
+std::vector<Entry> EntriesOf(const std::vector<ListedEntry>& listed) {
+  std::vector<Entry> entries;
+  entries.reserve(listed.size());
+  for (const ListedEntry& entry : listed) {
+    entries.push_back(Entry{entry.isDirectory ? EntryKind::Folder : EntryKind::File, entry.name,
+                            2 * entry.blocks, NotPlanned});
   }
-  return table;
+  return entries;
 }
+
+// The chosen folder and, where the links that a disc follows can lead above it, each folder
+// above it: a link into any of them leads back into a folder on its own road down.
+std::vector<FileId> RoadOf(const FolderSearch& chosen, bool followLinks) {
+  std::vector<FileId> road{chosen.Id()};
+  if (!followLinks || SearchFollowsLinks) return road;
+  std::string above;
+  try {
+    above = ResolveFolderPath(chosen.Path());
+  } catch (const FolderPathError&) {
+    return road;  // no name any more: nothing above it to lead into
+  }
+  while (above.size() > 1) {
+    const size_t slash = above.rfind('/');
+    above.resize(slash == 0 ? 1 : slash);
+    const FolderSearch folder(above);
+    if (folder.IsOpen()) road.push_back(folder.Id());
+  }
+  return road;
+}
+
+// Keeps what the walk reads as a FolderTree, the targets of links kept as links read on the way.
+class TreeKeeper {
+ public:
+  TreeKeeper(std::string dir, FolderTree& tree) : dir_(std::move(dir)), tree_(tree) {}
+
+  void Visit(const FolderVisit& visit) {
+    const std::string path(visit.relativePath);
+    if (visit.readElsewhere) {
+      tree_.AddRoad(path, visit.folder);
+      return;
+    }
+    SurveyReport problems;
+    std::vector<FolderTree::Item> items = ItemsOf(path, visit.children, problems);
+    tree_.AddFolder(path, visit.folder, std::move(items));
+    if (problems.Complete()) return;
+    const std::lock_guard lock(mutex_);
+    problems_.Merge(problems);
+  }
+
+  // The chosen folder's own entries, once it is listed.
+  void AddTop(FileId id, const std::vector<DirEntry>& listed) {
+    SurveyReport problems;
+    tree_.AddFolder(std::string(), id, ItemsOf(std::string(), listed, problems));
+    const std::lock_guard lock(mutex_);
+    problems_.Merge(problems);
+  }
+
+  // Links whose targets could not be read.
+  [[nodiscard]] SurveyReport TakeProblems() { return std::move(problems_); }
+
+ private:
+  std::vector<FolderTree::Item> ItemsOf(const std::string& path, std::span<const DirEntry> listed,
+                                        SurveyReport& problems) const {
+    const std::string folder = JoinRelativePath(dir_, path);
+    std::vector<FolderTree::Item> items;
+    items.reserve(listed.size());
+    for (const DirEntry& entry : listed) {
+      FolderTree::Item& item = items.emplace_back();
+      item.name = entry.name;
+      item.size = entry.size;
+      item.mtime = entry.mtime;
+      item.isDirectory = entry.isDirectory;
+      item.isLink = entry.isLink;
+      item.isSpecial = entry.isSpecial;
+      item.followed = entry.followed;
+      // A link kept as one has its target; so has one to a folder, which stays a link where it
+      // leads back into a folder on its own road.
+      if (!entry.isLink || (entry.followed && !entry.isDirectory) || SearchFollowsLinks) continue;
+      int error = 0;
+      const std::string link = JoinPath(folder, entry.name);
+      if (std::optional<std::string> target = LinkTarget(link, error)) {
+        item.linkTarget = std::move(*target);
+      } else {
+        problems.Add(link, error);
+      }
+    }
+    return items;
+  }
+
+  std::string dir_;
+  FolderTree& tree_;
+  std::mutex mutex_;
+  SurveyReport problems_;
+};
 
 // Lists the chosen folder. Files are measured at once; folders are queued in `walk`. False
 // when the survey is to stop.
 bool ListTopLevel(FolderSearch& search, const SurveyOptions& options,
-                  std::vector<ListedEntry>& entries, SurveyReport& report, CallerControl& control,
-                  SurveyProgress& progress, detail::Walk& walk) {
+                  std::vector<ListedEntry>& entries, std::vector<DirEntry>* kept,
+                  SurveyReport& report, CallerControl& control, SurveyProgress& progress,
+                  detail::Walk& walk) {
   DirEntry entry;
   while (search.Next(entry)) {
     if (!control.Tick()) return false;
@@ -105,6 +191,7 @@ bool ListTopLevel(FolderSearch& search, const SurveyOptions& options,
       continue;
     }
     if (entry.isLink && options.followLinks) search.FollowLink(entry);
+    if (kept != nullptr) kept->push_back(entry);
     ++progress.entriesTotal;
     ListedEntry& listed = entries.emplace_back();
     listed.name = entry.name;
@@ -126,18 +213,31 @@ std::optional<SurveyResult> Survey(std::unique_ptr<FolderSearch> search, int thr
                                    const SurveyOptions& options, SurveyProgress& progress) {
   SurveyResult result;
   CallerControl control(options, progress);
+  std::unique_ptr<TreeKeeper> keeper;
+  if (options.keepTree) {
+    result.tree.emplace(options.followLinks, RoadOf(*search, options.followLinks));
+    keeper = std::make_unique<TreeKeeper>(search->Path(), *result.tree);
+  }
+  const std::function<void(const FolderVisit&)> visit =
+      keeper == nullptr ? options.visitFolder : [&](const FolderVisit& folder) {
+        keeper->Visit(folder);
+        if (options.visitFolder) options.visitFolder(folder);
+      };
   detail::WalkRules rules;
   rules.threads = threads;
   rules.followLinks = options.followLinks;
   rules.stop = options.stop;
-  rules.visitFolder = &options.visitFolder;
+  rules.visitFolder = &visit;
   detail::Walk walk(std::move(rules));
   std::shared_ptr<FolderSearch> chosen = std::move(search);
   walk.Start(chosen, {});
   std::vector<ListedEntry> entries;
-  if (!ListTopLevel(*chosen, options, entries, result.report, control, progress, walk)) {
+  std::vector<DirEntry> topLevel;
+  if (!ListTopLevel(*chosen, options, entries, keeper != nullptr ? &topLevel : nullptr,
+                    result.report, control, progress, walk)) {
     return std::nullopt;
   }
+  if (keeper != nullptr) keeper->AddTop(chosen->Id(), topLevel);
   control.SetWalk(&walk);
   if (!walk.Run(&control)) return std::nullopt;
   control.Gather();
@@ -145,8 +245,9 @@ std::optional<SurveyResult> Survey(std::unique_ptr<FolderSearch> search, int thr
   for (ListedEntry& entry : entries) {
     if (entry.isDirectory) entry.blocks = walk.Blocks(entry.slot);
   }
-  result.table = MakeTable(entries);
+  result.entries = EntriesOf(entries);
   result.report.Merge(walk.TakeReport());
+  if (keeper != nullptr) result.report.Merge(keeper->TakeProblems());
   return result;
 }
 
@@ -166,6 +267,7 @@ std::optional<SurveyResult> SurveyFolder(const std::string& dir, const SurveyOpt
   if (!search->IsOpen()) {
     result.emplace();
     result->report.Add(dir, search->Error());
+    if (options.keepTree) result->tree.emplace(options.followLinks, std::vector<FileId>());
   } else {
     result = Survey(std::move(search), detail::ThreadsFor(options.threads), options, progress);
   }

@@ -415,17 +415,28 @@ class Walk::Impl {
       return {std::move(search), nullptr};
     }
     // Read once, whatever the road: the roads are added up after the walk.
-    const std::lock_guard lock(graphMutex_);
-    const auto [place, added] = nodeOf_.try_emplace(search->Id(), static_cast<uint32_t>(nodes_.size()));
-    if (item.parentNode != NoNode) {
-      nodes_[item.parentNode].children.push_back(place->second);
-    } else {
-      item.entry->node = place->second;
+    {
+      const std::lock_guard lock(graphMutex_);
+      const auto [place, added] =
+          nodeOf_.try_emplace(search->Id(), static_cast<uint32_t>(nodes_.size()));
+      if (item.parentNode != NoNode) {
+        nodes_[item.parentNode].children.push_back(place->second);
+      } else {
+        item.entry->node = place->second;
+      }
+      if (added) {
+        FolderNode& node = nodes_.emplace_back();
+        node.path = search->Path();
+        return {std::move(search), &node, place->second};
+      }
     }
-    if (!added) return {};
-    FolderNode& node = nodes_.emplace_back();
-    node.path = search->Path();
-    return {std::move(search), &node, place->second};
+    if (visit_ != nullptr && item.parent != nullptr) {
+      std::string path = RelativePath(*item.parent);
+      if (!path.empty()) path += '/';
+      path += item.name;
+      (*visit_)(FolderVisit{item.entry->row, path, {}, search->Id(), true});
+    }
+    return {};
   }
 
   // The folder's path from the top folder, '/'-joined.
@@ -518,7 +529,7 @@ class Walk::Impl {
       }
       if (!stopped && visit_ != nullptr) {
         const std::string path = RelativePath(*road);
-        (*visit_)(FolderVisit{walked.row, path, listed});
+        (*visit_)(FolderVisit{walked.row, path, listed, search->Id(), false});
       }
     }
     counts.files.store(files, std::memory_order_relaxed);

@@ -55,13 +55,19 @@ std::multiset<std::pair<std::string, int>> Problems(const SurveyReport& report) 
   return problems;
 }
 
-SurveyResult Survey(const std::string& dir, int threads, bool followLinks = false) {
+// A survey's entries as the window's table shows them, and what could not be read.
+struct Surveyed {
+  EntryTable table;
+  SurveyReport report;
+};
+
+Surveyed Survey(const std::string& dir, int threads, bool followLinks = false) {
   SurveyOptions options;
   options.threads = threads;
   options.followLinks = followLinks;
   std::optional<SurveyResult> result = SurveyFolder(dir, options);
   if (!result) throw std::logic_error("a survey nobody stopped gave no result");
-  return std::move(*result);
+  return {TableOf(result->entries), std::move(result->report)};
 }
 
 // A tree of `folders` nested folders and `files` files of random sizes, with links between
@@ -208,7 +214,7 @@ TEST_P(SameOnAnyThreads, TablesAndReportsMatchTheOneThreadWalk) {
   GetParam().build(tree);
   for (const bool follow : {false, true}) {
     SCOPED_TRACE(follow ? "links followed" : "links as links");
-    const SurveyResult single = Survey(tree.Root(), 1, follow);
+    const Surveyed single = Survey(tree.Root(), 1, follow);
     EXPECT_TRUE(single.report.Complete());
 
     // Each size is also what measuring the entry's own path gives.
@@ -220,12 +226,12 @@ TEST_P(SameOnAnyThreads, TablesAndReportsMatchTheOneThreadWalk) {
     }
     for (const int threads : {2, 3, 8, 64}) {
       SCOPED_TRACE(threads);
-      const SurveyResult parallel = Survey(tree.Root(), threads, follow);
+      const Surveyed parallel = Survey(tree.Root(), threads, follow);
       EXPECT_EQ(Rows(parallel.table), Rows(single.table));
       EXPECT_EQ(parallel.report.unreadable, single.report.unreadable);
     }
   }
-  const SurveyResult single = Survey(tree.Root(), 1);
+  const Surveyed single = Survey(tree.Root(), 1);
   EntryTable listed;
   SurveyReport report;
   ListFolder(tree.Root(), listed, report);
@@ -239,7 +245,7 @@ TEST_P(SameOnAnyThreads, TablesAndReportsMatchTheOneThreadWalk) {
 INSTANTIATE_TEST_SUITE_P(Trees, SameOnAnyThreads, ::testing::ValuesIn(kTrees));
 
 // The rows and the problems of a survey as text, problems sorted.
-std::string Describe(const SurveyResult& result) {
+std::string Describe(const Surveyed& result) {
   std::string text;
   for (const Row& row : Rows(result.table)) {
     text += std::get<0>(row) + "|" + std::get<1>(row) + "|" + std::get<2>(row) + "\n";
@@ -323,7 +329,7 @@ TEST(SurveyFolder, ATreeDeeperThanTheDescriptorLimitIsWalkedWhole) {
       [&] {
         std::string out;
         for (const int threads : {1, 2, 4}) {
-          const SurveyResult result = Survey(tree.Root(), threads);
+          const Surveyed result = Survey(tree.Root(), threads);
           for (int i = 0; i < result.table.Count(); ++i) {
             if (result.table.Cell(i, NameColumn) == "comb") out += result.table.Cell(i, SizeColumn);
           }
@@ -340,7 +346,7 @@ TEST(SurveyFolder, AFolderThatCannotBeOpenedIsReported) {
   TempTree tree;
   tree.File("a", 1);
   for (const int threads : {1, 4}) {
-    const SurveyResult result = Survey(tree.Path("missing"), threads);
+    const Surveyed result = Survey(tree.Path("missing"), threads);
     EXPECT_EQ(result.table.Count(), 0);
     ASSERT_EQ(result.report.unreadable, 1);
     EXPECT_EQ(result.report.problems.at(0).path, tree.Path("missing"));
@@ -553,14 +559,23 @@ struct Seen {
   bool operator==(const Seen&) const = default;
 };
 
+// The folders read, by path; `furtherRoads` receives the folder of each road into a folder read
+// at another path.
 std::map<std::string, Seen> Visits(const std::string& dir, int threads, bool followLinks,
-                                   int64_t* fileTime = nullptr) {
+                                   int64_t* fileTime = nullptr,
+                                   std::vector<FileId>* furtherRoads = nullptr) {
   std::mutex mutex;
   std::map<std::string, Seen> seen;
   SurveyOptions options;
   options.threads = threads;
   options.followLinks = followLinks;
   options.visitFolder = [&](const FolderVisit& visit) {
+    if (visit.readElsewhere) {
+      EXPECT_TRUE(visit.children.empty());
+      const std::lock_guard lock(mutex);
+      if (furtherRoads != nullptr) furtherRoads->push_back(visit.folder);
+      return;
+    }
     std::set<std::string> children;
     for (const DirEntry& child : visit.children) {
       children.insert(child.name + (child.isDirectory ? " d " : " f ") + std::to_string(child.size));
@@ -592,7 +607,7 @@ TEST(SurveyFolder, TheVisitorSeesEveryFolderOnceWithWhatIsInside) {
 
   // The row each top-level folder has, as the survey lists them.
   std::map<std::string, int32_t> rows;
-  const SurveyResult listed = Survey(tree.Root(), 1);
+  const Surveyed listed = Survey(tree.Root(), 1);
   for (int i = 0; i < listed.table.Count(); ++i) rows[listed.table.Cell(i, NameColumn)] = i;
 
   const std::map<std::string, Seen> asLinks = {
@@ -610,9 +625,18 @@ TEST(SurveyFolder, TheVisitorSeesEveryFolderOnceWithWhatIsInside) {
     EXPECT_EQ(Visits(tree.Root(), threads, false, &fileTime), asLinks);
     EXPECT_EQ(fileTime, 1'500'000'000);
 
-    // Followed, the links are folders, and a folder two roads lead to is still read once.
-    const std::map<std::string, Seen> followed = Visits(tree.Root(), threads, true);
+    // Followed, the links are folders, and a folder two roads lead to is still read once; the
+    // other road is visited as leading into it.
+    std::vector<FileId> furtherRoads;
+    const std::map<std::string, Seen> followed =
+        Visits(tree.Root(), threads, true, nullptr, &furtherRoads);
     ASSERT_EQ(followed.size(), asLinks.size());
+    const auto idOf = [&](const char* path) { return FolderSearch(tree.Path(path)).Id(); };
+    const auto byInode = [](const FileId& a, const FileId& b) { return a.inode < b.inode; };
+    std::vector<FileId> expected = {idOf("photos"), idOf("photos/2019")};
+    std::sort(expected.begin(), expected.end(), byInode);
+    std::sort(furtherRoads.begin(), furtherRoads.end(), byInode);
+    EXPECT_EQ(furtherRoads, expected);
     EXPECT_EQ(followed.at("music").children, (std::set<std::string>{"to-photos d 0", "x d 0"}));
     EXPECT_EQ(followed.at("music/x/y").children,
               (std::set<std::string>{"to-2019 d 0", "z.mp3 f 5"}));
@@ -654,8 +678,8 @@ TEST(SurveyFolder, SizesPastAnyCountStopAtTheLargest) {
     const std::optional<SurveyResult> result = SurveyFolder(base, options);
     ASSERT_TRUE(result.has_value());
     std::map<std::string, std::string> sizes;
-    for (int i = 0; i < result->table.Count(); ++i) {
-      sizes[result->table.Cell(i, NameColumn)] = result->table.Cell(i, SizeColumn);
+    for (const Entry& entry : result->entries) {
+      sizes[entry.name] = IntToStr(entry.sizeKB);
     }
     EXPECT_EQ(sizes.at("top"), IntToStr(2 * BlocksFor(Largest, BlockSize)));
     EXPECT_EQ(sizes.at("d"), IntToStr(2 * MaxBlocks));

@@ -63,7 +63,7 @@ int main(int argc, char* argv[]) {
       std::fprintf(stderr, "the survey was not stopped\n");
       ++failures;
     }
-    if (!discsplit::ChosenDir.empty() || form.Table().Count() != 0) {
+    if (!form.ChosenDir().empty() || form.Table().Count() != 0) {
       std::fprintf(stderr, "the stopped survey left a listing\n");
       ++failures;
     }

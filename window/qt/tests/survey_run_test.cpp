@@ -98,7 +98,7 @@ class SurveyRunTest : public QObject {
     QVERIFY(run.Done());
     const std::optional<SurveyResult> result = run.TakeResult();
     QVERIFY(result.has_value());
-    QCOMPARE(Rows(result->table), Rows(listed));
+    QCOMPARE(Rows(TableOf(result->entries)), Rows(listed));
     QCOMPARE(result->report.unreadable, listedReport.unreadable);
 
     QVERIFY(!offThread);

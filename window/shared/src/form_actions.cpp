@@ -14,6 +14,7 @@
 #include "discsplit/platform/convert.h"
 #include "discsplit/platform/files.h"
 #include "discsplit/platform/language.h"
+#include "discsplit/survey/folder_listing.h"
 #include "discsplit/window/form_text.h"
 #ifdef DISCSPLIT_IMAGING
 #include "discsplit/imaging/iso_disc_reader.h"
@@ -21,9 +22,6 @@
 #endif
 
 namespace discsplit {
-
-std::string ChosenDir;
-std::vector<TPackItem> PackItems;
 
 namespace {
 
@@ -38,13 +36,16 @@ std::string CurrentDir() {
   return error ? std::string() : current.string();
 }
 
-// PackItems lives only while one computation runs, whichever way it ends.
+// The pack items live only while one computation runs, whichever way it ends.
 class PackItemsRelease {
  public:
-  PackItemsRelease() = default;
-  ~PackItemsRelease() { std::vector<TPackItem>().swap(PackItems); }
+  explicit PackItemsRelease(std::vector<TPackItem>& items) : items_(items) {}
+  ~PackItemsRelease() { std::vector<TPackItem>().swap(items_); }
   PackItemsRelease(const PackItemsRelease&) = delete;
   PackItemsRelease& operator=(const PackItemsRelease&) = delete;
+
+ private:
+  std::vector<TPackItem>& items_;
 };
 
 // Brackets a change of the rows' number or order for the face's views.
@@ -176,12 +177,12 @@ void Form1Actions::ListFolder(std::string chosen) {
   // failed survey leaves both as they were.
   std::optional<SurveyResult> result = SurveyShowingProgress(chosen);
   if (!result) return;
-  ChosenDir = std::move(chosen);
+  chosenDir_ = std::move(chosen);
   ClearShownPlan();
   {
     RowsReset reset(face_);
-    table_ = std::move(result->table);
-    surveyed_ = table_;
+    surveyed_ = std::move(result->entries);
+    table_ = TableOf(surveyed_);
     tableSplit_ = false;
   }
   if (!result->report.Complete()) face_.ShowMessage(SurveyProblemText(result->report));
@@ -233,20 +234,20 @@ bool Form1Actions::MakePlan(const PlanChoices& choices) {
   if (tableSplit_) {
     // A plan starts from the entries the survey found, not from the parts of an earlier split.
     RowsReset reset(face_);
-    table_ = surveyed_;
+    table_ = TableOf(surveyed_);
     tableSplit_ = false;
   }
   DiscPlan plan;
   if (IsClassic(choices)) {
-    PackItemsRelease release;
+    PackItemsRelease release(packItems_);
     // The plan sorts the rows and writes their discs; the views read them again however it ends.
     RowsReset reset(face_);
-    plan = ComputeDiscPlan(table_, ChosenDir, options, PackItems);
+    plan = ComputeDiscPlan(table_, chosenDir_, options, packItems_);
   } else {
     // Off the window's thread, on a copy: the table the window shows stays as it is meanwhile.
     const bool fewest = choices.strategy == PackStrategy::Fewest;
     ResultJob<WorkStatus, std::pair<EntryTable, DiscPlan>> job(
-        [table = table_, dir = ChosenDir, options, fewest](
+        [table = table_, dir = chosenDir_, options, fewest](
             std::stop_token stop,
             const WorkJob::Report& report) mutable -> std::optional<std::pair<EntryTable, DiscPlan>> {
           options.stop = stop;
@@ -277,7 +278,7 @@ bool Form1Actions::MakePlan(const PlanChoices& choices) {
     tableSplit_ = choices.splitOversize;
   }
   memo1_.Assign(plan.scriptLines);
-  shown_ = ShownPlan{std::move(plan), choices, ChosenDir, {}};
+  shown_ = ShownPlan{std::move(plan), choices, chosenDir_, {}};
   face_.PlanShown(&*shown_);
   return true;
 }
@@ -293,7 +294,7 @@ void Form1Actions::Button2Click() {
   if (Busy()) return;
   // Without a folder the script could only name its disc folders by relative paths, which
   // would be made wherever it happens to run.
-  if (ChosenDir.empty()) throw std::runtime_error(SystemText(T("还没有选择目录：请先点“选择目录”。")));
+  if (chosenDir_.empty()) throw std::runtime_error(SystemText(T("还没有选择目录：请先点“选择目录”。")));
   memo1_.Clear();
   if (!MakePlan(choices_)) return;
   if (!face_.ExecuteSaveDialog(saveDialog1_)) return;
@@ -315,6 +316,16 @@ void Form1Actions::SetChoices(const PlanChoices& choices) {
     BlankDiscCells();
     throw;
   }
+}
+
+std::optional<int32_t> Form1Actions::PlannedDiscOfRow(int row) const {
+  if (!shown_ || row < 0 || row >= table_.Count()) return std::nullopt;
+  // Names are unique among a plan's entries: those of one folder, or the paths of its parts.
+  const std::string& name = table_.Cell(row, NameColumn);
+  for (const Entry& entry : shown_->plan.entries) {
+    if (entry.name == name) return entry.disc;
+  }
+  return std::nullopt;
 }
 
 void Form1Actions::BlankDiscCells() {
@@ -353,13 +364,13 @@ void Form1Actions::SaveCatalogClick(bool checksums) {
   (void)CatalogFormatOf(*file);  // a name that says no format fails before the long work
   Remember(FolderUse::Catalogues, FolderOf(*file));
   ResultJob<WorkStatus, CatalogBuild> job(
-      [table = table_, shown, checksums, file = *file](
+      [shown, checksums, file = *file](
           std::stop_token stop, const WorkJob::Report& report) -> std::optional<CatalogBuild> {
         CatalogOptions options;
         options.checksums = checksums;
         options.stop = stop;
         options.progress = [&](const CatalogProgress& progress) { report(CatalogStatus(progress)); };
-        std::optional<CatalogBuild> build = CatalogOfPlan(shown.folder, table, shown.plan, options);
+        std::optional<CatalogBuild> build = CatalogOfPlan(shown.folder, shown.plan, options);
         // Stopped: nothing is written.
         if (!build || stop.stop_requested()) return std::nullopt;
         SaveCatalog(build->catalog, file);
@@ -380,12 +391,12 @@ void Form1Actions::VerifyDiscClick() {
   if (Busy()) return;
   const std::optional<std::string> catalogFile = Ask(
       {"catalogue to read", T("选择目录清单"), T("目录清单 (*.tsv *.json)"), PathQuestion::Kind::OpenFile,
-       DialogStart(FolderUse::Catalogues, Remembered(FolderUse::Catalogues), ChosenDir, CurrentDir())});
+       DialogStart(FolderUse::Catalogues, Remembered(FolderUse::Catalogues), chosenDir_, CurrentDir())});
   if (!catalogFile) return;
   Remember(FolderUse::Catalogues, FolderOf(*catalogFile));
   const std::optional<std::string> discPath = Ask(
       {"disc to check", T("校验光盘"), T("光盘映像 (*.iso)"), PathQuestion::Kind::DiscToCheck,
-       DialogStart(FolderUse::Verify, Remembered(FolderUse::Verify), ChosenDir, CurrentDir())});
+       DialogStart(FolderUse::Verify, Remembered(FolderUse::Verify), chosenDir_, CurrentDir())});
   if (!discPath) return;
   Remember(FolderUse::Verify, FolderOf(*discPath));
   std::optional<int32_t> disc = DiscNumberFromName(*discPath);
@@ -421,7 +432,7 @@ void Form1Actions::VerifyDiscClick() {
 void Form1Actions::MakeImagesClick() {
   if (Busy()) return;
   const ShownPlan& shown = PlanForActions();
-  std::vector<PlannedImage> images = PlannedImages(shown.folder, table_, shown.plan);
+  std::vector<PlannedImage> images = PlannedImages(shown.folder, shown.plan);
   const std::optional<std::string> outDir = Ask(
       {"folder for images", T("映像保存到哪个目录？"), {}, PathQuestion::Kind::Folder,
        DialogStart(FolderUse::Images, Remembered(FolderUse::Images), shown.folder, CurrentDir())});
@@ -457,7 +468,7 @@ void Form1Actions::MakeImagesClick() {
 void Form1Actions::PathListsClick() {
   if (Busy()) return;
   const ShownPlan& shown = PlanForActions();
-  std::vector<PlannedImage> images = PlannedImages(shown.folder, table_, shown.plan);
+  std::vector<PlannedImage> images = PlannedImages(shown.folder, shown.plan);
   const std::optional<std::string> outDir = Ask(
       {"folder for path lists", T("路径清单保存到哪个目录？"), {}, PathQuestion::Kind::Folder,
        DialogStart(FolderUse::Images, Remembered(FolderUse::Images), shown.folder, CurrentDir())});
@@ -488,12 +499,11 @@ const Catalog* Form1Actions::PlanCatalog() {
   if (shownCatalog_) return &*shownCatalog_;
   const ShownPlan& shown = PlanForActions();
   ResultJob<WorkStatus, CatalogBuild> job(
-      [table = table_, shown](std::stop_token stop,
-                              const WorkJob::Report& report) -> std::optional<CatalogBuild> {
+      [shown](std::stop_token stop, const WorkJob::Report& report) -> std::optional<CatalogBuild> {
         CatalogOptions options;
         options.stop = stop;
         options.progress = [&](const CatalogProgress& progress) { report(CatalogStatus(progress)); };
-        return CatalogOfPlan(shown.folder, table, shown.plan, options);
+        return CatalogOfPlan(shown.folder, shown.plan, options);
       });
   if (!RunWork(job, {T("光盘内容"), T("取消")})) return nullptr;
   std::optional<CatalogBuild> build = job.TakeResult();
@@ -520,13 +530,9 @@ void Form1Actions::RunPlanAction(PlanAction action, bool checksums) {
 }
 
 void Form1Actions::ShowRowContents(int row) {
-  if (Busy() || !shown_ || row < 0 || row >= table_.Count()) return;
-  const std::string& cell = table_.Cell(row, DiscColumn);
-  int32_t disc = 0;
-  const std::from_chars_result end = std::from_chars(cell.data(), cell.data() + cell.size(), disc);
-  // A row without a number (no plan yet) shows nothing.
-  if (end.ec != std::errc() || end.ptr != cell.data() + cell.size()) return;
-  ShowDiscContents(disc);
+  if (Busy()) return;
+  // A row without a plan, or one the plan left out, shows nothing.
+  if (const std::optional<int32_t> disc = PlannedDiscOfRow(row)) ShowDiscContents(*disc);
 }
 
 void Form1Actions::ShowDiscContents(int32_t disc) {

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "discsplit/platform/convert.h"
+#include "discsplit/platform/figures.h"
 #include "discsplit/platform/files.h"
 #include "discsplit/platform/language.h"
 #include "discsplit/survey/folder_listing.h"
@@ -43,21 +44,7 @@ namespace form {
 
 std::string Shown(std::string_view text) { return Tr("FormText", text); }
 
-std::string GroupedCount(int64_t count) {
-  const bool negative = count < 0;
-  // Through the unsigned type, so the most negative count has a magnitude too.
-  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(count) : static_cast<uint64_t>(count);
-  std::string digits;
-  int written = 0;
-  do {
-    if (written > 0 && written % 3 == 0) digits.push_back(',');
-    digits.push_back(static_cast<char>('0' + magnitude % 10));
-    magnitude /= 10;
-    ++written;
-  } while (magnitude != 0);
-  if (negative) digits.push_back('-');
-  return {digits.rbegin(), digits.rend()};
-}
+std::string GroupedCount(int64_t count) { return GroupDigits(count, ","); }
 
 std::string HumanBytes(int64_t bytes) {
   static const char* const units[] = {"B", "KB", "MB", "GB", "TB", "PB", "EB"};

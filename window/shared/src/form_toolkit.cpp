@@ -1,5 +1,6 @@
 #include "discsplit/window/form_toolkit.h"
 
+#include "discsplit/planning/move_script.h"
 #include "discsplit/platform/files.h"
 
 namespace discsplit {
@@ -102,17 +103,7 @@ void TMemoLines::Clear() {
   std::vector<std::string>().swap(lines_);
 }
 
-std::string TMemoLines::Text() const {
-  size_t total = 0;
-  for (const std::string& line : lines_) total += line.size() + lineEnd_.size();
-  std::string text;
-  text.reserve(total);
-  for (const std::string& line : lines_) {
-    text += line;
-    text += lineEnd_;
-  }
-  return text;
-}
+std::string TMemoLines::Text() const { return LinesText(lines_, lineEnd_); }
 
 void TMemoLines::SaveToFile(const std::string& fileName, bool executable) const {
   WriteFileReplacing(fileName, Text(), executable);

@@ -113,20 +113,6 @@ std::string FolderOf(const std::string& file) {
   return parent.empty() ? file : parent.string();
 }
 
-bool IsWithinFolder(const std::string& inner, const std::string& outer) {
-  std::error_code error;
-  const fs::path a = fs::weakly_canonical(inner, error);
-  if (error) return false;
-  const fs::path b = fs::weakly_canonical(outer, error);
-  if (error) return false;
-  auto ia = a.begin();
-  for (auto ib = b.begin(); ib != b.end(); ++ib, ++ia) {
-    if (ib->empty()) continue;  // a trailing separator
-    if (ia == a.end() || *ia != *ib) return false;
-  }
-  return true;
-}
-
 std::string DialogStart(FolderUse use, const std::optional<std::string>& remembered,
                         const std::string& chosenDir, const std::string& currentDir) {
   if (remembered && DirectoryExists(*remembered) &&

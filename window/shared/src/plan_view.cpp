@@ -121,8 +121,8 @@ std::optional<int> WorkFill(const WorkStatus& status) {
 }
 
 WorkStatus SearchStatus(const PackProgress& progress) {
-  return {T("正在寻找更少的盘数……"), std::min(progress.Elapsed, progress.Budget).count(),
-          progress.Budget.count()};
+  return {T("正在寻找更少的盘数……"), std::min(progress.elapsed, progress.budget).count(),
+          progress.budget.count()};
 }
 
 WorkStatus CatalogStatus(const CatalogProgress& progress) {

@@ -84,7 +84,6 @@ struct Scene {
   Form1Actions actions{face, &store};
 
   Scene() {
-    ChosenDir.clear();
     ForgetLastDirectory();
     // On a DVD both fit on disc 1; on a CD of 650 MB each needs one of its own.
     tree.File("media/a.bin", 400000000);
@@ -154,6 +153,30 @@ TEST(Form1Actions, NeverStale) {
   EXPECT_EQ(scene.face.works, 1);
 }
 
+// A row's disc is the plan's for the row's entry, in whatever order a header click left the
+// rows; the window's state is its actions' own, and the classic plan's records last only while
+// it runs.
+TEST(Form1Actions, ARowsDiscIsThePlansForItsEntry) {
+  Scene scene;
+  scene.Choose("media");
+  EXPECT_FALSE(scene.actions.PlannedDiscOfRow(0));
+  scene.actions.Dispatch([&] { scene.actions.SetChoices({"cd74", PackStrategy::LargestFirst, false}); });
+  scene.Compute();
+  ASSERT_TRUE(scene.actions.Shown());
+  EXPECT_TRUE(scene.actions.PackItems().empty());
+  for (const int column : {DiscColumn, NameColumn, SizeColumn}) {
+    scene.actions.Dispatch([&] { scene.actions.ListView1ColumnClick(column); });
+    for (int row = 0; row < scene.actions.Table().Count(); ++row) {
+      const std::optional<int32_t> disc = scene.actions.PlannedDiscOfRow(row);
+      ASSERT_TRUE(disc) << row;
+      EXPECT_EQ(std::to_string(*disc), scene.actions.Table().Cell(row, DiscColumn)) << row;
+    }
+  }
+  EXPECT_FALSE(scene.actions.PlannedDiscOfRow(2));
+  Scene other;
+  EXPECT_TRUE(other.actions.ChosenDir().empty()) << "each form has its own folder";
+}
+
 // A choice that makes the plan fail leaves no plan on show and no disc numbers of the old one.
 TEST(Form1Actions, FailedReplanClearsThePlan) {
   Scene scene;
@@ -172,7 +195,7 @@ TEST(Form1Actions, FailedReplanClearsThePlan) {
 TEST(Form1Actions, GivenFolderListsAsChosen) {
   Scene scene;
   scene.actions.Dispatch([&] { scene.actions.ChooseGivenFolder(scene.tree.Path("media")); });
-  EXPECT_EQ(ChosenDir, scene.tree.Path("media"));
+  EXPECT_EQ(scene.actions.ChosenDir(), scene.tree.Path("media"));
   EXPECT_EQ(scene.actions.Table().Count(), 2);
   EXPECT_EQ(SaveDialogStart("/elsewhere"), scene.tree.Path("media"));
 }

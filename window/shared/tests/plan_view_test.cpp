@@ -129,8 +129,8 @@ TEST(PlanView, WorkFill) {
 
 TEST(PlanView, WorkStatus) {
   PackProgress search;
-  search.Elapsed = std::chrono::milliseconds(1500);
-  search.Budget = std::chrono::milliseconds(1000);
+  search.elapsed = std::chrono::milliseconds(1500);
+  search.budget = std::chrono::milliseconds(1000);
   const WorkStatus status = SearchStatus(search);
   EXPECT_EQ(status.done, status.total) << "never past the end";
   const WorkStatus image = ImageStatus(2, 4, 50, 100);

@@ -255,7 +255,6 @@ class Win32Form1Test : public ::testing::Test {
     form_.reset();
     Seams() = ToolkitSeams{};
     ForgetLastDirectory();
-    ChosenDir.clear();
     EXPECT_EQ(underWork_, 0) << "a dialog or box came while the progress box showed";
     EXPECT_TRUE(paths_.empty()) << "answers left unasked";
     // A form closed by a test leaves the program's quit behind; the next test starts afresh.
@@ -482,7 +481,7 @@ class Win32Form1FolderTest : public Win32Form1Test {
 
 TEST_F(Win32Form1FolderTest, ChooseFolderListsEveryEntryWithItsSizeOnDisc) {
   ListFolder();
-  EXPECT_EQ(ChosenDir, tree_.Root());
+  EXPECT_EQ(form_->ChosenDir(), tree_.Root());
   ASSERT_EQ(chooserStarts_.size(), 1U);
   // The kinds are the system's text; in a code page without Chinese they show as it can.
   const std::string folder = Utf8(WideFromSystem(SystemText("目录")));
@@ -643,7 +642,7 @@ TEST_F(Win32Form1FolderTest, EscapeCancelsASurveyShownInItsPanelAndNothingChange
   EXPECT_TRUE(errors_.empty());
   EXPECT_FALSE(form_->Surveying());
   EXPECT_EQ(RowCount(List()), 0);
-  EXPECT_TRUE(ChosenDir.empty());
+  EXPECT_TRUE(form_->ChosenDir().empty());
   EXPECT_FALSE(::IsWindowVisible(form_->SurveyPanel()));
   EXPECT_TRUE(::IsWindowEnabled(form_->Button1()));
   EXPECT_TRUE(::IsWindowEnabled(form_->Button2()));
@@ -661,7 +660,7 @@ TEST_F(Win32Form1FolderTest, ClosingDuringASurveyStopsItAndQuitsWithZero) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
   EXPECT_EQ(form_->Handle(), nullptr) << "the window is gone";
   EXPECT_FALSE(form_->Surveying());
-  EXPECT_TRUE(ChosenDir.empty());
+  EXPECT_TRUE(form_->ChosenDir().empty());
   EXPECT_EQ(form_->Table().Count(), 0);
   MSG message{};
   ASSERT_TRUE(::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
@@ -1219,10 +1218,10 @@ TEST_F(Win32Form1Test, ADroppedFolderLists) {
   Drop(form_->Handle(), {dir.Path("one.bin")});
   Drop(form_->Handle(), {dir.Root(), dir.Path("sub")});
   EXPECT_EQ(RowCount(List()), 0);
-  EXPECT_TRUE(ChosenDir.empty());
+  EXPECT_TRUE(form_->ChosenDir().empty());
   Drop(form_->Handle(), {dir.Root()});
   EXPECT_TRUE(errors_.empty());
-  EXPECT_EQ(ChosenDir, dir.Root());
+  EXPECT_EQ(form_->ChosenDir(), dir.Root());
   std::vector<std::string> names = ShownColumn(List(), 1);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"one.bin", "sub"}));

@@ -16,7 +16,7 @@
 #include "discsplit/imaging/plan_images.h"
 #include "discsplit/planning/disc_plan.h"
 #include "discsplit/planning/medium.h"
-#include "discsplit/survey/entry_table.h"
+#include "discsplit/survey/folder_tree.h"
 
 namespace discsplit {
 
@@ -87,10 +87,15 @@ struct BurnOutcome {
 
 // The catalogue a burned disc `disc` of `plan` is read back against: that disc's files with
 // their checksums, made just before it is burned (the other discs' files are left on no disc,
-// so none of theirs is read). `options` gives the rest (links followed, progress, stop); its
-// checksums are always made. Empty when stopped. Throws as CatalogOfPlan does.
+// so none of theirs is read), its rows from `tree` (the survey's, of `chosenDir`). `options`
+// gives the rest (progress, stop); its checksums are always made. Empty when stopped.
 [[nodiscard]] std::optional<Catalog> CatalogOfPlannedDisc(const std::string& chosenDir,
-                                                          const EntryTable& table,
+                                                          const FolderTree& tree,
+                                                          const DiscPlan& plan, int32_t disc,
+                                                          CatalogOptions options);
+// The same, reading the folder for its tree (links followed as `options` say). Throws as
+// CatalogOfPlan does.
+[[nodiscard]] std::optional<Catalog> CatalogOfPlannedDisc(const std::string& chosenDir,
                                                           const DiscPlan& plan, int32_t disc,
                                                           CatalogOptions options);
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "discsplit/survey/entry_size.h"
+#include "discsplit/survey/folder_tree.h"
 
 namespace discsplit {
 
@@ -84,7 +85,7 @@ struct CatalogProgress {
 
 struct CatalogOptions {
   bool checksums = false;  // of the files on a disc; those on none are never burned or checked
-  bool followLinks = false;  // as the survey that made the plan did
+  bool followLinks = false;  // as the survey that made the plan did, where the catalogue walks
   int threads = 0;           // hashing threads; 0: one a core
   std::vector<CatalogDisc> discs;  // the plan's figures for each disc; others get none
   std::vector<std::string> tooBig;
@@ -96,14 +97,20 @@ struct CatalogOptions {
 
 struct CatalogBuild {
   Catalog catalog;
-  SurveyReport report;                  // folders, files and links the walk could not read
+  SurveyReport report;  // what the walk could not read; with a tree given, only tangled links
   std::vector<std::string> unhashed;    // why a file has no checksum, one message a file
 };
 
-// Walks `chosenDir` and places everything below it: each file and folder on the disc of the
-// longest root that holds it; a folder above roots on each disc that holds one of them;
-// anything else on no disc. Empty when `options.stop` stopped it: nothing partial is handed
-// out. Throws std::runtime_error when `chosenDir` cannot be opened.
+// Places everything `tree` (a survey's of `chosenDir`) holds below the chosen folder, as a disc
+// holds it: each file, folder and link on the disc of the longest root that holds it; a folder
+// above roots on each disc that holds one of them; anything else on no disc. Empty when
+// `options.stop` stopped it: nothing partial is handed out.
+[[nodiscard]] std::optional<CatalogBuild> BuildCatalog(const std::string& chosenDir,
+                                                       const FolderTree& tree,
+                                                       const std::vector<CatalogRoot>& roots,
+                                                       const CatalogOptions& options);
+// The same, walking `chosenDir` for its tree first (links followed as `options` say). Throws
+// std::runtime_error when `chosenDir` cannot be opened.
 [[nodiscard]] std::optional<CatalogBuild> BuildCatalog(const std::string& chosenDir,
                                                        const std::vector<CatalogRoot>& roots,
                                                        const CatalogOptions& options);

@@ -8,21 +8,25 @@
 
 #include "discsplit/catalog/catalog.h"
 #include "discsplit/planning/disc_plan.h"
-#include "discsplit/survey/entry_table.h"
+#include "discsplit/survey/folder_tree.h"
 
 namespace discsplit {
 
-// Each row of a planned table (a top-level entry, or a part of a split folder named by its
-// path) with the disc its disc cell names.
-[[nodiscard]] std::vector<CatalogRoot> CatalogRootsOf(const EntryTable& table);
+// Each entry of a plan (a top-level entry, or a part of a split folder named by its path) with
+// its disc.
+[[nodiscard]] std::vector<CatalogRoot> CatalogRootsOf(const DiscPlan& plan);
 
 // The plan's figures of each disc, in its own unit (KB, or sectors of the disc's image).
 [[nodiscard]] std::vector<CatalogDisc> CatalogDiscsOf(const DiscPlan& plan);
 
-// The catalogue of `plan`, made from the folder it planned and its table: BuildCatalog with the
-// plan's roots, disc figures and too-big list; `options` gives the rest.
+// The catalogue of `plan`, made from the tree of the survey it planned (`chosenDir`'s): BuildCatalog
+// with the plan's roots, disc figures and too-big list; `options` gives the rest.
 [[nodiscard]] std::optional<CatalogBuild> CatalogOfPlan(const std::string& chosenDir,
-                                                        const EntryTable& table,
+                                                        const FolderTree& tree,
+                                                        const DiscPlan& plan,
+                                                        CatalogOptions options);
+// The same, reading the folder once more for its tree.
+[[nodiscard]] std::optional<CatalogBuild> CatalogOfPlan(const std::string& chosenDir,
                                                         const DiscPlan& plan,
                                                         CatalogOptions options);
 

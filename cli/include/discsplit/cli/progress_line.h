@@ -5,8 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "discsplit/survey/entry_size.h"
-#include "discsplit/survey/entry_table.h"
 #include "discsplit/survey/folder_survey.h"
 
 namespace discsplit {
@@ -42,9 +40,9 @@ class ProgressLine {
 // is a terminal; nothing otherwise, and then no progress is shown.
 [[nodiscard]] std::optional<int> ProgressColumns(const std::ostream& err);
 
-// ListFolder, with its progress on `err` while it runs when ProgressColumns(err) has a width;
-// `followLinks` as SurveyOptions has it.
-void ListFolderShowingProgress(const std::string& dir, EntryTable& table, SurveyReport& report,
-                               std::ostream& err, bool followLinks = false);
+// SurveyFolder with `options` (no progress and no stop of their own), its progress on `err`
+// while it runs when ProgressColumns(err) has a width.
+[[nodiscard]] SurveyResult SurveyShowingProgress(const std::string& dir, SurveyOptions options,
+                                                 std::ostream& err);
 
 }  // namespace discsplit

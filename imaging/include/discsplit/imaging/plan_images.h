@@ -10,11 +10,10 @@
 
 #include "discsplit/imaging/disc_image.h"
 #include "discsplit/planning/disc_plan.h"
-#include "discsplit/survey/entry_table.h"
 
 namespace discsplit {
 
-// One disc a plan's images are made of: its grafts (each row of the table on that disc, at its
+// One disc a plan's images are made of: its grafts (each entry of the plan on that disc, at its
 // own path below the disc's root), its volume id ("PHOTOS_0001") and its file's name
 // ("Photos-0001.iso").
 struct PlannedImage {
@@ -27,7 +26,6 @@ struct PlannedImage {
 // owner and time each disc's root takes. With `followLinks` (as the survey that made the plan
 // had it) links go on the discs as what they lead to.
 [[nodiscard]] std::vector<PlannedImage> PlannedImages(const std::string& chosenDir,
-                                                      const EntryTable& table,
                                                       const DiscPlan& plan,
                                                       bool followLinks = false);
 

@@ -3,6 +3,7 @@
 // that still fits first. Entries are never split.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "discsplit/survey/entry_table.h"
@@ -29,6 +30,12 @@ void FillDisc(std::vector<TPackItem>& items, int32_t disc, int64_t capacityKB);
 // Fills discs 1, 2, … with FillDisc until AnyUnplacedFits answers false; returns the disc count
 // (at least 1). Makes exactly FillDisc's choices, in O(n log n) when the sizes ascend.
 [[nodiscard]] int32_t AssignDiscs(std::vector<TPackItem>& items, int64_t capacityKB);
+
+// The same fill over costs in whatever unit the caller counts, given in ascending order: an
+// entry goes on a disc while its cost is strictly below what is left of `room`. Writes each
+// entry's disc from 1 (0: on none) into `discs` and returns the disc count (at least 1).
+[[nodiscard]] int32_t FillLargestFirst(std::span<const int64_t> ascendingCosts, int64_t room,
+                                       std::span<int32_t> discs);
 
 // How the size cells are read back from their text.
 enum class SizeCellRead {

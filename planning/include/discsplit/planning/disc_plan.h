@@ -1,6 +1,8 @@
 #pragma once
-// The compute action, once for every front end: sort the entry table by size, assign the discs,
-// check the chosen folder's disc folders and build the script's lines.
+// The compute action, once for every front end: order the entries by size, give each a disc,
+// check the chosen folder's disc folders and build the script's lines. The command line plans
+// the survey's entries as they are; the window plans the rows of its entry table, read back as
+// it reads them (ComputeDiscPlan).
 
 #include <chrono>
 #include <cstdint>
@@ -14,17 +16,20 @@
 #include "discsplit/planning/medium.h"
 #include "discsplit/planning/move_script.h"
 #include "discsplit/planning/packing.h"
+#include "discsplit/survey/entry.h"
 #include "discsplit/survey/entry_table.h"
+#include "discsplit/survey/folder_tree.h"
 
 namespace discsplit {
 
 // How a plan is made. Each member has the window's behaviour as its default; a choice added
 // later comes as a member with a default too, so a caller that does not make it stays as it is.
 struct PlanOptions {
+  // How ComputeDiscPlan reads the table's size cells back; the entries' own sizes need no read.
   SizeCellRead sizeRead = SizeCellRead::Int32;
   ScriptFlavour flavour = NativeScriptFlavour();
-  // `dvd` packs the size cells in KB with the classic rule; any other medium packs what each
-  // entry adds to the disc's image (read from the chosen folder) so every image fits.
+  // `dvd` packs the sizes in KB with the classic rule; any other medium packs what each entry
+  // adds to the disc's image (the entries' shapes) so every image fits.
   Medium medium = MediumByName("dvd");
   PackStrategy strategy = PackStrategy::LargestFirst;
   // A folder too big for a disc is replaced by its children, again and again down to parts that
@@ -54,20 +59,31 @@ struct DiscPlan {
   int32_t lowerBound = 0;      // no plan of these entries needs fewer discs
   bool proven = false;         // discCount is the fewest possible
   std::vector<std::string> tooBig;  // names (paths for parts) of what fits on no disc
+  // Every entry, or part of a split folder named by its path, with its disc (0: on none),
+  // smallest first, as the script moves them.
+  std::vector<Entry> entries;
 };
 
-// Sorts `table` by size, writes every row's disc into it and builds the script that makes the
-// disc folders in `chosenDir` (empty: none was chosen) and moves the entries into them.
-// With splitOversize a folder that is split leaves the table and its parts come in, named by
-// their paths below `chosenDir` ("Photos/2019"), and the table is sorted by size again.
-// `packItems` holds one record a row while the classic assignment runs and is left for the
-// caller to empty.
+// Plans `entries` (a survey's, of the folder `chosenDir`; empty: none was chosen) and builds the
+// script that makes the disc folders in `chosenDir` and moves the entries into them.
+// A real medium, or a split, needs the entries' shapes: from `tree` (a survey that kept it),
+// else read from the folder.
 // The script names the folder by its full path as the system resolves `chosenDir`
 // (ResolveFolderPath), so it moves what a listing of `chosenDir` read and can tell at run time
 // whether the folder was swapped for a link.
+// Throws PlanError as BuildScriptPlan does or when a disc folder is taken (CheckDiscFolders), and
+// FolderPathError when the folder has no full path.
+[[nodiscard]] DiscPlan PlanDiscs(std::vector<Entry> entries, const std::string& chosenDir,
+                                 const PlanOptions& options, const FolderTree* tree = nullptr);
+
+// The window's compute on its entry table: sorts `table` by size as its header click does,
+// reads the sizes back as `options.sizeRead` says, plans them as PlanDiscs does and writes every
+// row's disc into it. With splitOversize a folder that is split leaves the table and its parts
+// come in, named by their paths below `chosenDir` ("Photos/2019"), and the table is sorted by
+// size again. `packItems` holds one record a row while the classic assignment runs and is left
+// for the caller to empty.
 // Throws ConvertError for a size cell the read refuses (the table is sorted, no disc cell is
-// written), and with the disc cells written PlanError as BuildScriptPlan does or when a disc
-// folder is taken (CheckDiscFolders) and FolderPathError when the folder has no full path.
+// written), and, with the disc cells written, what PlanDiscs throws.
 [[nodiscard]] DiscPlan ComputeDiscPlan(EntryTable& table, const std::string& chosenDir,
                                        const PlanOptions& options,
                                        std::vector<TPackItem>& packItems);

@@ -26,20 +26,9 @@
 #include <vector>
 
 #include "discsplit/planning/medium.h"
+#include "discsplit/survey/folder_tree.h"
 
 namespace discsplit {
-
-enum class ImageNodeKind : uint8_t { File, Folder, Link, Special };
-
-// One thing on the disc, as the survey saw it. Links are kept as links (the image does not
-// follow them) and take no blocks; special files (devices, pipes) take none either.
-struct ImageNode {
-  std::string name;  // bytes as listed
-  ImageNodeKind kind = ImageNodeKind::File;
-  int64_t bytes = 0;                // files only
-  std::string linkTarget;           // links only, bytes as read
-  std::vector<ImageNode> children;  // folders only
-};
 
 enum class IsoLevel : uint8_t { One = 1, Three = 3 };
 

@@ -3,11 +3,13 @@
 // One builder, two writers: a batch file for the Windows command interpreter, a POSIX sh script.
 
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "discsplit/survey/entry.h"
 #include "discsplit/survey/entry_table.h"
 
 namespace discsplit {
@@ -33,8 +35,11 @@ class PlanError : public std::runtime_error {
 };
 
 // Throws PlanError when a disc folder the script would make (1 to discCount) is already the
-// name of an entry in the table, or, given the chosen folder, already exists there: the folder
-// was split before, and moving into it can lose data.
+// name of an entry, or, given the chosen folder, already exists there: the folder was split
+// before, and moving into it can lose data.
+void CheckDiscFolders(std::span<const Entry> entries, int32_t discCount,
+                      const std::string& chosenDir = {});
+// The same for the rows of the window's table.
 void CheckDiscFolders(const EntryTable& table, int32_t discCount,
                       const std::string& chosenDir = {});
 
@@ -52,11 +57,13 @@ struct ScriptPlan {
   std::vector<std::string> notes;  // comment lines for the script's head, one line each, UTF-8
 };
 
-// The plan of the table after an assignment: the folders of discs 1 to discCount (and of any
-// higher disc a cell names, so that no move lacks its folder) and a move for each row with a
-// disc from 1.
-// Disc cells are read as 32-bit integers (throws ConvertError); throws PlanError as
-// CheckDiscFolders does.
+// The plan of entries after an assignment: the folders of discs 1 to discCount (and of any
+// higher disc an entry has, so that no move lacks its folder) and a move for each entry with a
+// disc from 1, in their order. Throws PlanError as CheckDiscFolders does.
+[[nodiscard]] ScriptPlan BuildScriptPlan(const std::string& chosenDir, int32_t discCount,
+                                         std::span<const Entry> entries);
+// The same for the rows of the window's table, whose disc cells are read as 32-bit integers
+// (throws ConvertError).
 [[nodiscard]] ScriptPlan BuildScriptPlan(const std::string& chosenDir, int32_t discCount,
                                          const EntryTable& table);
 
@@ -78,5 +85,7 @@ struct ScriptPlan {
 
 // The file's bytes: every line followed by ScriptLineEnd, nothing else.
 [[nodiscard]] std::string ScriptText(ScriptFlavour flavour, const std::vector<std::string>& lines);
+// Every line followed by `lineEnd`, nothing else.
+[[nodiscard]] std::string LinesText(const std::vector<std::string>& lines, std::string_view lineEnd);
 
 }  // namespace discsplit

@@ -1,9 +1,10 @@
 #pragma once
 // Packing entries of plain sizes onto discs of one capacity, three ways: the fill that takes the
 // largest entry that still fits first, a search for the fewest discs, and runs in name order.
-// Sizes and capacity share one unit (KB or sectors, whatever the caller accounts in); a disc
-// holds entries whose sizes add up to at most the capacity. The classic DVD rule places an
-// entry only when it is strictly smaller than what is left, i.e. a capacity one unit smaller.
+// Sizes and capacity share one unit, whichever the caller counts in (KB for the classic DVD,
+// bytes of each disc's image on a real medium); a disc holds entries whose sizes add up to at
+// most the capacity. The classic DVD rule places an entry only when it is strictly smaller than
+// what is left, i.e. a capacity one unit smaller.
 
 #include <chrono>
 #include <cstdint>
@@ -23,10 +24,10 @@ enum class PackStrategy {
 };
 
 struct PackProgress {
-  std::chrono::milliseconds Elapsed{0};
-  std::chrono::milliseconds Budget{0};
-  int32_t Discs = 0;  // of the best plan so far
-  int32_t LowerBound = 0;
+  std::chrono::milliseconds elapsed{0};
+  std::chrono::milliseconds budget{0};
+  int32_t discs = 0;  // of the best plan so far
+  int32_t lowerBound = 0;
 };
 
 // The largest capacity the packers take: up to it (a terabyte even in bytes) the sums of a
@@ -34,31 +35,31 @@ struct PackProgress {
 inline constexpr int64_t MaxPackCapacity = int64_t{1} << 40;
 
 struct PackRequest {
-  std::span<const int64_t> Sizes;       // one an entry, none negative
-  std::span<const std::string> Names;   // one an entry; read by InOrder only
-  int64_t Capacity = 0;                 // of every disc, from 1 to MaxPackCapacity
-  PackStrategy Strategy = PackStrategy::LargestFirst;
-  std::chrono::milliseconds Budget{1000};  // of Fewest, all of it; its search ends a little early
-  std::stop_token Stop;                    // ends Fewest's search early; the best plan so far stays
-  std::function<void(const PackProgress&)> Progress;  // called on the packing thread
+  std::span<const int64_t> sizes;       // one an entry, none negative
+  std::span<const std::string> names;   // one an entry; read by InOrder only
+  int64_t capacity = 0;                 // of every disc, from 1 to MaxPackCapacity
+  PackStrategy strategy = PackStrategy::LargestFirst;
+  std::chrono::milliseconds budget{1000};  // of Fewest, all of it; its search ends a little early
+  std::stop_token stop;                    // ends Fewest's search early; the best plan so far stays
+  std::function<void(const PackProgress&)> progress;  // called on the packing thread
 };
 
 struct PackPlan {
-  std::vector<int32_t> Disc;  // an entry, from 1; 0: bigger than a disc, on none
-  int32_t DiscCount = 0;      // discs holding at least one entry
-  int32_t LowerBound = 0;     // no plan whatever needs fewer discs
-  bool Proven = false;        // DiscCount is the fewest any plan can have
+  std::vector<int32_t> disc;  // an entry, from 1; 0: bigger than a disc, on none
+  int32_t discCount = 0;      // discs holding at least one entry
+  int32_t lowerBound = 0;     // no plan whatever needs fewer discs
+  bool proven = false;        // discCount is the fewest any plan can have
 };
 
 // Throws std::invalid_argument on a capacity out of range, a negative size, or names missing
 // for InOrder.
 [[nodiscard]] PackPlan Pack(const PackRequest& request);
 
-// What a plan says about itself, as data; PlanVerdictText makes the English line.
+// What a plan says about itself, as data; PlanVerdictText makes its line in the run's language.
 struct PlanVerdict {
-  int32_t Discs = 0;
-  int32_t AtLeast = 0;
-  bool Fewest = false;
+  int32_t discs = 0;
+  int32_t atLeast = 0;
+  bool fewest = false;
 };
 
 [[nodiscard]] PlanVerdict VerdictOf(const PackPlan& plan);

@@ -2,6 +2,7 @@
 // File services: one folder's listing, existence tests, path expansion and joining.
 // Names are the bytes the system gives (the ANSI code page on Windows) and are never re-encoded.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -46,6 +47,10 @@ struct DirEntry {
   // through it; on Windows a link to a folder carries the directory attribute.
   bool isDirectory = false;
   bool isLink = false;
+  // A device, a pipe or a socket (never on Windows): kept on a disc as what it is, no file.
+  bool isSpecial = false;
+  // A link FollowLink reached: kind and size are those of what it leads to.
+  bool followed = false;
   int64_t size = 0;          // bytes; 0 for folders and for a link that leads nowhere
   int lookupError = 0;       // listed but not looked up: the system's error code, else 0
   // Last change of the contents, seconds since 1970-01-01 UTC, from the same record as the size.
@@ -81,8 +86,9 @@ class FolderSearch {
   // The next entry, reusing `entry`'s storage; false at the end or on a read error (Error()).
   [[nodiscard]] bool Next(DirEntry& entry);
   // Looks through `entry`, a link this search listed, to what it leads to: kind and size become
-  // the target's (a link that leads nowhere or round in a circle is a file of 0 bytes). Changes
-  // nothing where the search already reports links by their targets (SearchFollowsLinks).
+  // the target's and `followed` is set (a link that leads nowhere or round in a circle stays
+  // unfollowed, a file of 0 bytes). Changes nothing where the search already reports links by
+  // their targets (SearchFollowsLinks).
   void FollowLink(DirEntry& entry) const;
 
  private:
@@ -111,11 +117,20 @@ class FolderPathError : public std::runtime_error {
 // FolderPathError when there is no such folder or it has no name any more (removed, or its file
 // system unmounted).
 [[nodiscard]] std::string ResolveFolderPath(const std::string& path);
+// Whether `inner` is `outer` or a path below it, both as the system resolves them (on Windows
+// regardless of case); false when either has no full path.
+[[nodiscard]] bool IsWithinFolder(const std::string& inner, const std::string& outer);
 // Size in bytes of the file at `path`, if a file of that name can be found.
 [[nodiscard]] std::optional<int64_t> FindFileSize(const std::string& path);
 // `dir`, one separator, `name`. On Windows a root keeps its own backslash ("D:\" and "a" give
 // "D:\\a", which the command interpreter accepts); elsewhere "/" is never doubled.
 [[nodiscard]] std::string JoinPath(std::string_view dir, std::string_view name);
+// `dir`, one separator, and `relative`, a path below it with '/' between the names, in the
+// system's form.
+[[nodiscard]] inline std::string JoinRelativePath(std::string_view dir, std::string relative) {
+  if constexpr (PathDelim != '/') std::replace(relative.begin(), relative.end(), '/', PathDelim);
+  return JoinPath(dir, relative);
+}
 // Message: 'Cannot create file "<name>". <the system's reason>'.
 class FileCreateError : public std::runtime_error {
  public:

@@ -1,6 +1,8 @@
 #pragma once
-// The entry table: one row for each top-level entry of the chosen folder, four text cells a row.
-// Sizes and disc numbers live here as decimal text and are parsed back when needed.
+// The entry table: the window's rows, one for each top-level entry of the chosen folder, four
+// text cells a row, made from the survey's entries (TableOf). Its sizes and disc numbers are
+// decimal text, read back as numbers where the window's own behaviour reads them: its header
+// sort and its compute (ComputeDiscPlan).
 
 #include <array>
 #include <cstdint>

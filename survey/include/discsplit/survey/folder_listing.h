@@ -1,8 +1,11 @@
 #pragma once
-// Fills the entry table with the top-level entries of a folder and their on-disc sizes.
+// Fills the entry table with the top-level entries of a folder and their on-disc sizes: the
+// window's text cells, a view of the survey's entries.
 
+#include <span>
 #include <string>
 
+#include "discsplit/survey/entry.h"
 #include "discsplit/survey/entry_size.h"
 #include "discsplit/survey/entry_table.h"
 #include "discsplit/survey/folder_survey.h"
@@ -14,9 +17,16 @@ inline constexpr const char* NoDiscYet = "    ";  // disc cell until a computati
 // The kind cells in the system's text ("目录" for a folder, "文件" for anything else).
 [[nodiscard]] const std::string& FolderKindText();
 [[nodiscard]] const std::string& FileKindText();
-// A kind cell as shown to a person, in the chosen language and the system's text; a cell that is
+[[nodiscard]] const std::string& KindText(EntryKind kind);
+// A kind as shown to a person, in the chosen language and the system's text; a cell that is
 // neither kind is shown as it is.
+[[nodiscard]] std::string ShownKind(EntryKind kind);
 [[nodiscard]] std::string ShownKind(const std::string& cell);
+
+// The row of `entry`: kind, name, size in KB, its disc (NoDiscYet before a plan gave it one).
+void AppendRow(EntryTable& table, const Entry& entry);
+// A table of one row an entry, in their order.
+[[nodiscard]] EntryTable TableOf(std::span<const Entry> entries);
 
 // Clears `table`, then appends one row for each entry directly inside `dir`, in the order the
 // system lists them: kind, name, 2 × blocks as KB, NoDiscYet. What could not be read is added

@@ -1,6 +1,6 @@
 #pragma once
 // Surveys a folder on several threads, with progress and a way to stop, and hands the finished
-// entry table over only when the whole folder has been measured.
+// entries over only when the whole folder has been measured.
 
 #include <chrono>
 #include <cstdint>
@@ -10,9 +10,11 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "discsplit/survey/entry.h"
 #include "discsplit/survey/entry_size.h"
-#include "discsplit/survey/entry_table.h"
+#include "discsplit/survey/folder_tree.h"
 
 namespace discsplit {
 
@@ -31,6 +33,10 @@ struct FolderVisit {
   int32_t entryIndex = 0;              // top-level entry, index in listing order (row before any sort)
   std::string_view relativePath;       // from the chosen folder, '/'-joined, e.g. "Photos/2019"
   std::span<const DirEntry> children;  // everything directly inside, as listed and looked up
+  FileId folder;                       // which folder it is
+  // Where links are followed, a further road into a folder read once at another path (or into
+  // the chosen folder itself): `children` is then empty.
+  bool readElsewhere = false;
 };
 
 struct SurveyOptions {
@@ -50,8 +56,12 @@ struct SurveyOptions {
   // after its listing. Called on the walker threads, several at once when there are several:
   // it must be safe to call concurrently; the visit's views live only for the call. Not called
   // for the chosen folder itself. A throw ends the survey and passes through SurveyFolder.
-  // With followLinks a folder reached by several roads is visited once, by its first road.
+  // With followLinks a folder reached by several roads is read once, by its first road, and
+  // each further road is visited as `readElsewhere`.
   std::function<void(const FolderVisit&)> visitFolder;
+  // Keep everything the walk read as the result's `tree`, for the shapes of the entries' disc
+  // images and the rows of a catalogue.
+  bool keepTree = false;
   // Called on the thread that called SurveyFolder, never twice at once: about every `interval`
   // while the survey runs and once more with the final figures when it is complete (not after
   // it was stopped). It may ask `stop` to stop; a throw ends the survey and passes through.
@@ -62,8 +72,9 @@ struct SurveyOptions {
 };
 
 struct SurveyResult {
-  EntryTable table;     // as ListFolder fills it
-  SurveyReport report;  // what could not be read
+  std::vector<Entry> entries;       // in listing order, no disc yet
+  SurveyReport report;              // what could not be read
+  std::optional<FolderTree> tree;   // with keepTree; empty when the folder could not be read
 };
 
 // Walkers for this machine: at least 8 and more than its cores, since a walker mostly waits for

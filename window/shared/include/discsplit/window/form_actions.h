@@ -1,5 +1,5 @@
 #pragma once
-// The form's behaviour apart from any window toolkit: its three handlers, its module state, the
+// The form's behaviour apart from any window toolkit: its three handlers, its state, the
 // one dispatch that turns a failure leaving a handler into the error box, the plan on show and
 // the actions that act on it, and the long work that runs while the window shows its progress.
 // A face (Qt, Win32) draws the form, binds its events to these handlers and answers the
@@ -23,11 +23,6 @@
 #include "discsplit/window/survey_job.h"
 
 namespace discsplit {
-
-// The folder chosen last, exactly as the chooser gave it; empty until a choice is confirmed.
-extern std::string ChosenDir;
-// One record a row while a computation runs; empty between computations.
-extern std::vector<TPackItem> PackItems;
 
 // Long work other than the survey: its reports are what its box shows.
 using WorkJob = BackgroundJob<WorkStatus>;
@@ -126,7 +121,15 @@ class Form1Actions {
     }
   }
 
+  // The folder chosen last, exactly as the chooser gave it; empty until a choice is confirmed.
+  [[nodiscard]] const std::string& ChosenDir() const { return chosenDir_; }
+  // One record a row while the classic computation runs; empty between computations.
+  [[nodiscard]] const std::vector<TPackItem>& PackItems() const { return packItems_; }
+  // The rows ListView1 shows: the survey's entries, or the plan's, as text cells.
   [[nodiscard]] const EntryTable& Table() const { return table_; }
+  // The disc the plan on show gives the entry of row `row` (whatever order the rows are in);
+  // nothing without a plan.
+  [[nodiscard]] std::optional<int32_t> PlannedDiscOfRow(int row) const;
   [[nodiscard]] const TMemoLines& Memo1() const { return memo1_; }
   [[nodiscard]] const TSaveDialog& SaveDialog1() const { return saveDialog1_; }
   // How plans are made apart from the choices (the search's budget, the size read).
@@ -192,8 +195,10 @@ class Form1Actions {
 
   FormFace& face_;
   SettingsStore* settings_;
+  std::string chosenDir_;
+  std::vector<TPackItem> packItems_;
   EntryTable table_;  // the rows ListView1 shows
-  EntryTable surveyed_;  // the rows as the survey gave them, for plans after a split
+  std::vector<Entry> surveyed_;  // the entries as the survey gave them, for plans after a split
   bool tableSplit_ = false;  // the table holds the parts of a split plan
   TMemoLines memo1_;
   TOpenDialog openDialog1_;

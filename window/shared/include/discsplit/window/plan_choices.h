@@ -73,9 +73,6 @@ void RememberFolder(SettingsStore& store, FolderUse use, const std::string& fold
 // The folder of `file`: "/a/b/c.tsv" → "/a/b".
 [[nodiscard]] std::string FolderOf(const std::string& file);
 
-// Whether `inner` is `outer` or lies below it, both as the system resolves them.
-[[nodiscard]] bool IsWithinFolder(const std::string& inner, const std::string& outer);
-
 // Where the dialog for `use` opens: the folder remembered for it while it still exists (for
 // images, not inside the chosen folder, which images may not go into), else the folder that
 // holds the chosen folder, else `currentDir`.

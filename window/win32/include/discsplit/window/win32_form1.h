@@ -93,6 +93,8 @@ class TForm1 final : private FormFace {
   [[nodiscard]] HFONT Font() const { return font_; }
 
   [[nodiscard]] const EntryTable& Table() const { return actions_.Table(); }
+  [[nodiscard]] const std::string& ChosenDir() const { return actions_.ChosenDir(); }
+  [[nodiscard]] const std::vector<TPackItem>& PackItems() const { return actions_.PackItems(); }
   [[nodiscard]] const TMemoLines& Memo1() const { return actions_.Memo1(); }
   [[nodiscard]] const TSaveDialog& SaveDialog1() const { return actions_.SaveDialog1(); }
   [[nodiscard]] const std::optional<ShownPlan>& Shown() const { return actions_.Shown(); }

@@ -1,10 +1,9 @@
-#include "discsplit/cli/text_out.h"
+#include "discsplit/platform/text_out.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 namespace discsplit {
@@ -47,10 +46,20 @@ const EscapeCase EscapeCases[] = {
 
 class EscapeTest : public ::testing::TestWithParam<EscapeCase> {};
 
-TEST_P(EscapeTest, TsvChangesOnlyTheListedBytes) {
+TEST_P(EscapeTest, TsvChangesOnlyTheListedBytesAndReadsBack) {
   std::string out = "kept|";
   AppendTsvEscaped(out, GetParam().name);
   EXPECT_EQ(out, "kept|" + GetParam().tsv);
+  std::string back = "left over";
+  ASSERT_TRUE(UnescapeTsv(GetParam().tsv, back));
+  EXPECT_EQ(back, GetParam().name);
+}
+
+TEST(UnescapeTsvTest, BrokenEscapesAreRefused) {
+  for (const std::string_view broken : {"a\\", "\\q", "\\x4", "\\xZ1", "\\x"}) {
+    std::string out;
+    EXPECT_FALSE(UnescapeTsv(broken, out)) << broken;
+  }
 }
 
 TEST_P(EscapeTest, ShownFormIsPrintableUtf8) {
@@ -93,33 +102,6 @@ TEST(DisplayWidthTest, CountsTerminalColumns) {
       {"\\xFF", 4},             // an escape as shown
   };
   for (const auto& c : cases) EXPECT_EQ(DisplayWidth(c.text), c.width) << c.text;
-}
-
-TEST(HumanSizeTest, BinaryUnitsWithAtMostTwoDecimals) {
-  constexpr int64_t Max = std::numeric_limits<int64_t>::max();
-  constexpr int64_t Min = std::numeric_limits<int64_t>::min();
-  const struct {
-    int64_t kb;
-    std::string text;
-  } cases[] = {
-      {0, "0 B"},
-      {2, "2 KiB"},
-      {512, "512 KiB"},
-      {1023, "1023 KiB"},
-      {1024, "1 MiB"},
-      {1536, "1.5 MiB"},
-      {1034, "1.01 MiB"},
-      {1029, "1 MiB"},     // 1.0049 rounds down to a whole number
-      {2047, "2 MiB"},     // 1.999 rounds up into the next whole
-      {1048575, "1 GiB"},  // 1023.999 MiB rounds up into the next unit
-      {1048576 + 5, "1 GiB"},
-      {4589843, "4.38 GiB"},  // one disc
-      {int64_t{1} << 40, "1 PiB"},
-      {Max, "8 ZiB"},  // largest unit, no overflow
-      {-1536, "-1.5 MiB"},
-      {Min, "-8 ZiB"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(HumanSize(c.kb), c.text) << c.kb;
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+#include <algorithm>
+#include <vector>
+
+#include "catalog_internal.h"
+#include "discsplit/catalog/catalog.h"
+#include "discsplit/platform/ascii.h"
+#include "discsplit/platform/file_contents.h"
+#include "discsplit/platform/files.h"
+#include "discsplit/platform/language.h"
+
+namespace discsplit {
+
+namespace catalog_detail {
+
+std::string ReaderText(std::string_view chinese, std::initializer_list<std::string_view> args) {
+  return Arg(Tr("Catalog", chinese), args);
+}
+
+void FailToRead(const std::string& path, const std::string& what) {
+  throw CatalogReadError(SystemText(ReaderText("不是目录清单：“%1”。%2", {ShownPath(path), what})));
+}
+
+bool IsSha256(std::string_view text) {
+  return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+}  // namespace catalog_detail
+
+std::optional<CatalogFormat> CatalogFormatNamed(std::string_view name) {
+  if (EqualsIgnoringCase(name, "tsv")) return CatalogFormat::Tsv;
+  if (EqualsIgnoringCase(name, "json")) return CatalogFormat::Json;
+  if (EqualsIgnoringCase(name, "html") || EqualsIgnoringCase(name, "htm")) return CatalogFormat::Html;
+  return std::nullopt;
+}
+
+std::optional<CatalogFormat> CatalogFormatFor(std::string_view fileName) {
+  const size_t start = fileName.find_last_of("/\\");
+  if (start != std::string_view::npos) fileName.remove_prefix(start + 1);
+  const size_t dot = fileName.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  return CatalogFormatNamed(fileName.substr(dot + 1));
+}
+
+std::string CatalogText(const Catalog& catalog, CatalogFormat format) {
+  switch (format) {
+    case CatalogFormat::Json:
+      return catalog_detail::JsonCatalog(catalog);
+    case CatalogFormat::Html:
+      return catalog_detail::HtmlCatalog(catalog);
+    case CatalogFormat::Tsv:
+      break;
+  }
+  return catalog_detail::TsvCatalog(catalog);
+}
+
+Catalog ParseCatalog(std::string_view text, const std::string& path) {
+  size_t start = 0;
+  while (start < text.size() && (text[start] == ' ' || text[start] == '\n' || text[start] == '\r' ||
+                                 text[start] == '\t')) {
+    ++start;
+  }
+  if (start < text.size() && text[start] == '{')
+    return catalog_detail::ParseJsonCatalog(text, path);
+  return catalog_detail::ParseTsvCatalog(text, path);
+}
+
+Catalog ReadCatalog(const std::string& path) {
+  std::string text;
+  std::vector<std::byte> buffer(size_t{1} << 20);
+  ReadFileContents(path, buffer, [&](std::span<const std::byte> piece) {
+    text.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+  });
+  return ParseCatalog(text, path);
+}
+
+}  // namespace discsplit

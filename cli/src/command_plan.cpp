@@ -1,0 +1,120 @@
+// The commands that survey a folder and plan it: list and plan, and what the other commands of a
+// plan share with them.
+
+#include <algorithm>
+#include <ostream>
+#include <stdexcept>
+
+#include "cli_text.h"
+#include "commands.h"
+#include "discsplit/cli/cli.h"
+#include "discsplit/platform/files.h"
+#include "output.h"
+
+namespace discsplit::cli {
+namespace {
+
+constexpr size_t ProblemsNamed = 5;  // unreadable paths named in the warning; the rest are counted
+
+// A folder that is missing, not a folder or cannot be opened is a failure, not an empty listing:
+// a plan of nothing would be reported as success.
+void CheckFolder(const std::string& dir) {
+  if (!DirectoryExists(dir)) {
+    if (FileExists(dir)) throw std::runtime_error(Text("%1 不是目录", {Quoted(dir)}));
+    throw std::runtime_error(Text("目录 %1 不存在", {Quoted(dir)}));
+  }
+  const FolderSearch search(dir);
+  if (!search.IsOpen()) {
+    throw std::runtime_error(
+        Text("无法读取目录 %1：%2", {Quoted(dir), ErrorReason(search.Error())}));
+  }
+}
+
+void SaveScript(const std::string& file, const std::vector<std::string>& lines) {
+  const ScriptFlavour flavour = NativeScriptFlavour();
+  WriteFileReplacing(file, ScriptText(flavour, lines), flavour == ScriptFlavour::Shell);
+}
+
+// Whether the plan needs the entries' shapes: a real medium, or a split.
+bool NeedsShapes(const Options& options) {
+  return (options.medium && options.medium->fitsImage) || options.splitOversize;
+}
+
+}  // namespace
+
+void WarnIncomplete(const std::string& dir, const SurveyReport& report, std::ostream& err) {
+  err << ProgramName << ": "
+      << TextFor("警告：%2 中有 %1 项无法读取，按 0 KB 计入，所以列出的大小可能偏小：",
+                 report.unreadable, {std::to_string(report.unreadable), Quoted(dir)})
+      << '\n';
+  const size_t named = std::min(report.problems.size(), ProblemsNamed);
+  for (size_t i = 0; i < named; ++i) {
+    const SurveyReport::Problem& problem = report.problems[i];
+    err << "  " << SystemText(ShownPath(problem.path) + ": " + ErrorReason(problem.error)) << '\n';
+  }
+  const int64_t unnamed = report.unreadable - static_cast<int64_t>(named);
+  if (unnamed > 0) err << "  " << Text("……另有 %1 项", {std::to_string(unnamed)}) << '\n';
+}
+
+std::unique_ptr<ProgressLine> ProgressLineOn(std::ostream& err) {
+  const std::optional<int> columns = ProgressColumns(err);
+  return columns ? std::make_unique<ProgressLine>(err, *columns) : nullptr;
+}
+
+SurveyResult SurveyForCommand(const Options& options, bool keepTree, std::ostream& err) {
+  CheckFolder(options.dir);
+  SurveyOptions survey;
+  survey.followLinks = options.followLinks;
+  survey.keepTree = keepTree;
+  SurveyResult result = SurveyShowingProgress(options.dir, survey, err);
+  if (!result.report.Complete()) WarnIncomplete(options.dir, result.report, err);
+  return result;
+}
+
+DiscPlan PlanForCommand(const Options& options, const SurveyResult& survey) {
+  // Unlike the window, which reads its size cells as 32-bit numbers, an entry too big for any
+  // disc is planned onto none here instead of failing the whole plan.
+  PlanOptions planOptions;
+  if (options.medium) planOptions.medium = *options.medium;
+  planOptions.strategy = options.strategy;
+  planOptions.splitOversize = options.splitOversize;
+  // The folder as given, like the survey: the system resolves "link/../dir" and a working
+  // folder deeper than its path limit alike for the listing and for the script's full path.
+  return PlanDiscs(survey.entries, options.dir, planOptions, survey.tree ? &*survey.tree : nullptr);
+}
+
+int RunList(const Options& options, std::ostream& out, std::ostream& err) {
+  const SurveyResult survey = SurveyForCommand(options, false, err);
+  OutputBuffer output(out);
+  if (options.tsv) {
+    WriteTsv(survey.entries, output);
+  } else {
+    WriteListing(survey.entries, output);
+  }
+  output.Finish();
+  return ExitDone;
+}
+
+int RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
+  const DiscPlan plan =
+      PlanForCommand(options, SurveyForCommand(options, NeedsShapes(options), err));
+  if (options.scriptFile) SaveScript(*options.scriptFile, plan.scriptLines);
+
+  OutputBuffer output(out);
+  if (options.tsv) {
+    WriteTsv(plan.entries, output);
+  } else if (options.json) {
+    WriteJson(plan, output);
+  } else {
+    WritePlanTable(plan.entries, output);
+    WriteDiscSummary(plan, output);
+    if (options.scriptFile) {
+      output.Line() += Text("脚本已保存到 %1", {ShownPath(*options.scriptFile)});
+      output.EndLine();
+    }
+  }
+  output.Finish();
+  return ExitDone;
+}
+
+}  // namespace discsplit::cli

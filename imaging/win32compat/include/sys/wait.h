@@ -1,0 +1,3 @@
+/* Included, not used, by libisofs's compression filters: Windows has no child processes to wait
+   for by id. */
+#pragma once
