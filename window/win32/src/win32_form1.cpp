@@ -644,21 +644,27 @@ void TForm1::LayOutPlanPanel() {
     y += Scaled(LineHeight + 4);
   }
   const int actionsTop = client.bottom - margin - Scaled(ButtonHeight);
-  Place(bars_, margin, y, width - 2 * margin, std::max(Scaled(BarHeight + 2 * BarGap), actionsTop - Scaled(6) - y));
-
-  // The catalogue and its check box on the left, the other actions on the right.
+  // The catalogue and its check box on the left, the other actions on the right; where they do
+  // not fit in one row (longer captions), the check box goes on a row of its own above them.
   auto buttonWidth = [this](HWND button) {
     return std::max(Scaled(75), TextWidth(font_, TextOf(button)) + Scaled(24));
   };
+  const int checksumsWidth = TextWidth(font_, TextOf(checksums_)) + Scaled(24);
+  int rowWidth = 2 * margin + Scaled(8) + checksumsWidth;
+  for (const auto& [action, button] : actionButtons_) rowWidth += buttonWidth(button) + Scaled(6);
+  const bool ownRow = rowWidth > width;
+  const int checksumsTop = ownRow ? actionsTop - Scaled(ButtonHeight) : actionsTop;
+  Place(bars_, margin, y, width - 2 * margin, std::max(Scaled(BarHeight + 2 * BarGap), checksumsTop - Scaled(6) - y));
+
   int left = margin;
   int right = width - margin;
   for (auto it = actionButtons_.rbegin(); it != actionButtons_.rend(); ++it) {
     const int buttonW = buttonWidth(it->second);
     if (it->first == PlanAction::SaveCatalog) {
       Place(it->second, left, actionsTop, buttonW, Scaled(ButtonHeight));
-      left += buttonW + Scaled(8);
-      Place(checksums_, left, actionsTop + Scaled(3), TextWidth(font_, TextOf(checksums_)) + Scaled(24),
+      Place(checksums_, ownRow ? left : left + buttonW + Scaled(8), checksumsTop + Scaled(3), checksumsWidth,
             Scaled(18));
+      left += buttonW + Scaled(8);
     } else {
       right -= buttonW;
       Place(it->second, right, actionsTop, buttonW, Scaled(ButtonHeight));

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -23,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "discsplit/catalog/plan_catalog.h"
 #include "discsplit/platform/files.h"
 #include "discsplit/platform/language.h"
 #include "discsplit/platform/win32_text.h"
@@ -964,6 +966,168 @@ TEST_F(Win32Form1Test, CatalogueAndCheckOfAFolder) {
     EXPECT_EQ(questions_[1].kind, PathQuestion::Kind::DiscToCheck);
     EXPECT_EQ(questions_.size(), one.number ? 3U : 2U);
   }
+}
+
+// The whole way a Windows user goes: a DVD+R, the fewest discs and splitting chosen in the panel;
+// the verdict and the bars; the catalogue with checksums; each disc's image, as large as the plan
+// counted; an image checked against the catalogue, then again with one byte of it changed; and
+// the path lists, which name every source as it is.
+TEST_F(Win32Form1Test, SplitPlanToImagesCheckedAgainstItsCatalogue) {
+  discsplit::testing::TempTree dir;
+  discsplit::testing::TempTree out;
+  // photos is too big for one DVD+R (4,700,372,992 bytes) and goes in parts; the checked file
+  // cannot join 1.jpg, so its disc is a small one to read. Its name is beyond ASCII: Chinese
+  // where the code page holds it, accented otherwise.
+  dir.File("photos/1.jpg", 4'690'000'000);
+  dir.File("photos/2.jpg", 150'000'000);
+  const std::string name = Utf8FromSystemText(SystemText("照片 数据.bin")) == "照片 数据.bin"
+                               ? "照片 数据.bin"
+                               : "café données.bin";
+  std::mt19937 random(11);
+  std::string bytes(12'000'000, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+  dir.Write(SystemText("photos/" + name), bytes);
+  dir.Write("a b.txt", std::string(3000, 'a'));
+
+  Click(form_->PanelToggle());
+  chosen_ = dir.Root();
+  Click(form_->Button1());
+  Choose(Control(PlanMediumId), MediumIndex("dvd+r"));
+  Choose(Control(PlanStrategyId), 1);
+  Click(Control(PlanSplitId));
+  saveAs_ = std::nullopt;
+  Click(form_->Button2());
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  ASSERT_TRUE(form_->Shown().has_value());
+  const DiscPlan& plan = form_->Shown()->plan;
+  EXPECT_EQ(form_->Shown()->choices, (PlanChoices{"dvd+r", PackStrategy::Fewest, true}));
+  ASSERT_EQ(plan.discCount, 2);
+  ASSERT_TRUE(plan.inSectors);
+  EXPECT_TRUE(plan.tooBig.empty());
+  EXPECT_EQ(WindowText(Control(PlanVerdictId)), "2 张光盘——已是最少");
+  const std::vector<std::string> bars = BarTexts();
+  ASSERT_EQ(bars.size(), 2U);
+  for (size_t disc = 0; disc < bars.size(); ++disc) {
+    EXPECT_EQ(bars[disc].rfind("第 " + std::to_string(disc + 1) + " 盘：", 0), 0U) << bars[disc];
+    EXPECT_GT(::GetWindowLongPtrW(Control(PlanDiscFirstId + static_cast<int>(disc)), GWLP_USERDATA), 0);
+  }
+  const std::vector<std::string> names = ShownColumn(List(), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "photos"), 0) << "photos goes in parts";
+
+  const std::string catalogue = out.Path("plan.tsv");
+  paths_ = {catalogue};
+  Click(Control(PlanChecksumsId));
+  Click(Action(PlanAction::SaveCatalog));
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  ASSERT_TRUE(FileExists(catalogue));
+
+  // The images, one a disc, each of the sectors the plan counted.
+  const std::string images = out.Path("images");
+  questions_.clear();
+  information_.clear();
+  paths_ = {images};
+  ASSERT_NE(Action(PlanAction::MakeImages), nullptr) << "this build makes images";
+  Click(Action(PlanAction::MakeImages));
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  ASSERT_EQ(questions_.size(), 1U);
+  EXPECT_EQ(questions_[0].kind, PathQuestion::Kind::Folder);
+  EXPECT_EQ(information_.size(), 1U);
+  std::vector<std::string> isos;
+  for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(WideFromSystem(images)))) {
+    isos.push_back(JoinPath(images, SystemText(Utf8(file.path().filename().wstring()))));
+  }
+  std::sort(isos.begin(), isos.end());
+  ASSERT_EQ(isos.size(), 2U);
+  for (size_t disc = 0; disc < isos.size(); ++disc) {
+    EXPECT_EQ(DiscNumberFromName(isos[disc]), static_cast<int32_t>(disc + 1)) << isos[disc];
+    EXPECT_EQ(FindFileSize(isos[disc]), plan.discs[disc].used * 2048) << isos[disc];
+  }
+
+  // Which image holds the file, and where; the smaller first.
+  const std::string needle = bytes.substr(30000, 64);
+  std::optional<std::pair<size_t, int64_t>> found;
+  std::vector<size_t> order = {0, 1};
+  if (plan.discs[1].used < plan.discs[0].used) std::swap(order[0], order[1]);
+  for (const size_t disc : order) {
+    if (found) break;
+    std::ifstream in(isos[disc], std::ios::binary);
+    std::string chunk;
+    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
+    for (int64_t start = 0; in && !found; start += static_cast<int64_t>(chunk.size()) - static_cast<int64_t>(needle.size())) {
+      in.seekg(start);
+      chunk.assign(4 << 20, '\0');
+      in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      chunk.resize(static_cast<size_t>(in.gcount()));
+      if (chunk.size() < needle.size()) break;
+      const auto at = std::search(chunk.begin(), chunk.end(), searcher);
+      if (at != chunk.end()) found = std::make_pair(disc, start + (at - chunk.begin()));
+      in.clear();
+      if (static_cast<int64_t>(chunk.size()) < (4 << 20)) break;
+    }
+  }
+  ASSERT_TRUE(found.has_value()) << "no image holds " << name;
+  const std::string image = isos[found->first];
+  const int disc = static_cast<int>(found->first) + 1;
+
+  struct Case {
+    bool changed;
+    std::string report;  // its start
+  };
+  const Case cases[] = {
+      {false, "第 " + std::to_string(disc) + " 张盘与目录清单相符："},
+      {true, "内容不同：photos/" + name + "\n第 " + std::to_string(disc) + " 张盘与目录清单不符：1 处问题"},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.changed ? "changed" : "as made");
+    if (one.changed) {
+      std::fstream file(image, std::ios::binary | std::ios::in | std::ios::out);
+      file.seekp(found->second + 10);
+      file.put(static_cast<char>(needle[10] ^ 1));
+      ASSERT_TRUE(file.good());
+    }
+    notices_.clear();
+    information_.clear();
+    paths_ = {catalogue, image};
+    Click(Action(PlanAction::VerifyDisc));
+    ASSERT_TRUE(errors_.empty()) << errors_.front();
+    ASSERT_EQ(notices_.size(), 1U);
+    EXPECT_EQ(notices_[0].rfind(SystemText(one.report), 0), 0U) << Utf8FromSystemText(notices_[0]);
+    EXPECT_EQ(information_.size(), one.changed ? 0U : 1U);
+  }
+
+  // The path lists: one a disc and their script, every source named exactly.
+  const std::string lists = out.Path("lists");
+  paths_ = {lists};
+  Click(Action(PlanAction::WritePathLists));
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_TRUE(FileExists(JoinPath(lists, "make-discs.sh")));
+  size_t grafts = 0;
+  for (const char* list : {"0001.list", "0002.list"}) {
+    const std::string text = ReadBytes(JoinPath(lists, list));
+    EXPECT_FALSE(text.empty()) << list;
+    for (size_t at = 0, end = 0; at < text.size(); at = end + 1) {
+      end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(at, end - at);
+      // "/disc path=source", with '\' and '=' in either escaped by a '\'.
+      std::string source;
+      bool escaped = false;
+      bool past = false;
+      for (const char c : line) {
+        if (!escaped && c == '\\') {
+          escaped = true;
+          continue;
+        }
+        if (past) source += c;
+        if (!escaped && c == '=') past = true;
+        escaped = false;
+      }
+      EXPECT_TRUE(IsWithinFolder(source, dir.Root())) << line;
+      EXPECT_TRUE(FileExists(source) || DirectoryExists(source)) << line;
+      ++grafts;
+    }
+  }
+  EXPECT_GE(grafts, 3U);
 }
 
 // Long work shows its box after a moment, takes no other action meanwhile, and Escape stops it:
