@@ -1229,6 +1229,14 @@ catalogues; may be given again) do not hold yet, numbering on after their highes
         <source>放不进任何一张光盘：%1，%2，共 %3</source>
         <translation>Fits on no disc: %1, %2, %3 in all</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
 </context>
 <context>
     <name>Verify</name>
