@@ -112,6 +112,10 @@ std::string JsonCatalog(const Catalog& catalog) {
     json.Number("mtime", entry.mtime);
     json.String("modified", IsoTime(entry.mtime));
     if (!entry.sha256.empty()) json.String("sha256", entry.sha256);
+    if (!entry.partOf.empty()) {
+      json.String("part_of", entry.partOf);
+      json.Number("part_offset", entry.partOffset);
+    }
     json.End();
   }
   json.End();
@@ -181,6 +185,10 @@ Catalog ParseJsonCatalog(std::string_view text, const std::string& path) {
         FailToRead(path, ReaderText("某个条目的 SHA-256 不是 64 个十六进制数字。"));
       }
       entry.sha256 = sha->text;
+    }
+    if (item.Member("part_of") != nullptr) {
+      entry.partOf = read.String(item, "part_of", Where::Entry);
+      entry.partOffset = read.Number(item, "part_offset", Where::Entry);
     }
     catalog.entries.push_back(std::move(entry));
   }

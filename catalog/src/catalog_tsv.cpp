@@ -9,13 +9,17 @@ namespace discsplit::catalog_detail {
 namespace {
 
 constexpr std::string_view TsvHeader = "disc\tpath\tsize\tmodified\tsha256\tlink";
+// With parts of files too big for one disc: where each part belongs.
+constexpr std::string_view TsvHeaderWithParts = "disc\tpath\tsize\tmodified\tsha256\tlink\tpart of\toffset";
 // Written before links were told apart from files: every link an empty file.
 constexpr std::string_view TsvHeaderWithoutLinks = "disc\tpath\tsize\tmodified\tsha256";
 
 }  // namespace
 
 std::string TsvCatalog(const Catalog& catalog) {
-  std::string out(TsvHeader);
+  const bool parts = std::any_of(catalog.entries.begin(), catalog.entries.end(),
+                                 [](const CatalogEntry& entry) { return !entry.partOf.empty(); });
+  std::string out(parts ? TsvHeaderWithParts : TsvHeader);
   out += '\n';
   for (const CatalogEntry& entry : catalog.entries) {
     out += std::to_string(entry.disc);
@@ -30,6 +34,12 @@ std::string TsvCatalog(const Catalog& catalog) {
     out += entry.sha256;
     out += '\t';
     if (entry.isLink) AppendTsvEscaped(out, entry.linkTarget);
+    if (parts) {
+      out += '\t';
+      AppendTsvEscaped(out, entry.partOf);
+      out += '\t';
+      if (!entry.partOf.empty()) out += std::to_string(entry.partOffset);
+    }
     out += '\n';
   }
   return out;
@@ -50,7 +60,9 @@ Catalog ParseTsvCatalog(std::string_view text, const std::string& path) {
       FailToRead(path, ReaderText("第 %1 行：%2。", {std::to_string(lineNumber), what}));
     };
     if (lineNumber == 1) {
-      if (line == TsvHeader) {
+      if (line == TsvHeaderWithParts) {
+        fieldCount = 8;
+      } else if (line == TsvHeader) {
         fieldCount = 6;
       } else if (line == TsvHeaderWithoutLinks) {
         fieldCount = 5;
@@ -88,7 +100,12 @@ Catalog ParseTsvCatalog(std::string_view text, const std::string& path) {
       fail(ReaderText("SHA-256 不是 64 个十六进制数字"));
     }
     entry.sha256 = fields[4];
-    if (fieldCount == 6 && !fields[5].empty()) {
+    if (fieldCount == 8 && !fields[6].empty()) {
+      if (!UnescapeTsv(fields[6], entry.partOf)) fail(ReaderText("所属文件的路径中有残缺的转义"));
+      if (!ParseWhole(fields[7], entry.partOffset) || entry.partOffset < 0)
+        fail(ReaderText("部分的位置不是数字"));
+    }
+    if (fieldCount >= 6 && !fields[5].empty()) {
       if (!UnescapeTsv(fields[5], entry.linkTarget)) fail(ReaderText("链接目标中有残缺的转义"));
       if (entry.isFolder) fail(ReaderText("目录不能同时是链接"));
       entry.isLink = true;

@@ -33,6 +33,9 @@ int RunDrives(const Options& options, std::ostream& out, std::ostream& err);
 [[nodiscard]] SurveyResult SurveyForCommand(const Options& options, bool keepTree,
                                             std::ostream& err);
 
+// Whether the plan needs the entries' shapes: a real medium, or a split.
+[[nodiscard]] bool NeedsShapes(const Options& options);
+
 // The plan of a surveyed folder, as `options` ask for it.
 [[nodiscard]] DiscPlan PlanForCommand(const Options& options, const SurveyResult& survey);
 

@@ -39,7 +39,7 @@ std::vector<std::string> MediumNotes(const DiscPlan& plan) {
 
 bool IsClassicPlan(const PlanOptions& options) {
   return !options.medium.fitsImage && options.strategy == PackStrategy::LargestFirst &&
-         !options.splitOversize;
+         !options.splitOversize && !options.splitFiles;
 }
 
 void SortBySize(std::vector<Entry>& entries) {
@@ -51,6 +51,8 @@ void AddScript(DiscPlan& plan, const std::string& chosenDir, const PlanOptions& 
   // An earlier split left disc folders here, listed or made since; moving into them could lose
   // data.
   CheckDiscFolders(plan.entries, plan.discCount, chosenDir);
+  // Parts of files exist on the discs only: no script moves them.
+  if (!plan.spans.empty()) return;
   ScriptPlan script = BuildScriptPlan(ScriptFolder(chosenDir), plan.discCount, plan.entries);
   if (plan.inSectors) script.notes = MediumNotes(plan);
   plan.scriptLines = ScriptLines(options.flavour, script);
