@@ -401,7 +401,8 @@ in-order: each disc a run of entries in name order</translation>
     </message>
     <message>
         <source>放不下一张光盘的目录拆成其中各项，各部分在光盘上保持原路径
-（0003/Photos/2019）；放不下的单个文件留在原处，除非另给 --split-files</source>
+（0003/Photos/2019）；放不下的单个文件留在原处，
+除非另给 --split-files</source>
         <translation>a folder too big for a disc is split into its parts, which keep their paths
 on the disc (0003/Photos/2019); a single file too big stays where it is, unless
 --split-files is given</translation>
@@ -619,9 +620,10 @@ checks the disc first (type, blank, room) and reads it back against checksums af
         <translation>%1 sectors used, %2 sectors free (%3)</translation>
     </message>
     <message>
-        <source>放不下一张光盘的文件切成填满光盘的几部分（名称.part001……，不先复制），
-最后一部分的盘上另有合并脚本（sh 和 cmd）和整个文件的 SHA-256；
-放不下的目录像 --split-oversize 那样拆开。只用于映像、刻录和路径清单</source>
+        <source>放不下一张光盘的文件切成填满光盘的几部分
+（名称.part001……，不先复制），最后一部分的盘上另有
+合并脚本（sh 和 cmd）和整个文件的 SHA-256；放不下的目录像
+--split-oversize 那样拆开。只用于映像、刻录和路径清单</source>
         <translation>a file too big for a disc is cut into parts that fill discs (NAME.part001 ...,
 nothing copied first); the last part's disc also holds join scripts (sh, cmd) and
 the whole file's SHA-256; a folder too big is split as by --split-oversize. For

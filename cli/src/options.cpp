@@ -129,13 +129,15 @@ constexpr OptionSpec PackOption{
 constexpr OptionSpec SplitOversizeOption{
     "--split-oversize", "",
     "放不下一张光盘的目录拆成其中各项，各部分在光盘上保持原路径\n"
-    "（0003/Photos/2019）；放不下的单个文件留在原处，除非另给 --split-files",
+    "（0003/Photos/2019）；放不下的单个文件留在原处，\n"
+    "除非另给 --split-files",
     StoreFlag<&Options::splitOversize>};
 constexpr OptionSpec SplitFilesOption{
     "--split-files", "",
-    "放不下一张光盘的文件切成填满光盘的几部分（名称.part001……，不先复制），\n"
-    "最后一部分的盘上另有合并脚本（sh 和 cmd）和整个文件的 SHA-256；\n"
-    "放不下的目录像 --split-oversize 那样拆开。只用于映像、刻录和路径清单",
+    "放不下一张光盘的文件切成填满光盘的几部分\n"
+    "（名称.part001……，不先复制），最后一部分的盘上另有\n"
+    "合并脚本（sh 和 cmd）和整个文件的 SHA-256；放不下的目录像\n"
+    "--split-oversize 那样拆开。只用于映像、刻录和路径清单",
     StoreFlag<&Options::splitFiles>};
 constexpr OptionSpec JsonOption{"--json", "",
                                 "以 JSON 给出整个规划：光盘、容量、每张盘的各项与已用和剩余空间、\n"
