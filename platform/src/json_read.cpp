@@ -130,14 +130,18 @@ class Parser {
     ++at_;
     std::string out;
     for (;;) {
+      // A catalogue is mostly plain names: take each run up to a quote, escape or control
+      // character in one append.
+      const size_t run = at_;
+      while (at_ < text_.size() && text_[at_] != '"' && text_[at_] != '\\' &&
+             static_cast<unsigned char>(text_[at_]) >= 0x20) {
+        ++at_;
+      }
+      out.append(text_, run, at_ - run);
       if (at_ >= text_.size()) Error(Text("字符串没有结束"));
       const char c = text_[at_++];
       if (c == '"') return out;
-      if (static_cast<unsigned char>(c) < 0x20) Error(Text("字符串中有控制字符"));
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
+      if (c != '\\') Error(Text("字符串中有控制字符"));
       if (at_ >= text_.size()) Error(Text("字符串没有结束"));
       const char escaped = text_[at_++];
       switch (escaped) {
