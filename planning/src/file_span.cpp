@@ -68,17 +68,22 @@ std::vector<JoinFile> JoinFiles(const SpannedFile& file, std::string_view sha256
   std::string sh = "#!/bin/sh\ncd \"$(dirname -- \"$0\")\" || exit 1\n";
   sh += ": > " + ShQuoted(name) + " || exit 1\n";
   std::string cmd = "@echo off\r\nchcp 65001 >nul\r\ncd /d \"%~dp0\"\r\n";
+  // Every part looked for first: copy does not fail everywhere when a source is missing.
+  for (size_t i = 0; i < file.parts.size(); ++i)
+    cmd += "if not exist " + CmdQuoted(LeafOf(PartPath(file, i))) + " goto failed\r\n";
   for (size_t i = 0; i < file.parts.size(); ++i) {
     const std::string part(LeafOf(PartPath(file, i)));
     sh += "cat " + ShQuoted(part) + " >> " + ShQuoted(name) + " || { rm -f " + ShQuoted(name) +
           "; exit 1; }\n";
+    // errorlevel on a line of its own: Wine's cmd takes `||` after copy for a failure.
     cmd += (i == 0 ? "copy /b " + CmdQuoted(part) + " " + CmdQuoted(name)
                    : "copy /b " + CmdQuoted(name) + " + " + CmdQuoted(part) + " " + CmdQuoted(name)) +
-           " >nul || (del " + CmdQuoted(name) + " & exit /b 1)\r\n";
+           " >nul\r\nif errorlevel 1 goto failed\r\n";
   }
   sh += "if command -v sha256sum >/dev/null 2>&1; then sha256sum -c " + ShQuoted(digestName) +
         "; fi\n";
-  cmd += "type " + CmdQuoted(digestName) + "\r\ncertutil -hashfile " + CmdQuoted(name) + " SHA256\r\n";
+  cmd += "type " + CmdQuoted(digestName) + "\r\ncertutil -hashfile " + CmdQuoted(name) +
+         " SHA256\r\nexit /b 0\r\n:failed\r\ndel " + CmdQuoted(name) + " 2>nul\r\nexit /b 1\r\n";
   return {
       {folder + std::string(name) + ".join.sh", std::move(sh)},
       {folder + std::string(name) + ".join.cmd", std::move(cmd)},
