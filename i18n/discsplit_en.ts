@@ -356,10 +356,10 @@ contents later; files on no disc get none</translation>
 its disc, its path on the disc, size and time; nothing is moved</translation>
     </message>
     <message>
-        <source>在目录清单中查找文件，列出所在盘号和盘上路径；
+        <source>在目录清单（或一个目录中的全部目录清单）中查找文件，列出所在盘号和盘上路径；
 PATTERN 可用 * ? [...]，不含 / 时只比较文件名；一个也没找到时退出状态为 1</source>
-        <translation>find files in a catalogue: their discs and paths on the disc; PATTERN may use
-* ? [...], and without / matches names; exit status 1 when nothing matches</translation>
+        <translation>find files in a catalogue (or every catalogue of a folder): their discs and paths on
+the disc; PATTERN may use * ? [...], and without / matches names; exit status 1 when nothing matches</translation>
     </message>
     <message>
         <source>按目录清单校验一张光盘：DISC 为挂载的光盘、目录或 .iso 映像；
@@ -618,6 +618,84 @@ checks the disc first (type, blank, room) and reads it back against checksums af
     <message>
         <source>已用 %1 个扇区，可写 %2 个扇区（%3）</source>
         <translation>%1 sectors used, %2 sectors free (%3)</translation>
+    </message>
+    <message>
+        <source>%1 需要一个目录清单或目录</source>
+        <translation>%1 needs a catalogue or a folder of them</translation>
+    </message>
+    <message>
+        <source>只规划这些目录清单（文件，或存放目录清单的目录；可多次给出）的光盘上
+还没有的内容，盘号接着其中最大的盘号往下排</source>
+        <translation>plan only what the discs of these catalogues (files, or folders of
+catalogues; may be given again) do not hold yet, numbering on after their highest disc</translation>
+    </message>
+    <message>
+        <source>每个文件一行：new、changed、moved 或 gone，路径，盘上原路径，以制表符分隔</source>
+        <translation>one file a line: new, changed, moved or gone, its path, its path on the disc, tab-separated</translation>
+    </message>
+    <message>
+        <source>对照之前的目录清单（--after），列出 DIR 中新增、改动、改名和已删除的文件</source>
+        <translation>list the files of DIR that are new, changed, renamed or gone since the catalogues of --after</translation>
+    </message>
+    <message>
+        <source>之前的光盘上已有 %1 个文件（%2）；这次规划 %3 个文件（%4），从第 %5 张盘起</source>
+        <translation>Earlier discs hold %1 files (%2) already; this plan takes %3 files (%4), from disc %5 on</translation>
+    </message>
+    <message>
+        <source>新增 %1 个文件：</source>
+        <comment>one</comment>
+        <translation>%1 new file:</translation>
+    </message>
+    <message>
+        <source>新增 %1 个文件：</source>
+        <comment>many</comment>
+        <translation>%1 new files:</translation>
+    </message>
+    <message>
+        <source>改动 %1 个文件：</source>
+        <comment>one</comment>
+        <translation>%1 changed file:</translation>
+    </message>
+    <message>
+        <source>改动 %1 个文件：</source>
+        <comment>many</comment>
+        <translation>%1 changed files:</translation>
+    </message>
+    <message>
+        <source>改名或移动 %1 个文件（内容已在光盘上）：</source>
+        <comment>one</comment>
+        <translation>%1 file renamed or moved (its contents are on a disc):</translation>
+    </message>
+    <message>
+        <source>改名或移动 %1 个文件（内容已在光盘上）：</source>
+        <comment>many</comment>
+        <translation>%1 files renamed or moved (their contents are on discs):</translation>
+    </message>
+    <message>
+        <source>（光盘上为 %1）</source>
+        <translation> (on the disc as %1)</translation>
+    </message>
+    <message>
+        <source>已删除 %1 个文件（仍在之前的光盘上）：</source>
+        <comment>one</comment>
+        <translation>%1 file gone (still on an earlier disc):</translation>
+    </message>
+    <message>
+        <source>已删除 %1 个文件（仍在之前的光盘上）：</source>
+        <comment>many</comment>
+        <translation>%1 files gone (still on earlier discs):</translation>
+    </message>
+    <message>
+        <source>之前的光盘上已有 %1 个文件；待归档 %2 个文件（%3），从第 %4 张盘起</source>
+        <translation>Earlier discs hold %1 files; %2 files (%3) are still to archive, from disc %4 on</translation>
+    </message>
+    <message>
+        <source>归档</source>
+        <translation>Archive</translation>
+    </message>
+    <message>
+        <source>（现在是 %1）</source>
+        <translation> (now %1)</translation>
     </message>
     <message>
         <source>放不下一张光盘的文件切成填满光盘的几部分
@@ -1175,6 +1253,14 @@ images, burns and path lists only</translation>
         <source>放不进任何一张光盘：%1，%2，共 %3</source>
         <translation>Fits on no disc: %1, %2, %3 in all</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
 </context>
 <context>
     <name>Verify</name>
@@ -1478,6 +1564,10 @@ images, burns and path lists only</translation>
         <source>由 discsplit 生成。不是 UTF-8 的名称中，其余字节显示为 \xHH。</source>
         <translation>Made by discsplit. Names that are not UTF-8 show their other bytes as \xHH.</translation>
     </message>
+    <message>
+        <source>（盘上为 %1）</source>
+        <translation>(on the disc as %1)</translation>
+    </message>
 </context>
 <context>
     <name>Catalog</name>
@@ -1490,8 +1580,8 @@ images, burns and path lists only</translation>
         <translation>Line %1: %2.</translation>
     </message>
     <message>
-        <source>表头不是“disc, path, size, modified, sha256, link”</source>
-        <translation>the header is not "disc, path, size, modified, sha256, link"</translation>
+        <source>表头不是“disc, path, size, modified, sha256, link, on_disc”</source>
+        <translation>the header is not "disc, path, size, modified, sha256, link, on_disc"</translation>
     </message>
     <message>
         <source>应有 %1 个字段，实有 %2 个</source>
@@ -1592,6 +1682,18 @@ images, burns and path lists only</translation>
     <message>
         <source>目录清单“%1”的扩展名应为 .tsv、.json 或 .html</source>
         <translation>The catalogue "%1" should end in .tsv, .json or .html</translation>
+    </message>
+    <message>
+        <source>目录“%1”中没有目录清单（.tsv、.json 或 .html）</source>
+        <translation>The folder “%1” holds no catalogue (.tsv, .json or .html)</translation>
+    </message>
+    <message>
+        <source>“follows”中有不是名称的内容。</source>
+        <translation>“follows” holds something that is no name.</translation>
+    </message>
+    <message>
+        <source>这个 HTML 索引不含目录清单的数据。</source>
+        <translation>This HTML index carries no catalogue data.</translation>
     </message>
     <message>
         <source>所属文件的路径中有残缺的转义</source>

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The picture of the Windows window for docs/: cross-builds discsplit-screenshot.exe, runs it
+# The pictures of the Windows window for docs/: cross-builds discsplit-screenshot.exe, runs it
 # under Wine on a virtual display on the sample folder (the dialogs answered through the
-# toolkit's seams, code page 936), and saves docs/screenshot-windows.png after 计算优化 and
-# docs/screenshot-windows-progress.png with a survey of a larger folder held in its middle.
+# toolkit's seams, code page 936), and saves docs/screenshot-windows.png after 计算优化,
+# docs/screenshot-windows-progress.png with a survey of a larger folder held in its middle, and
+# the plan panel opened for a DVD+R, the fewest discs and splitting in Chinese
+# (docs/screenshot-windows-panel.png) and in English (docs/screenshot-windows-panel-en.png).
 # Run scripts/test-windows.sh once first: it makes the Wine prefix and its font settings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,12 +26,12 @@ plan=$(winepath -w "$work/plan.bat")
 
 make_large_sample "$work/Archive"
 
-# picture PNG SAMPLE [--hold]: the window of one run of the tool, then Alt+F4.
+# picture LANGUAGE PNG SAMPLE [--hold | --panel]: the window of one run of the tool, then Alt+F4.
 picture() {
-  local png=$1 folder
-  folder=$(winepath -w "$2")
-  shift 2
-  timeout 120 wine "$build/window/discsplit-screenshot.exe" "$folder" "$plan" "$@" &
+  local language=$1 png=$2 folder
+  folder=$(winepath -w "$3")
+  shift 3
+  DISCSPLIT_LANG=$language timeout 120 wine "$build/window/discsplit-screenshot.exe" "$folder" "$plan" "$@" &
   local pid=$! window
   window=$(timeout 90 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1)
   sleep 3
@@ -38,7 +40,10 @@ picture() {
   xdotool key --clearmodifiers alt+F4
   wait "$pid"
 }
-picture docs/screenshot-windows-progress.png "$work/Archive" --hold
-picture docs/screenshot-windows.png "$work/Media"
-echo "Saved docs/screenshot-windows.png and docs/screenshot-windows-progress.png. The script the window saved:" >&2
+picture zh docs/screenshot-windows-progress.png "$work/Archive" --hold
+picture zh docs/screenshot-windows.png "$work/Media"
+picture zh docs/screenshot-windows-panel.png "$work/Media" --panel
+picture en docs/screenshot-windows-panel-en.png "$work/Media" --panel
+echo "Saved docs/screenshot-windows.png, docs/screenshot-windows-progress.png," \
+  "docs/screenshot-windows-panel.png and docs/screenshot-windows-panel-en.png. The script the window saved:" >&2
 iconv -f CP936 -t UTF-8 "$work/plan.bat"

@@ -63,16 +63,26 @@ Catalog ParseCatalog(std::string_view text, const std::string& path) {
   }
   if (start < text.size() && text[start] == '{')
     return catalog_detail::ParseJsonCatalog(text, path);
+  if (start < text.size() && text[start] == '<')
+    return catalog_detail::ParseJsonCatalog(catalog_detail::HtmlCatalogData(text, path), path);
   return catalog_detail::ParseTsvCatalog(text, path);
 }
 
-Catalog ReadCatalog(const std::string& path) {
+namespace catalog_detail {
+
+std::string ReadWholeFile(const std::string& path) {
   std::string text;
   std::vector<std::byte> buffer(size_t{1} << 20);
   ReadFileContents(path, buffer, [&](std::span<const std::byte> piece) {
     text.append(reinterpret_cast<const char*>(piece.data()), piece.size());
   });
-  return ParseCatalog(text, path);
+  return text;
+}
+
+}  // namespace catalog_detail
+
+Catalog ReadCatalog(const std::string& path) {
+  return ParseCatalog(catalog_detail::ReadWholeFile(path), path);
 }
 
 }  // namespace discsplit

@@ -2,6 +2,7 @@
 // Shared by the catalogue's builder, its formats and its readers.
 
 #include <charconv>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -32,11 +33,23 @@ template <typename T>
   return error == std::errc() && end == text.data() + text.size();
 }
 
+// The whole text of the file `path`; throws FileReadError.
+[[nodiscard]] std::string ReadWholeFile(const std::string& path);
+
 // Each format, written and read.
 [[nodiscard]] std::string TsvCatalog(const Catalog& catalog);
 [[nodiscard]] Catalog ParseTsvCatalog(std::string_view text, const std::string& path);
+// Searches a TSV catalogue as it reads it: `matches` says whether a path matches; only the
+// lines whose path (or path on the disc) matches are read whole.
+[[nodiscard]] CatalogSearch SearchTsvCatalog(
+    std::string_view text, const std::string& path,
+    const std::function<bool(std::string_view)>& matches);
 [[nodiscard]] std::string JsonCatalog(const Catalog& catalog);
 [[nodiscard]] Catalog ParseJsonCatalog(std::string_view text, const std::string& path);
 [[nodiscard]] std::string HtmlCatalog(const Catalog& catalog);
+// The id of the script element in which the HTML index carries the catalogue as JSON.
+inline constexpr std::string_view HtmlDataId = "discsplit-catalogue";
+// That JSON, out of an HTML index; throws CatalogReadError when it has none.
+[[nodiscard]] std::string HtmlCatalogData(std::string_view text, const std::string& path);
 
 }  // namespace discsplit::catalog_detail

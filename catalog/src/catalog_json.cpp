@@ -8,7 +8,9 @@ namespace discsplit::catalog_detail {
 namespace {
 
 constexpr std::string_view JsonMark = "discsplit catalogue";
-constexpr int64_t JsonVersion = 3;
+constexpr int64_t JsonVersion = 4;
+// Version 3 had no archive, no earlier catalogues and no paths on earlier discs.
+constexpr int64_t JsonVersionWithoutArchive = 3;
 // Version 2 named the too-big list "tooBig"; version 1 also listed each link as an empty file.
 constexpr int64_t JsonVersionCamelKeys = 2;
 constexpr int64_t JsonVersionWithoutLinks = 1;
@@ -73,6 +75,11 @@ std::string JsonCatalog(const Catalog& catalog) {
   json.Number("version", JsonVersion);
   json.String("folder", catalog.folder);
   json.Bool("checksums", catalog.checksums);
+  json.String("archive", catalog.archive);
+  json.Key("follows");
+  json.BeginArray(Layout::Lines);
+  for (const std::string& name : catalog.follows) json.String(name);
+  json.End();
   json.Key("roots");
   json.BeginArray(Layout::Lines);
   for (const CatalogRoot& root : catalog.roots) {
@@ -112,6 +119,7 @@ std::string JsonCatalog(const Catalog& catalog) {
     json.Number("mtime", entry.mtime);
     json.String("modified", IsoTime(entry.mtime));
     if (!entry.sha256.empty()) json.String("sha256", entry.sha256);
+    if (!entry.discPath.empty()) json.String("disc_path", entry.discPath);
     if (!entry.partOf.empty()) {
       json.String("part_of", entry.partOf);
       json.Number("part_offset", entry.partOffset);
@@ -144,6 +152,13 @@ Catalog ParseJsonCatalog(std::string_view text, const std::string& path) {
   catalog.linksKnown = version != JsonVersionWithoutLinks;
   catalog.folder = read.String(document, "folder", Where::File);
   catalog.checksums = read.Get(document, "checksums", Type::Bool, Where::File).boolean;
+  if (version > JsonVersionWithoutArchive) {
+    catalog.archive = read.String(document, "archive", Where::File);
+    for (const JsonValue& item : read.Get(document, "follows", Type::Array, Where::File).items) {
+      if (item.type != Type::String) FailToRead(path, ReaderText("“follows”中有不是名称的内容。"));
+      catalog.follows.push_back(item.text);
+    }
+  }
   for (const JsonValue& root : read.Get(document, "roots", Type::Array, Where::File).items) {
     catalog.roots.push_back(
         CatalogRoot{read.String(root, "path", Where::Root), read.Disc(root, Where::Root)});
@@ -185,6 +200,14 @@ Catalog ParseJsonCatalog(std::string_view text, const std::string& path) {
         FailToRead(path, ReaderText("某个条目的 SHA-256 不是 64 个十六进制数字。"));
       }
       entry.sha256 = sha->text;
+    }
+    if (version > JsonVersionWithoutArchive) {
+      if (const JsonValue* onDisc = item.Member("disc_path")) {
+        if (onDisc->type != Type::String) {
+          FailToRead(path, ReaderText("%1缺少类型正确的“%2”。", {WhereText(Where::Entry), "disc_path"}));
+        }
+        entry.discPath = onDisc->text;
+      }
     }
     if (item.Member("part_of") != nullptr) {
       entry.partOf = read.String(item, "part_of", Where::Entry);

@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <set>
+#include <tuple>
 
+#include "catalog_internal.h"
 #include "discsplit/catalog/catalog.h"
 #include "discsplit/platform/ascii.h"
 #include "discsplit/platform/utf8.h"
@@ -118,26 +121,78 @@ bool ContainsFolded(std::string_view text, std::string_view part) {
 
 }  // namespace
 
+namespace {
+
+bool PathMatches(std::string_view path, std::string_view pattern, bool wildcard, bool byName) {
+  if (!wildcard) return ContainsFolded(path, pattern);
+  if (GlobMatch(pattern, path)) return true;
+  if (!byName) return false;
+  const size_t slash = path.rfind('/');
+  return GlobMatch(pattern, slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
 std::vector<CatalogMatch> FindInCatalog(const Catalog& catalog, std::string_view pattern) {
   const bool wildcard = pattern.find_first_of("*?[") != std::string_view::npos;
   const bool byName = pattern.find('/') == std::string_view::npos;
   std::vector<CatalogMatch> matches;
   for (const CatalogEntry& entry : catalog.entries) {
     if (entry.isFolder) continue;
-    const std::string_view path = entry.path;
-    bool match = false;
-    if (!wildcard) {
-      match = ContainsFolded(path, pattern);
-    } else {
-      match = GlobMatch(pattern, path);
-      if (!match && byName) {
-        const size_t slash = path.rfind('/');
-        match = GlobMatch(pattern, slash == std::string_view::npos ? path : path.substr(slash + 1));
-      }
+    // A file an earlier disc holds under its old name is found by either name.
+    if (!PathMatches(entry.path, pattern, wildcard, byName) &&
+        (entry.discPath.empty() || !PathMatches(entry.discPath, pattern, wildcard, byName))) {
+      continue;
     }
-    if (match) matches.push_back(CatalogMatch{entry.disc, entry.path, entry.size});
+    matches.push_back(CatalogMatch{entry.disc, entry.PathOnDisc(), entry.size, catalog.archive,
+                                   entry.discPath.empty() ? std::string() : entry.path});
   }
   return matches;
+}
+
+CatalogSearch SearchCatalogFile(const std::string& path, std::string_view pattern) {
+  const std::string text = catalog_detail::ReadWholeFile(path);
+  const size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos || text[start] == '{' || text[start] == '<') {
+    const Catalog catalog = ParseCatalog(text, path);
+    return CatalogSearch{catalog.archive, catalog.follows, FindInCatalog(catalog, pattern)};
+  }
+  const bool wildcard = pattern.find_first_of("*?[") != std::string_view::npos;
+  const bool byName = pattern.find('/') == std::string_view::npos;
+  return catalog_detail::SearchTsvCatalog(text, path, [&](std::string_view candidate) {
+    return PathMatches(candidate, pattern, wildcard, byName);
+  });
+}
+
+std::vector<CatalogMatch> MergedMatches(std::vector<CatalogSearch> searches) {
+  // The newest round first: it knows where a renamed file is now.
+  std::stable_sort(searches.begin(), searches.end(),
+                   [](const CatalogSearch& a, const CatalogSearch& b) {
+                     return a.follows.size() > b.follows.size();
+                   });
+  std::vector<CatalogMatch> matches;
+  std::set<std::tuple<std::string, int32_t, std::string>> seen;
+  for (CatalogSearch& search : searches) {
+    for (CatalogMatch& match : search.matches) {
+      // Each round lists what earlier discs hold again; a file on a disc is one answer.
+      if (!seen.emplace(match.archive, match.disc, match.path).second) continue;
+      matches.push_back(std::move(match));
+    }
+  }
+  std::stable_sort(matches.begin(), matches.end(), [](const CatalogMatch& a, const CatalogMatch& b) {
+    return std::tie(a.archive, a.disc, a.path) < std::tie(b.archive, b.disc, b.path);
+  });
+  return matches;
+}
+
+std::vector<CatalogMatch> FindInCatalogs(const std::vector<Catalog>& catalogs,
+                                         std::string_view pattern) {
+  std::vector<CatalogSearch> searches;
+  searches.reserve(catalogs.size());
+  for (const Catalog& catalog : catalogs) {
+    searches.push_back(CatalogSearch{catalog.archive, catalog.follows, FindInCatalog(catalog, pattern)});
+  }
+  return MergedMatches(std::move(searches));
 }
 
 }  // namespace discsplit

@@ -159,6 +159,11 @@ void AppendFileRows(std::string& out, const std::vector<const CatalogEntry*>& en
       AppendHtml(out, entry->linkTarget);
       out += "</i>";
     }
+    if (!entry->discPath.empty()) {
+      out += " <i>";
+      out += Text("（盘上为 %1）", {Html(entry->discPath)});
+      out += "</i>";
+    }
     out += "<td>";
     if (entry->isLink) {
       out += Text("链接");
@@ -182,6 +187,17 @@ void AppendFileRows(std::string& out, const std::vector<const CatalogEntry*>& en
 }  // namespace
 
 namespace catalog_detail {
+
+std::string HtmlCatalogData(std::string_view text, const std::string& path) {
+  const std::string open = std::string("<script type=\"application/json\" id=\"") +
+                           std::string(HtmlDataId) + "\">";
+  const size_t start = text.find(open);
+  const size_t end = start == std::string_view::npos ? start : text.find("</script>", start);
+  if (end == std::string_view::npos) {
+    FailToRead(path, ReaderText("这个 HTML 索引不含目录清单的数据。"));
+  }
+  return std::string(text.substr(start + open.size(), end - start - open.size()));
+}
 
 std::string HtmlCatalog(const Catalog& catalog) {
   std::map<int32_t, std::vector<const CatalogEntry*>> byDisc;
@@ -306,7 +322,20 @@ std::string HtmlCatalog(const Catalog& catalog) {
     out += "</tbody></table></div>\n";
   }
   out += "<footer>" + Text("由 discsplit 生成。不是 UTF-8 的名称中，其余字节显示为 \\xHH。") +
-         "</footer>\n</body>\n</html>\n";
+         "</footer>\n";
+  // The whole catalogue as its JSON, for find to read back; every '<' is escaped, so nothing in
+  // it can end the script or start a comment.
+  out += "<script type=\"application/json\" id=\"";
+  out += HtmlDataId;
+  out += "\">\n";
+  for (const char c : JsonCatalog(catalog)) {
+    if (c == '<') {
+      out += "\\u003c";
+    } else {
+      out += c;
+    }
+  }
+  out += "</script>\n</body>\n</html>\n";
   return out;
 }
 

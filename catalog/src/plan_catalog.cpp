@@ -14,7 +14,7 @@ namespace discsplit {
 std::vector<CatalogRoot> CatalogRootsOf(const DiscPlan& plan) {
   std::vector<CatalogRoot> roots;
   roots.reserve(plan.entries.size());
-  for (const Entry& entry : plan.entries) roots.push_back({entry.name, entry.disc});
+  for (const Entry& entry : plan.entries) roots.push_back({entry.name, plan.DiscNumber(entry.disc)});
   return roots;
 }
 
@@ -23,7 +23,7 @@ std::vector<CatalogDisc> CatalogDiscsOf(const DiscPlan& plan) {
   discs.reserve(plan.discs.size());
   for (size_t d = 0; d < plan.discs.size(); ++d) {
     CatalogDisc disc;
-    disc.number = static_cast<int32_t>(d + 1);
+    disc.number = plan.DiscNumber(static_cast<int32_t>(d + 1));
     disc.used = plan.discs[d].used;
     disc.capacity = plan.capacity;
     disc.unit = plan.inSectors ? "sectors" : "KB";

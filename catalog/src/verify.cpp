@@ -103,7 +103,7 @@ std::optional<VerifyResult> VerifyDisc(const Catalog& catalog, int32_t disc, Dis
   }
   std::map<std::string, const CatalogEntry*> expected;
   for (const CatalogEntry& entry : catalog.entries) {
-    if (entry.disc == disc) expected.emplace(entry.path, &entry);
+    if (entry.disc == disc) expected.emplace(entry.PathOnDisc(), &entry);
   }
   VerifyResult result;
   result.disc = disc;
@@ -192,17 +192,17 @@ std::optional<VerifyResult> VerifyDisc(const Catalog& catalog, int32_t disc, Dis
     report(true);
     for (const CatalogEntry* entry : toHash) {
       try {
-        reader.Read(entry->path, [&](std::span<const std::byte> piece) {
+        reader.Read(entry->PathOnDisc(), [&](std::span<const std::byte> piece) {
           hasher.Update(piece);
           progress.bytes += static_cast<int64_t>(piece.size());
           report(false);
         });
         if (HexDigest(hasher.Finish()) != entry->sha256) {
-          result.problems.push_back(Problem(Kind::Contents, entry->path, entry->size, entry->size));
+          result.problems.push_back(Problem(Kind::Contents, entry->PathOnDisc(), entry->size, entry->size));
         }
       } catch (const std::runtime_error& error) {
         (void)hasher.Finish();
-        result.problems.emplace_back(Problem(Kind::Unreadable, entry->path, entry->size, entry->size))
+        result.problems.emplace_back(Problem(Kind::Unreadable, entry->PathOnDisc(), entry->size, entry->size))
             .detail = error.what();
       }
       ++progress.files;

@@ -3,7 +3,6 @@
 #include "discsplit/catalog/verify.h"
 #include "discsplit/platform/files.h"
 #include "discsplit/platform/language.h"
-#include "discsplit/platform/text_out.h"
 
 namespace discsplit {
 namespace {
@@ -11,12 +10,6 @@ namespace {
 // A text of the check in the chosen language; i18n/discsplit_en.ts holds its English.
 std::string Text(std::string_view chinese, std::initializer_list<std::string_view> args = {}) {
   return Arg(Tr("Verify", chinese), args);
-}
-
-std::string Visible(std::string_view text) {
-  std::string shown;
-  AppendVisible(shown, text);
-  return shown;
 }
 
 std::string KindText(DiscEntryKind kind) {
@@ -29,10 +22,10 @@ std::string KindText(DiscEntryKind kind) {
 }
 
 // A line names its path as the user would type it: the report is read, shown in a message box
-// by the window, and its paths are copied.
+// by the window, and its paths are copied. Paths are the system's text (the ANSI code page on
+// Windows); the report is UTF-8.
 std::string ProblemLine(const VerifyProblem& problem) {
-  std::string path;
-  AppendVisible(path, problem.path);
+  const std::string path = ShownPath(problem.path);
   switch (problem.kind) {
     case VerifyProblem::Kind::Missing:
       return Text("缺少：%1", {path});
@@ -50,7 +43,7 @@ std::string ProblemLine(const VerifyProblem& problem) {
                   {path, KindText(problem.expectedKind), KindText(problem.foundKind)});
     case VerifyProblem::Kind::LinkTarget:
       return Text("链接指向不同：%1（应指向 %2，实指向 %3）",
-                  {path, Visible(problem.expectedTarget), Visible(problem.foundTarget)});
+                  {path, ShownPath(problem.expectedTarget), ShownPath(problem.foundTarget)});
   }
   return path;
 }

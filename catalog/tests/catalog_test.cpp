@@ -386,7 +386,7 @@ TEST(CatalogFormats, WrittenAndReadBackTheSame) {
   EXPECT_NE(json.find("\"Docs/中文文件.txt\""), std::string::npos);
   // A link: no size, no checksum, its target in the last column, escaped as names are.
   const std::string linkTime = IsoTime(FindEntry(catalog, "Docs/odd link", 2)->mtime);
-  EXPECT_NE(tsv.find("\n2\tDocs/odd link\t0\t" + linkTime + "\t\t../a\\tb\\\\c\xff d\n"),
+  EXPECT_NE(tsv.find("\n2\tDocs/odd link\t0\t" + linkTime + "\t\t../a\\tb\\\\c\xff d\t\n"),
             std::string::npos)
       << tsv;
   EXPECT_NE(json.find("\"path\": \"Docs/odd link\", \"type\": \"link\", \"target\": "
@@ -456,7 +456,8 @@ TEST(CatalogFormats, WhatIsNoCatalogueIsNamed) {
   const std::vector<Case> cases = {
       {"", "It is empty."},
       {"name\tsize\n",
-       "Line 1: the header is not \"disc, path, size, modified, sha256, link\"."},
+       "Line 1: the header is not \"disc, path, size, modified, sha256, link, on_disc\"."},
+      {"#archive\tabc\n", "Line 1: the header is not \"disc, path, size, modified, sha256, link, on_disc\"."},
       {header + "1\ta\t3\n", "Line 2: 6 fields expected, found 3."},
       {oldHeader + "1\ta\t3\t1970-01-01T00:00:00Z\t\tb\n", "Line 2: 5 fields expected, found 6."},
       {header + "x\ta\t3\t1970-01-01T00:00:00Z\t\t\n", "Line 2: the disc is no number."},
@@ -470,7 +471,7 @@ TEST(CatalogFormats, WhatIsNoCatalogueIsNamed) {
       {header + "1\ta/\t0\t1970-01-01T00:00:00Z\t\tb\n", "Line 2: a folder cannot be a link too."},
       {"{\"format\": \"discsplit catalogue\", \"version\": 1", "Byte 47: '}' expected."},
       {"{\"format\": \"something else\"}", "It is another kind of JSON."},
-      {"{\"format\": \"discsplit catalogue\", \"version\": 4}", "It is of another version."},
+      {"{\"format\": \"discsplit catalogue\", \"version\": 5}", "It is of another version."},
       {"{\"format\": \"discsplit catalogue\", \"version\": 1.5}", "Byte 47: a whole number expected."},
       {"{\"format\": \"discsplit catalogue\", \"version\": 1, \"folder\": 7}",
        "The file has no \"folder\" of the right kind."},
@@ -520,7 +521,7 @@ TEST(CatalogFormats, TheTooBigListUnderEitherNameOfItsVersion) {
   Catalog catalog;
   catalog.tooBig = {"Big"};
   const std::string written = CatalogText(catalog, CatalogFormat::Json);
-  EXPECT_NE(written.find("\"version\": 3,"), std::string::npos) << written;
+  EXPECT_NE(written.find("\"version\": 4,"), std::string::npos) << written;
   EXPECT_NE(written.find("\"too_big\": [\n    \"Big\"\n  ]"), std::string::npos) << written;
 }
 
@@ -531,7 +532,7 @@ TEST(CatalogFormats, WhatIsNoCatalogueIsNamedInChinese) {
     std::string message;
   } cases[] = {
       {"", "不是目录清单：“cat.tsv”。文件是空的。"},
-      {"name\n", "不是目录清单：“cat.tsv”。第 1 行：表头不是“disc, path, size, modified, sha256, link”。"},
+      {"name\n", "不是目录清单：“cat.tsv”。第 1 行：表头不是“disc, path, size, modified, sha256, link, on_disc”。"},
       {"{\"format\": \"discsplit catalogue\", \"version\": 2, \"folder\": 7}",
        "不是目录清单：“cat.tsv”。文件缺少类型正确的“folder”。"},
   };
@@ -590,7 +591,9 @@ TEST(CatalogFormats, TheIndexShowsEveryDiscAndNameSafelyInTheRunsLanguage) {
   for (const auto& c : cases) {
     const InLanguage language(c.language);
     const std::string html = CatalogText(catalog, CatalogFormat::Html);
-    EXPECT_EQ(html.find("<script"), std::string::npos);
+    // Nothing runs: the one script element is the catalogue's data, which no browser runs.
+    EXPECT_EQ(html.find("<script"), html.find("<script type=\"application/json\""));
+    EXPECT_EQ(html.find("<script", html.find("<script") + 1), std::string::npos);
     EXPECT_EQ(html.find("http"), std::string::npos);  // nothing fetched from the net
     for (const char* id :
          {"id=\"disc-0001\"", "id=\"disc-0002\"", "id=\"disc-0003\"", "id=\"disc-none\""}) {

@@ -119,7 +119,8 @@ std::string BurnProgressText(int32_t disc, int32_t discCount, const BurnProgress
 // The catalogue disc `disc` is read back against, with its progress on the terminal.
 std::optional<Catalog> DiscCatalog(const BurnRun& run, const DiscPlan& plan, const FolderTree& tree,
                                    int32_t disc, ProgressLine* line) {
-  const std::string number = std::to_string(disc) + "/" + std::to_string(plan.discCount);
+  const std::string number =
+      std::to_string(plan.DiscNumber(disc)) + "/" + std::to_string(plan.DiscNumber(plan.discCount));
   CatalogOptions options;
   options.followLinks = run.followLinks;
   options.stop = run.stop;
@@ -207,11 +208,16 @@ std::string CheckedDrive(const BurnRequest& request) {
 int BurnPlannedDiscs(const BurnRequest& request, const BurnRun& run, const DiscPlan& plan,
                      const FolderTree& tree, std::istream& in, std::ostream& out, std::ostream& err) {
   if (plan.discCount == 0) throw std::runtime_error(Text("没有可刻录的盘：没有一项放得进光盘"));
-  const int32_t first = request.firstDisc.value_or(1);
-  const int32_t last = request.firstDisc ? request.lastDisc : plan.discCount;
-  if (last > plan.discCount) {
+  // --disc and every message name the discs as the plan numbers them (8 after an archive's 7);
+  // the loop counts from the plan's first.
+  const int32_t before = plan.firstDisc - 1;
+  const int32_t count = plan.DiscNumber(plan.discCount);
+  const int32_t first = request.firstDisc.value_or(plan.firstDisc) - before;
+  const int32_t last = (request.firstDisc ? request.lastDisc : count) - before;
+  if (last > plan.discCount || first < 1) {
     throw std::runtime_error(Text("规划中没有第 %1 张盘：只有 %2 张",
-                                  {std::to_string(last), std::to_string(plan.discCount)}));
+                                  {std::to_string((first < 1 ? first : last) + before),
+                                   std::to_string(count)}));
   }
   const std::vector<PlannedImage> images = PlannedImages(run.dir, plan, run.followLinks);
   const std::optional<int> columns = ProgressColumns(err);
@@ -223,20 +229,21 @@ int BurnPlannedDiscs(const BurnRequest& request, const BurnRun& run, const DiscP
 
   for (int32_t disc = first; disc <= last; ++disc) {
     const PlannedImage& image = images[static_cast<size_t>(disc - 1)];
+    const int32_t shown = disc + before;
     if (!request.firstDisc) {
-      if (!AskForDisc(disc, plan.discCount, run.drive, run.stop, in, err)) {
-        if (run.stop.stop_requested()) return Cancelled(disc, DiscState::Untouched, err);
-        throw std::runtime_error(Text("没有回答：第 %1 张盘没有刻录", {std::to_string(disc)}));
+      if (!AskForDisc(shown, count, run.drive, run.stop, in, err)) {
+        if (run.stop.stop_requested()) return Cancelled(shown, DiscState::Untouched, err);
+        throw std::runtime_error(Text("没有回答：第 %1 张盘没有刻录", {std::to_string(shown)}));
       }
-    } else if (disc != first && !WaitForBlankDisc(disc, plan.discCount, run.drive, run.stop, err)) {
-      return Cancelled(disc, DiscState::Untouched, err);
+    } else if (disc != first && !WaitForBlankDisc(shown, count, run.drive, run.stop, err)) {
+      return Cancelled(shown, DiscState::Untouched, err);
     }
     const std::optional<Catalog> catalog =
         run.stop.stop_requested() ? std::nullopt : DiscCatalog(run, plan, tree, disc, line.get());
-    if (!catalog) return Cancelled(disc, DiscState::Untouched, err);
+    if (!catalog) return Cancelled(shown, DiscState::Untouched, err);
     if (line) {
       options.progress = [&](const BurnProgress& progress) {
-        line->ShowText(BurnProgressText(disc, plan.discCount, progress));
+        line->ShowText(BurnProgressText(shown, count, progress));
       };
     }
     BurnOutcome outcome;
@@ -254,8 +261,8 @@ int BurnPlannedDiscs(const BurnRequest& request, const BurnRun& run, const DiscP
       throw;
     }
     if (line) line->Clear();
-    const std::string number = std::to_string(disc);
-    if (outcome.stopped) return Cancelled(disc, outcome.state, err);
+    const std::string number = std::to_string(shown);
+    if (outcome.stopped) return Cancelled(shown, outcome.state, err);
     if (outcome.simulated) {
       out << Text("第 %1 张盘已模拟刻录（%2）：什么都没有写入", {number, "--dummy"}) << '\n' << std::flush;
       continue;

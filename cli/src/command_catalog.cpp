@@ -14,7 +14,8 @@ namespace discsplit::cli {
 int RunCatalog(const Options& options, std::ostream& out, std::ostream& err) {
   // One walk: the plan's shapes and the catalogue's rows come from the survey's tree.
   const SurveyResult survey = SurveyForCommand(options, true, err);
-  const DiscPlan plan = PlanForCommand(options, survey);
+  const std::optional<ArchiveForCommand> archive = ArchiveOf(options, survey);
+  const DiscPlan plan = PlanForCommand(options, survey, archive ? &*archive : nullptr);
   const SignalStop signals;
   CatalogOptions catalogOptions;
   catalogOptions.stop = signals.Token();
@@ -36,7 +37,13 @@ int RunCatalog(const Options& options, std::ostream& out, std::ostream& err) {
   // Already in the system's text, as every failure's message is.
   for (const std::string& unhashed : build->unhashed)
     err << ProgramName << ": " << unhashed << '\n';
-  const Catalog& catalog = build->catalog;
+  Catalog& catalog = build->catalog;
+  // The newest catalogue answers for the whole folder: what earlier discs hold is in it too.
+  if (archive) {
+    ApplyArchive(catalog, archive->round, archive->held);
+  } else {
+    catalog.archive = NewArchiveId();
+  }
   SaveCatalog(catalog, *options.out, options.format);
   int64_t files = 0;
   int64_t filesOnNoDisc = 0;

@@ -5,6 +5,7 @@
 
 #include "cli_text.h"
 #include "commands.h"
+#include "discsplit/catalog/archive.h"
 #include "discsplit/catalog/plan_catalog.h"
 #include "discsplit/catalog/verify.h"
 #include "discsplit/cli/cli.h"
@@ -31,10 +32,25 @@ ImageReaderOpener ImageReaders() {
 }  // namespace
 
 int RunFind(const Options& options, std::ostream& out, std::ostream&) {
-  const Catalog catalog = ReadCatalog(options.operands[0]);
-  const std::vector<CatalogMatch> matches = FindInCatalog(catalog, options.operands[1]);
+  // One catalogue, or a folder of them: the rounds of archives.
+  const std::vector<std::string> files = CataloguesAt({options.operands[0]});
+  std::vector<CatalogSearch> searches;
+  searches.reserve(files.size());
+  for (const std::string& file : files) searches.push_back(SearchCatalogFile(file, options.operands[1]));
+  const bool withArchive = searches.size() > 1;
+  const std::vector<CatalogMatch> matches =
+      withArchive ? MergedMatches(std::move(searches)) : std::move(searches.front().matches);
+  const auto pathCell = [](const CatalogMatch& match) {
+    std::string cell;
+    AppendShownEscaped(cell, match.path);
+    if (!match.nowAt.empty()) cell += Text("（现在是 %1）", {ShownPath(match.nowAt)});
+    return cell;
+  };
+  const auto discCell = [](const CatalogMatch& match) {
+    return match.disc == 0 ? std::string("-") : DiscFolderName(match.disc);
+  };
   OutputBuffer output(out);
-  if (!matches.empty()) {
+  if (!matches.empty() && !withArchive) {
     const std::array<TextColumn, 3> columns{{{Header(DiscColumn), Align::Right},
                                              {Text("盘上路径"), Align::Left},
                                              {Text("大小"), Align::Right}}};
@@ -42,10 +58,20 @@ int RunFind(const Options& options, std::ostream& out, std::ostream&) {
         columns, static_cast<int64_t>(matches.size()),
         [&](int64_t row, std::array<std::string, 3>& cells) {
           const CatalogMatch& match = matches[static_cast<size_t>(row)];
-          cells[0] = match.disc == 0 ? std::string("-") : DiscFolderName(match.disc);
-          cells[1].clear();
-          AppendShownEscaped(cells[1], match.path);
-          cells[2] = FormatSize(match.size, SizeUnits::Binary);
+          cells = {discCell(match), pathCell(match), FormatSize(match.size, SizeUnits::Binary)};
+        },
+        output);
+  } else if (!matches.empty()) {
+    const std::array<TextColumn, 4> columns{{{Header(DiscColumn), Align::Right},
+                                             {Text("盘上路径"), Align::Left},
+                                             {Text("大小"), Align::Right},
+                                             {Text("归档"), Align::Left}}};
+    WriteAligned(
+        columns, static_cast<int64_t>(matches.size()),
+        [&](int64_t row, std::array<std::string, 4>& cells) {
+          const CatalogMatch& match = matches[static_cast<size_t>(row)];
+          cells = {discCell(match), pathCell(match), FormatSize(match.size, SizeUnits::Binary),
+                   match.archive};
         },
         output);
   }

@@ -64,13 +64,29 @@ SurveyResult SurveyForCommand(const Options& options, bool keepTree, std::ostrea
   CheckFolder(options.dir);
   SurveyOptions survey;
   survey.followLinks = options.followLinks;
-  survey.keepTree = keepTree;
+  // The archive's earlier discs are set against the folder's files, which the tree holds.
+  survey.keepTree = keepTree || !options.after.empty();
   SurveyResult result = SurveyShowingProgress(options.dir, survey, err);
   if (!result.report.Complete()) WarnIncomplete(options.dir, result.report, err);
   return result;
 }
 
-DiscPlan PlanForCommand(const Options& options, const SurveyResult& survey) {
+std::optional<ArchiveForCommand> ArchiveOf(const Options& options, const SurveyResult& survey,
+                                           bool report) {
+  if (options.after.empty()) return std::nullopt;
+  ArchiveForCommand archive;
+  archive.held = ReadHeldSet(options.after);
+  archive.round = SplitHeld(survey.entries, *survey.tree, options.dir, archive.held, report);
+  return archive;
+}
+
+DiscPlan PlanForCommand(const Options& options, const SurveyResult& survey,
+                        const ArchiveForCommand* archive) {
+  std::optional<ArchiveForCommand> read;
+  if (archive == nullptr && !options.after.empty()) {
+    read = ArchiveOf(options, survey);
+    archive = &*read;
+  }
   // Unlike the window, which reads its size cells as 32-bit numbers, an entry too big for any
   // disc is planned onto none here instead of failing the whole plan.
   PlanOptions planOptions;
@@ -80,7 +96,10 @@ DiscPlan PlanForCommand(const Options& options, const SurveyResult& survey) {
   planOptions.splitFiles = options.splitFiles;
   // The folder as given, like the survey: the system resolves "link/../dir" and a working
   // folder deeper than its path limit alike for the listing and for the script's full path.
-  return PlanDiscs(survey.entries, options.dir, planOptions, survey.tree ? &*survey.tree : nullptr);
+  const FolderTree* tree = survey.tree ? &*survey.tree : nullptr;
+  if (archive == nullptr) return PlanDiscs(survey.entries, options.dir, planOptions, tree);
+  planOptions.firstDisc = archive->round.firstDisc;
+  return PlanDiscs(archive->round.entries, options.dir, planOptions, tree);
 }
 
 int RunList(const Options& options, std::ostream& out, std::ostream& err) {
@@ -96,18 +115,25 @@ int RunList(const Options& options, std::ostream& out, std::ostream& err) {
 }
 
 int RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
-  const DiscPlan plan =
-      PlanForCommand(options, SurveyForCommand(options, NeedsShapes(options), err));
+  const SurveyResult survey = SurveyForCommand(options, NeedsShapes(options), err);
+  const std::optional<ArchiveForCommand> archive = ArchiveOf(options, survey);
+  const DiscPlan plan = PlanForCommand(options, survey, archive ? &*archive : nullptr);
   if (options.scriptFile) SaveScript(*options.scriptFile, plan.scriptLines);
 
+  // Each entry with its disc as the archive numbers it.
+  std::vector<Entry> entries = plan.entries;
+  for (Entry& entry : entries) {
+    if (entry.disc != NotPlanned) entry.disc = plan.DiscNumber(entry.disc);
+  }
   OutputBuffer output(out);
   if (options.tsv) {
-    WriteTsv(plan.entries, output);
+    WriteTsv(entries, output);
   } else if (options.json) {
     WriteJson(plan, output);
   } else {
-    WritePlanTable(plan.entries, output);
+    WritePlanTable(entries, output);
     WriteDiscSummary(plan, output);
+    if (archive) WriteHeldSummary(archive->round, output);
     if (options.scriptFile) {
       output.Line() += Text("脚本已保存到 %1", {ShownPath(*options.scriptFile)});
       output.EndLine();

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "discsplit/catalog/archive.h"
 #include "discsplit/cli/progress_line.h"
 #include "discsplit/planning/disc_plan.h"
 #include "discsplit/survey/folder_survey.h"
@@ -21,6 +22,7 @@ int RunList(const Options& options, std::ostream& out, std::ostream& err);
 int RunPlan(const Options& options, std::ostream& out, std::ostream& err);
 int RunCatalog(const Options& options, std::ostream& out, std::ostream& err);
 int RunImages(const Options& options, std::ostream& out, std::ostream& err);
+int RunStatus(const Options& options, std::ostream& out, std::ostream& err);
 int RunFind(const Options& options, std::ostream& out, std::ostream& err);
 int RunVerify(const Options& options, std::ostream& out, std::ostream& err);
 int RunBurn(const Options& options, std::ostream& out, std::ostream& err);
@@ -36,8 +38,22 @@ int RunDrives(const Options& options, std::ostream& out, std::ostream& err);
 // Whether the plan needs the entries' shapes: a real medium, or a split.
 [[nodiscard]] bool NeedsShapes(const Options& options);
 
-// The plan of a surveyed folder, as `options` ask for it.
-[[nodiscard]] DiscPlan PlanForCommand(const Options& options, const SurveyResult& survey);
+// An archive's earlier discs, read from the catalogues of --after, set against the folder.
+struct ArchiveForCommand {
+  HeldSet held;
+  ArchiveRound round;
+};
+
+// With --after, what of the surveyed folder the earlier discs hold (the survey kept its tree).
+// `report`: what is gone too (status).
+[[nodiscard]] std::optional<ArchiveForCommand> ArchiveOf(const Options& options,
+                                                         const SurveyResult& survey,
+                                                         bool report = false);
+
+// The plan of a surveyed folder, as `options` ask for it: with --after only what `archive`
+// does not hold yet, its discs numbered on from the archive's.
+[[nodiscard]] DiscPlan PlanForCommand(const Options& options, const SurveyResult& survey,
+                                      const ArchiveForCommand* archive = nullptr);
 
 // Warns on `err` that `report`'s parts of `dir` could not be read, naming the first few.
 void WarnIncomplete(const std::string& dir, const SurveyReport& report, std::ostream& err);

@@ -93,6 +93,12 @@ Problem StoreDisc(Options& options, const std::string& value) {
   return std::nullopt;
 }
 
+Problem StoreAfter(Options& options, const std::string& value) {
+  if (value.empty()) return Text("%1 需要一个目录清单或目录", {"--after"});
+  options.after.push_back(value);
+  return std::nullopt;
+}
+
 constexpr std::array<std::string_view, 3> Formats{"tsv", "json", "html"};
 
 Problem StoreFormat(Options& options, const std::string& value) {
@@ -166,6 +172,14 @@ constexpr OptionSpec ChecksumsOption{
     StoreFlag<&Options::checksums>};
 constexpr OptionSpec DiscOption{
     "--disc", "N", "要校验的盘号；不给时从名称看出（目录 0003、映像 名称-0003.iso）", StoreDisc};
+constexpr OptionSpec AfterOption{
+    "--after", "CATALOG",
+    "只规划这些目录清单（文件，或存放目录清单的目录；可多次给出）的光盘上\n"
+    "还没有的内容，盘号接着其中最大的盘号往下排",
+    StoreAfter, Completion::FileOrFolder};
+constexpr OptionSpec StatusTsvOption{
+    "--tsv", "", "每个文件一行：new、changed、moved 或 gone，路径，盘上原路径，以制表符分隔",
+    StoreFlag<&Options::tsv>};
 constexpr OptionSpec ScriptOption{"--script", "FILE",
                                   "同时保存脚本：每张光盘建一个目录（0001、0002……），\n"
                                   "把各项移入其中；DIR 本身不会被改动",
@@ -210,24 +224,28 @@ constexpr OptionSpec DummyOption{"--dummy", "", "模拟刻录：光驱照常运�
 // i18n/discsplit_en.ts.
 constexpr std::array ListCommandOptions{TsvOption, FollowLinksOption};
 constexpr std::array PlanCommandOptions{MediumOption,        CapacityOption,   PackOption,
-                                        SplitOversizeOption, SplitFilesOption, ScriptOption,
-                                        TsvOption,           JsonOption,       FollowLinksOption};
+                                        SplitOversizeOption, SplitFilesOption, AfterOption,
+                                        ScriptOption,        TsvOption,        JsonOption,
+                                        FollowLinksOption};
 constexpr std::array CatalogCommandOptions{CatalogOutOption,    FormatOption,     ChecksumsOption,
                                            MediumOption,        CapacityOption,   PackOption,
-                                           SplitOversizeOption, SplitFilesOption, FollowLinksOption};
+                                           SplitOversizeOption, SplitFilesOption, AfterOption,
+                                           FollowLinksOption};
+constexpr std::array StatusCommandOptions{AfterOption, StatusTsvOption, FollowLinksOption};
 constexpr std::array<OptionSpec, 0> FindCommandOptions{};
 constexpr std::array ImagesCommandOptions{ImagesOutOption,  PathListsOption, MediumOption,
                                           CapacityOption,   PackOption,      SplitOversizeOption,
-                                          SplitFilesOption, FollowLinksOption};
+                                          SplitFilesOption, AfterOption,     FollowLinksOption};
 constexpr std::array VerifyCommandOptions{DiscOption};
 constexpr std::array BurnCommandOptions{DriveOption,  BurnDiscOption, SpeedOption,
                                         DummyOption,  MediumOption,   CapacityOption,
                                         PackOption,   SplitOversizeOption, SplitFilesOption,
+                                        AfterOption,
                                         FollowLinksOption};
 constexpr std::array DrivesCommandOptions{DriveOption};
 
 constexpr std::array FolderOperand{OperandSpec{"DIR", Completion::Folder}};
-constexpr std::array FindOperands{OperandSpec{"CATALOG", Completion::File},
+constexpr std::array FindOperands{OperandSpec{"CATALOG", Completion::FileOrFolder},
                                   OperandSpec{"PATTERN", Completion::None}};
 constexpr std::array VerifyOperands{OperandSpec{"CATALOG", Completion::File},
                                     OperandSpec{"DISC", Completion::FileOrFolder}};
@@ -249,8 +267,11 @@ constexpr std::array CommandTable{
                 "按规划（选项同 plan）为每张盘制作 ISO 9660 + Rock Ridge + Joliet 映像，\n"
                 "直接读取原处的文件，不移动任何东西",
                 ImagesCommandOptions, RunImages},
+    CommandSpec{"status", FolderOperand, "--after",
+                "对照之前的目录清单（--after），列出 DIR 中新增、改动、改名和已删除的文件",
+                StatusCommandOptions, RunStatus},
     CommandSpec{"find", FindOperands, "",
-                "在目录清单中查找文件，列出所在盘号和盘上路径；\n"
+                "在目录清单（或一个目录中的全部目录清单）中查找文件，列出所在盘号和盘上路径；\n"
                 "PATTERN 可用 * ? [...]，不含 / 时只比较文件名；一个也没找到时退出状态为 1",
                 FindCommandOptions, RunFind},
     CommandSpec{"verify", VerifyOperands, "",
@@ -334,13 +355,19 @@ Problem ParseOptions(const CommandSpec& command, std::span<const std::string> ar
     }
     if (Problem problem = option->store(options, value)) return problem;
   }
-  if (!command.required.empty() && !options.out) return Text("需要给出 %1", {command.required});
+  if ((command.required == "--out" && !options.out) ||
+      (command.required == "--after" && options.after.empty())) {
+    return Text("需要给出 %1", {command.required});
+  }
   // A catalogue written in a format its name does not say would be read as something else.
   if (command.name == "catalog" && !options.format && !CatalogFormatFor(*options.out)) {
     return Text("从 %1 的扩展名看不出格式：请用 .tsv、.json 或 .html，或给出 %2",
                 {Quoted(*options.out), "--format"});
   }
   // A move script moves whole entries; a part of a file exists only on its disc.
+  // The parts of an archive's earlier discs are not read back as parts yet.
+  if (options.splitFiles && !options.after.empty())
+    return Text("%1 和 %2 只能给出一个", {"--split-files", "--after"});
   if (options.splitFiles && options.scriptFile)
     return Text("%1 和 %2 只能给出一个：脚本不能移动文件的一部分", {"--split-files", "--script"});
   if (options.tsv && options.json) return Text("%1 和 %2 只能给出一个", {"--tsv", "--json"});

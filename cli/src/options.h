@@ -36,6 +36,8 @@ struct Options {
   bool checksums = false;
   std::optional<int32_t> disc;
   bool pathLists = false;
+  // Catalogues of the discs an archive has already (files, or folders of them): --after.
+  std::vector<std::string> after;
   BurnRequest burn;
 };
 

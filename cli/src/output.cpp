@@ -104,7 +104,7 @@ void WriteDiscSummary(const DiscPlan& plan, OutputBuffer& output) {
       columns, plan.discCount,
       [&](int64_t row, std::array<std::string, 5>& cells) {
         const DiscUse& disc = plan.discs[static_cast<size_t>(row)];
-        cells[0] = std::to_string(row + 1);
+        cells[0] = std::to_string(plan.DiscNumber(static_cast<int32_t>(row + 1)));
         cells[1] = std::to_string(disc.entries);
         cells[2] = std::to_string(disc.used);
         cells[3] = std::to_string(plan.capacity - disc.used);
@@ -168,8 +168,8 @@ void WriteJson(const DiscPlan& plan, OutputBuffer& output) {
   for (int32_t d = 1; d <= plan.discCount; ++d) {
     const DiscUse& disc = plan.discs[static_cast<size_t>(d - 1)];
     json.BeginObject(Layout::Inline);
-    json.Number("disc", d);
-    json.String("folder", DiscFolderName(d));
+    json.Number("disc", plan.DiscNumber(d));
+    json.String("folder", DiscFolderName(plan.DiscNumber(d)));
     json.Number("used", disc.used);
     json.Number("free", plan.capacity - disc.used);
     if (plan.inSectors) json.String("image_options", ImageOptions(disc.level));
@@ -181,6 +181,14 @@ void WriteJson(const DiscPlan& plan, OutputBuffer& output) {
   json.Key("on_no_disc");
   writeEntries(entriesOfDisc[0]);
   json.End();
+  output.EndLine();
+}
+
+void WriteHeldSummary(const ArchiveRound& round, OutputBuffer& output) {
+  output.Line() += Text("之前的光盘上已有 %1 个文件（%2）；这次规划 %3 个文件（%4），从第 %5 张盘起",
+                        {std::to_string(round.heldFiles), FormatSize(round.heldBytes, SizeUnits::Binary),
+                         std::to_string(round.newFiles), FormatSize(round.newBytes, SizeUnits::Binary),
+                         std::to_string(round.firstDisc)});
   output.EndLine();
 }
 

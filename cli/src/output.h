@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "discsplit/catalog/archive.h"
 #include "discsplit/planning/disc_plan.h"
 #include "discsplit/platform/text_out.h"
 #include "discsplit/survey/entry.h"
@@ -87,5 +88,8 @@ void WritePlanTable(std::span<const Entry> entries, OutputBuffer& output);
 void WriteDiscSummary(const DiscPlan& plan, OutputBuffer& output);
 // The whole plan as JSON.
 void WriteJson(const DiscPlan& plan, OutputBuffer& output);
+
+// How much of the folder an archive's earlier discs hold, and what this plan adds.
+void WriteHeldSummary(const ArchiveRound& round, OutputBuffer& output);
 
 }  // namespace discsplit::cli

@@ -433,7 +433,9 @@ TEST(CliBurnTest, AFileLargerThanADiscIsCutIntoPartsThatTheLastDiscJoins) {
   ASSERT_EQ(RunProgram(Args({"catalog", tree.Root(), "--checksums", "--out", catalog}, SpanOptions)).exitCode,
             ExitDone);
   const std::string catalogText = ReadAll(catalog);
-  EXPECT_TRUE(catalogText.starts_with("disc\tpath\tsize\tmodified\tsha256\tlink\tpart of\toffset\n")) << catalogText;
+  EXPECT_NE(catalogText.find("\ndisc\tpath\tsize\tmodified\tsha256\tlink\ton_disc\tpart of\toffset\n"),
+            std::string::npos)
+      << catalogText;
   EXPECT_NE(catalogText.find(".part001\t"), std::string::npos) << catalogText;
   EXPECT_NE(catalogText.find(std::string("\t\tFilms/") + SpannedName + "\t0\n"), std::string::npos) << catalogText;
 

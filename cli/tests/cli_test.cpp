@@ -118,6 +118,7 @@ TEST(CliUsageTest, BadUsageIsOneLineOnStderr) {
       {{"plan", "d", "--tsv", "--json"}, "one of --tsv and --json"},
       {{"plan", "d", "--split-files", "--script", "s"},
        "one of --split-files and --script: a script cannot move a part of a file"},
+      {{"images", "d", "--out", "o", "--split-files", "--after", "a.tsv"}, "one of --split-files and --after"},
       {{"list", "d", "--json"}, "unknown option '--json'"},
       {{"plan", "d", "--script", "a", "--script=b"}, "--script given twice"},
       {{"list", "d", "--tsv=yes"}, "--tsv takes no value"},
@@ -160,7 +161,8 @@ TEST(CliUsageTest, UsageNamesEveryCommandAndEachCommandItsOptions) {
   EXPECT_NE(all.find("discsplit-cli list DIR [--tsv] [--follow-links]\n"), std::string::npos) << all;
   const std::string planSynopsis =
       "discsplit-cli plan DIR [--medium NAME] [--capacity SIZE] [--pack STRATEGY] "
-      "[--split-oversize] [--split-files] [--script FILE] [--tsv] [--json] [--follow-links]\n";
+      "[--split-oversize] [--split-files] [--after CATALOG] [--script FILE] [--tsv] [--json] "
+      "[--follow-links]\n";
   EXPECT_NE(all.find(planSynopsis), std::string::npos);
   EXPECT_NE(all.find("4589843 KB"), std::string::npos);
   const std::string plan = CliUsageOf("plan");
@@ -782,11 +784,11 @@ TEST(CliCatalogTest, TheFormatIsSaidByTheNameOrByFormat) {
     std::vector<std::string> format;
     std::string start;
   } cases[] = {
-      {"c.tsv", {}, "disc\tpath\tsize\tmodified\tsha256\tlink\n"},
+      {"c.tsv", {}, "#archive\t"},
       {"c.JSON", {}, "{\n  \"format\": \"discsplit catalogue\""},
       {"c.htm", {}, "<!DOCTYPE html>"},
       {"c.txt", {"--format", "json"}, "{\n  \"format\": \"discsplit catalogue\""},
-      {"c.tsv.html", {"--format=TSV"}, "disc\tpath"},
+      {"c.tsv.html", {"--format=TSV"}, "#archive\t"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"catalog", tree.Root(), "--capacity", "600K", "--checksums",
@@ -944,8 +946,8 @@ TEST(CliCatalogTest, LinksAreCataloguedAndCheckedOnEveryKindOfDisc) {
   for (const char* row : {"\n1\ta/to one\t0\t", "\n1\ta/to sub\t0\t", "\n1\ta/nowhere\t0\t"}) {
     EXPECT_NE(tsv.find(row), std::string::npos) << row << "\n" << tsv;
   }
-  EXPECT_NE(tsv.find("\t\tone.txt\n"), std::string::npos) << tsv;
-  EXPECT_NE(tsv.find("\t\t../gone\n"), std::string::npos) << tsv;
+  EXPECT_NE(tsv.find("\t\tone.txt\t\n"), std::string::npos) << tsv;
+  EXPECT_NE(tsv.find("\t\t../gone\t\n"), std::string::npos) << tsv;
 
   // The disc as burned: disc 1 holds "a", links kept as links.
   const auto copyDisc = [&](const std::string& name) {

@@ -52,7 +52,7 @@ TEST(ManPage, DocumentsEveryCommandAndOptionTheHelpShows) {
        it != std::sregex_iterator(); ++it) {
     commands.push_back((*it)[1].str());
   }
-  ASSERT_EQ(commands.size(), 8U) << usage;
+  ASSERT_EQ(commands.size(), 9U) << usage;
   for (const std::string& command : commands) {
     SCOPED_TRACE(command);
     EXPECT_NE(man.find(".TP\n.B " + command + "\n"), std::string::npos);
@@ -113,7 +113,7 @@ TEST(BashCompletion, OffersWhatEachPlaceTakes) {
     std::string line;
     std::string offered;
   } cases[] = {
-      {"discsplit-cli ", "burn\ncatalog\ndrives\nfind\nimages\nlist\nplan\nverify\n"},
+      {"discsplit-cli ", "burn\ncatalog\ndrives\nfind\nimages\nlist\nplan\nstatus\nverify\n"},
       {"discsplit-cli -", "--help\n--version\n"},
       {"discsplit-cli plan --m", "--medium\n"},
       {"discsplit-cli plan --medium dvd", "dvd\ndvd+r\ndvd+r-dl\ndvd-r\ndvd-r-dl\n"},

@@ -56,7 +56,7 @@ std::vector<PlannedImage> PlannedImages(const std::string& chosenDir, const Disc
   std::vector<PlannedImage> images(static_cast<size_t>(std::max(plan.discCount, 0)));
   for (size_t d = 0; d < images.size(); ++d) {
     PlannedImage& image = images[d];
-    image.disc = static_cast<int32_t>(d + 1);
+    image.disc = plan.DiscNumber(static_cast<int32_t>(d + 1));
     const std::string discFolder = DiscFolderName(image.disc);
     image.fileName = name + "-" + discFolder + ".iso";
     image.layout.volumeId = VolumeId(name, discFolder);
@@ -114,7 +114,7 @@ ImagesMade WritePlannedImages(const std::vector<PlannedImage>& images, const std
     write.stop = options.stop;
     if (options.progress) {
       write.progress = [&](const ImageProgress& progress) {
-        options.progress({image.disc, static_cast<int32_t>(images.size()), progress,
+        options.progress({image.disc, images.back().disc, progress,
                           bytesBefore + progress.bytesWritten,
                           bytesBefore + progress.bytesPlanned});
       };

@@ -30,7 +30,8 @@ std::vector<std::string> MediumNotes(const DiscPlan& plan) {
     if (plan.discs[d].level != IsoLevel::Three) continue;
     notes.push_back(
         Arg(Tr("MoveScript", "光盘 %1 含有 4 GiB 或更大的文件：%2"),
-            {DiscFolderName(static_cast<int32_t>(d + 1)), ImageOptions(IsoLevel::Three)}));
+            {DiscFolderName(plan.DiscNumber(static_cast<int32_t>(d + 1))),
+             ImageOptions(IsoLevel::Three)}));
   }
   return notes;
 }
@@ -50,10 +51,17 @@ void SortBySize(std::vector<Entry>& entries) {
 void AddScript(DiscPlan& plan, const std::string& chosenDir, const PlanOptions& options) {
   // An earlier split left disc folders here, listed or made since; moving into them could lose
   // data.
-  CheckDiscFolders(plan.entries, plan.discCount, chosenDir);
+  std::vector<Entry> named;
+  if (plan.firstDisc != 1) {
+    named = plan.entries;
+    for (Entry& entry : named) entry.disc = plan.DiscNumber(entry.disc);
+  }
+  const std::span<const Entry> entries = plan.firstDisc != 1 ? named : plan.entries;
+  CheckDiscFolders(entries, plan.discCount, chosenDir, plan.firstDisc);
   // Parts of files exist on the discs only: no script moves them.
   if (!plan.spans.empty()) return;
-  ScriptPlan script = BuildScriptPlan(ScriptFolder(chosenDir), plan.discCount, plan.entries);
+  ScriptPlan script =
+      BuildScriptPlan(ScriptFolder(chosenDir), plan.discCount, entries, plan.firstDisc);
   if (plan.inSectors) script.notes = MediumNotes(plan);
   plan.scriptLines = ScriptLines(options.flavour, script);
 }
@@ -69,6 +77,7 @@ DiscPlan PlanDiscs(std::vector<Entry> entries, const std::string& chosenDir,
       plan_detail::IsClassicPlan(options)
           ? plan_detail::ClassicAssignment(std::move(entries), options, packItems)
           : plan_detail::PackedAssignment(std::move(entries), chosenDir, options, tree, split);
+  plan.firstDisc = options.firstDisc;
   plan_detail::AddScript(plan, chosenDir, options);
   return plan;
 }

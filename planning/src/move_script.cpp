@@ -60,13 +60,13 @@ int64_t DiscOfFolderName(std::string_view name) {
       name);
 }
 
-// Throws PlanError for the first entry named like the folder of disc 1 to discCount or of one
-// of `moreDiscs` (ascending).
-void RefuseTakenFolderNames(std::span<const Entry> entries, int32_t discCount,
+// Throws PlanError for the first entry named like the folder of disc firstDisc to lastDisc or
+// of one of `moreDiscs` (ascending).
+void RefuseTakenFolderNames(std::span<const Entry> entries, int32_t firstDisc, int32_t lastDisc,
                             const std::vector<int32_t>& moreDiscs) {
   for (const Entry& entry : entries) {
     const int64_t disc = DiscOfFolderName(entry.name);
-    if ((disc >= 1 && disc <= discCount) ||
+    if ((disc >= firstDisc && disc <= lastDisc) ||
         std::binary_search(moreDiscs.begin(), moreDiscs.end(), disc)) {
       ThrowFolderTaken(entry.name);
     }
@@ -87,12 +87,13 @@ std::vector<Entry> RowsOf(const EntryTable& table, bool withDiscs) {
 }  // namespace
 
 void CheckDiscFolders(std::span<const Entry> entries, int32_t discCount,
-                      const std::string& chosenDir) {
-  RefuseTakenFolderNames(entries, discCount, {});
+                      const std::string& chosenDir, int32_t firstDisc) {
+  const int32_t lastDisc = firstDisc + discCount - 1;
+  RefuseTakenFolderNames(entries, firstDisc, lastDisc, {});
   if (chosenDir.empty()) return;
   // The entries may be older than the folder: a script run since the listing made the disc
   // folders, and moving into them would merge with what they hold.
-  for (int32_t disc = 1; disc <= discCount; ++disc) {
+  for (int32_t disc = firstDisc; disc <= lastDisc; ++disc) {
     const std::string name = DiscFolderName(disc);
     const std::string path = JoinPath(chosenDir, name);
     if (DirectoryExists(path) || FileExists(path)) ThrowFolderTaken(name);
@@ -104,7 +105,8 @@ void CheckDiscFolders(const EntryTable& table, int32_t discCount, const std::str
 }
 
 ScriptPlan BuildScriptPlan(const std::string& chosenDir, int32_t discCount,
-                           std::span<const Entry> entries) {
+                           std::span<const Entry> entries, int32_t firstDisc) {
+  const int32_t lastDisc = firstDisc + discCount - 1;
   ScriptPlan plan;
   plan.chosenDir = chosenDir;
   // A disc without a folder line would turn its moves into renames onto the folder's name, so
@@ -113,14 +115,14 @@ ScriptPlan BuildScriptPlan(const std::string& chosenDir, int32_t discCount,
   for (const Entry& entry : entries) {
     if (entry.disc < 1) continue;  // fits on no disc: stays where it is
     plan.moves.push_back({entry.name, entry.disc});
-    if (entry.disc > discCount) moreDiscs.push_back(entry.disc);
+    if (entry.disc < firstDisc || entry.disc > lastDisc) moreDiscs.push_back(entry.disc);
   }
   std::sort(moreDiscs.begin(), moreDiscs.end());
   moreDiscs.erase(std::unique(moreDiscs.begin(), moreDiscs.end()), moreDiscs.end());
-  RefuseTakenFolderNames(entries, discCount, moreDiscs);
+  RefuseTakenFolderNames(entries, firstDisc, lastDisc, moreDiscs);
 
   plan.discs.reserve(static_cast<size_t>(std::max(discCount, 0)) + moreDiscs.size());
-  for (int32_t disc = 1; disc <= discCount; ++disc) plan.discs.push_back(disc);
+  for (int32_t disc = firstDisc; disc <= lastDisc; ++disc) plan.discs.push_back(disc);
   plan.discs.insert(plan.discs.end(), moreDiscs.begin(), moreDiscs.end());
   return plan;
 }

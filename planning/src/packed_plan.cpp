@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <map>
+#include <string_view>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -67,6 +69,25 @@ int64_t ImageCost(const ImageNode& image) {
                   AccountEntry(image, IsoLevel::Three).Bytes());
 }
 
+// The node at `path` ('/'-joined) below `node`, a copy; an empty file of the path's last name
+// when there is none.
+ImageNode DescendantOf(const ImageNode& node, std::string_view path) {
+  const std::string_view last = path.substr(path.rfind('/') + 1);
+  const ImageNode* at = &node;
+  while (at != nullptr && !path.empty()) {
+    const size_t slash = path.find('/');
+    const std::string_view name = path.substr(0, slash);
+    const auto child = std::find_if(at->children.begin(), at->children.end(),
+                                    [&](const ImageNode& c) { return c.name == name; });
+    at = child == at->children.end() ? nullptr : &*child;
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  }
+  if (at != nullptr) return *at;
+  ImageNode missing;
+  missing.name = std::string(last);
+  return missing;
+}
+
 // The shape of each entry that needs one, read from the folder in one walk: on a real medium
 // every entry's, for a split the shape of each entry too big for a disc.
 std::vector<std::optional<EntryShape>> ShapesOf(const std::vector<Entry>& entries,
@@ -87,8 +108,22 @@ std::vector<std::optional<EntryShape>> ShapesOf(const std::vector<Entry>& entrie
     read = SurveyFolder(chosenDir, survey);
     tree = &*read.value().tree;
   }
+  // A part named by its path (what an archive adds to a folder it holds in part) is cut from
+  // its top-level entry's shape, read once for all its parts.
+  std::map<std::string, EntryShape, std::less<>> tops;
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (needed(entries[i])) shapes[i] = tree->Shape(entries[i].name);
+    if (!needed(entries[i])) continue;
+    const std::string& name = entries[i].name;
+    const size_t slash = name.find('/');
+    if (slash == std::string::npos) {
+      shapes[i] = tree->Shape(name);
+      continue;
+    }
+    const std::string top = name.substr(0, slash);
+    auto found = tops.find(top);
+    if (found == tops.end()) found = tops.emplace(top, tree->Shape(top)).first;
+    shapes[i] = EntryShape{DescendantOf(found->second.node, name.substr(slash + 1)),
+                           found->second.complete};
   }
   return shapes;
 }
@@ -274,7 +309,14 @@ std::vector<Piece> PiecesOf(const std::vector<Entry>& entries,
       node.name = entry.name;
       node.bytes = entry.sizeKB * 1024;
     }
+    // A part keeps its path: the folders above it are on its disc too.
     std::vector<std::string> parents;
+    if (shapes[i]) {
+      for (size_t start = 0, slash; (slash = entry.name.find('/', start)) != std::string::npos;
+           start = slash + 1) {
+        parents.push_back(entry.name.substr(start, slash - start));
+      }
+    }
     maker.Add(parents, std::move(node), entry.kind, entry.sizeKB, complete, pieces, spans);
     split = split || pieces.size() != before + 1 || pieces.back().path != entry.name;
   }

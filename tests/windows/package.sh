@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows zip: cpack makes discsplit-<version>-win64.zip in the build folder; unpacked
-# elsewhere, it holds both programs and the README, and the command line runs under Wine from
-# there, with nothing else beside it.
+# elsewhere, it holds both programs (without debugging sections), the README and the licence
+# (with Windows line ends), and the command line runs under Wine from there, with nothing else
+# beside it.
 #
 #   package.sh BUILD_DIR      (WINEPREFIX and the like come from scripts/test-windows.sh)
 set -euo pipefail
@@ -20,6 +21,18 @@ for file in discsplit.exe discsplit-cli.exe README.md LICENSE.txt; do
 done
 listed=$(ls "$folder" | sort | tr '\n' ' ')
 [ "$listed" = "LICENSE.txt README.md discsplit-cli.exe discsplit.exe " ] || fail "unexpected files: $listed"
+# Readable in any Notepad: every line ends in CR LF.
+for text in README.md LICENSE.txt; do
+  lines=$(wc -l <"$folder/$text")
+  crlf=$(grep -c $'\r$' "$folder/$text" || true)
+  [ "$lines" -gt 0 ] && [ "$crlf" -eq "$lines" ] || fail "$text has $crlf of $lines lines ending in CR LF"
+done
+# What only a debugger reads stays out of the zip.
+for program in discsplit.exe discsplit-cli.exe; do
+  if x86_64-w64-mingw32-objdump -h "$folder/$program" | grep -q '\.debug_'; then
+    fail "$program in the zip carries debugging sections"
+  fi
+done
 
 mkdir -p "$work/sample/one"
 head -c 5000 /dev/urandom >"$work/sample/one/a.bin"

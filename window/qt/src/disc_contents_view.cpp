@@ -6,14 +6,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "discsplit/platform/language.h"
-#include "discsplit/window/form_text.h"
 #include "discsplit/window/toolkit.h"
 
 namespace discsplit {
 namespace {
-
-QString T(std::string_view chinese) { return FromUtf8(Tr("PlanPanel", chinese)); }
 
 enum Column { NameColumnOf, SizeColumnOf, DiskColumnOf, FilesColumnOf };
 
@@ -25,9 +21,10 @@ void AddNodes(QTreeWidgetItem* parent, QTreeWidget* tree,
     auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
     item->setText(NameColumnOf, FromSystemText(node.name));
     item->setIcon(NameColumnOf, node.folder ? folder : file);
-    item->setText(SizeColumnOf, FromUtf8(form::HumanBytes(node.bytes)));
-    item->setText(DiskColumnOf, FromUtf8(form::GroupedCount(node.diskKB)));
-    item->setText(FilesColumnOf, node.folder ? FromUtf8(form::GroupedCount(node.files)) : QString());
+    const auto cells = DiscContentsCells(node);
+    item->setText(SizeColumnOf, FromUtf8(cells[0]));
+    item->setText(DiskColumnOf, FromUtf8(cells[1]));
+    item->setText(FilesColumnOf, FromUtf8(cells[2]));
     for (int column : {SizeColumnOf, DiskColumnOf, FilesColumnOf}) {
       item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -37,19 +34,17 @@ void AddNodes(QTreeWidgetItem* parent, QTreeWidget* tree,
 
 }  // namespace
 
-QString DiscContentsTitle(int disc) {
-  return disc > 0 ? T("第 %1 盘").arg(disc) : T("放不进任何一张光盘的项目");
-}
-
 DiscContentsView::DiscContentsView(const DiscContents& contents, QWidget* parent)
     : QDialog(parent), tree_(new QTreeWidget(this)) {
   setObjectName(QStringLiteral("DiscContents"));
-  setWindowTitle(DiscContentsTitle(contents.disc));
+  setWindowTitle(FromUtf8(DiscContentsTitle(contents.disc)));
   auto* heading = new QLabel(FromUtf8(contents.heading), this);
   heading->setObjectName(QStringLiteral("DiscContentsHeading"));
   heading->setWordWrap(true);
   tree_->setObjectName(QStringLiteral("DiscContentsTree"));
-  tree_->setHeaderLabels({T("名称"), T("大小"), T("光盘中占用 (KB)"), T("文件数")});
+  QStringList headers;
+  for (const std::string& header : DiscContentsHeaders()) headers << FromUtf8(header);
+  tree_->setHeaderLabels(headers);
   tree_->setUniformRowHeights(true);
   AddNodes(nullptr, tree_, contents.roots);
   tree_->header()->setStretchLastSection(false);

@@ -35,8 +35,7 @@ QVariant EntryTableModel::data(const QModelIndex& index, int role) const {
   }
   const bool wholeName = role == Qt::ToolTipRole && index.column() == NameColumn;
   if (role != Qt::DisplayRole && !wholeName) return {};
-  const std::string& cell = table_.Cell(index.row(), index.column());
-  return FromSystemText(index.column() == KindColumn ? ShownKind(cell) : cell);
+  return FromSystemText(ShownCell(table_, index.row(), index.column()));
 }
 
 QVariant EntryTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

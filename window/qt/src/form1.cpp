@@ -19,9 +19,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
-#include <chrono>
 
-#include "discsplit/platform/language.h"
 #include "discsplit/window/disc_contents_view.h"
 #include "discsplit/window/form_layout.h"
 #include "discsplit/window/survey_run.h"
@@ -29,11 +27,6 @@
 namespace discsplit {
 
 namespace {
-
-// A survey or other work shorter than this shows no panel: its outcome just appears.
-constexpr std::chrono::milliseconds PanelDelay{250};
-
-QString T(std::string_view chinese) { return FromUtf8(Tr("PlanPanel", chinese)); }
 
 QRect ToQRect(const FormRect& place) { return {place.x, place.y, place.width, place.height}; }
 
@@ -89,7 +82,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   panelToggle_->setToolButtonStyle(Qt::ToolButtonTextOnly);
   panelToggle_->setAutoRaise(true);
   panelToggle_->setFocusPolicy(Qt::StrongFocus);
-  panelToggle_->setToolTip(T("光盘、分配方式和各盘的内容"));
+  panelToggle_->setToolTip(Utf8(PlanPanelCaptions().toggleTip));
   choicesLabel_ = new QLabel(this);
   choicesLabel_->setObjectName(QStringLiteral("PlanChoices"));
   choicesLabel_->setWordWrap(true);
@@ -122,10 +115,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   });
   // A double click on a row shows the contents of its disc.
   connect(ui.ListView1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-    if (Busy() || !actions_.Shown() || !index.isValid()) return;
-    if (const std::optional<int32_t> disc = actions_.PlannedDiscOfRow(index.row())) {
-      actions_.Dispatch([this, disc] { actions_.ShowDiscContents(*disc); });
-    }
+    if (!index.isValid()) return;
+    const int row = index.row();
+    actions_.Dispatch([this, row] { actions_.ShowRowContents(row); });
   });
 }
 
@@ -133,33 +125,21 @@ TForm1::~TForm1() { actions_.AbandonSurvey(); }
 
 void TForm1::AddDiscActions() {
   QHBoxLayout* row = planPanel_->Actions();
-  checksums_ = new QCheckBox(T("附带校验和（SHA-256）"), planPanel_);
+  checksums_ = new QCheckBox(Utf8(PlanPanelCaptions().checksums), planPanel_);
   checksums_->setObjectName(QStringLiteral("PlanChecksums"));
-  auto* catalogue = new QPushButton(T("保存目录清单…"), planPanel_);
-  catalogue->setObjectName(QStringLiteral("SaveCatalog"));
-  auto* verify = new QPushButton(T("校验光盘…"), planPanel_);
-  verify->setObjectName(QStringLiteral("VerifyDisc"));
-  row->addWidget(catalogue);
-  row->addWidget(checksums_);
-  row->addStretch();
-  connect(catalogue, &QPushButton::clicked, this, [this] {
-    actions_.Dispatch([this] { actions_.SaveCatalogClick(checksums_->isChecked()); });
-  });
-  if (Form1Actions::MakesImages()) {
-    auto* images = new QPushButton(T("制作光盘映像…"), planPanel_);
-    images->setObjectName(QStringLiteral("MakeImages"));
-    auto* lists = new QPushButton(T("写路径清单…"), planPanel_);
-    lists->setObjectName(QStringLiteral("WritePathLists"));
-    row->addWidget(images);
-    row->addWidget(lists);
-    connect(images, &QPushButton::clicked, this,
-            [this] { actions_.Dispatch([this] { actions_.MakeImagesClick(); }); });
-    connect(lists, &QPushButton::clicked, this,
-            [this] { actions_.Dispatch([this] { actions_.PathListsClick(); }); });
+  for (const PlanActionButton& action : PlanActionButtons()) {
+    auto* button = new QPushButton(Utf8(action.caption), planPanel_);
+    button->setObjectName(FromUtf8(action.name));
+    row->addWidget(button);
+    // The check box belongs to the catalogue; the other actions keep to the right.
+    if (action.action == PlanAction::SaveCatalog) {
+      row->addWidget(checksums_);
+      row->addStretch();
+    }
+    connect(button, &QPushButton::clicked, this, [this, which = action.action] {
+      actions_.Dispatch([this, which] { actions_.RunPlanAction(which, checksums_->isChecked()); });
+    });
   }
-  row->addWidget(verify);
-  connect(verify, &QPushButton::clicked, this,
-          [this] { actions_.Dispatch([this] { actions_.VerifyDiscClick(); }); });
 }
 
 void TForm1::ChoicesChanged() {
@@ -178,8 +158,8 @@ void TForm1::SetPanelOpen(bool open) {
     resize(width(), open ? HeightWithPanel(height()) : HeightWithoutPanel(height()));
   }
   // Open, the panel keeps room for its choices and a bar or two.
-  if (open) setMinimumHeight(StoredFormHeight + PanelOpenHeight / 2);
-  panelToggle_->setText(open ? T("▾ 规划") : T("▸ 规划"));
+  if (open) setMinimumHeight(MinimumHeightWithPanel());
+  panelToggle_->setText(Utf8(PanelToggleText(open)));
   planPanel_->setVisible(open);
   LayOut();
 }
@@ -221,7 +201,7 @@ void TForm1::RowsChanged() { rowsReset_.reset(); }
 void TForm1::SurveyBegan() {
   focusBeforeSurvey_ = focusWidget();
   SetActionsEnabled(false);
-  surveyPanel_->Begin(ui.ListView1->geometry(), PanelDelay);
+  surveyPanel_->Begin(ui.ListView1->geometry(), ProgressBoxDelay);
 }
 
 void TForm1::SurveyEnded() {
@@ -244,7 +224,7 @@ void TForm1::WaitForSurvey(SurveyJob& job) {
 void TForm1::WaitForWork(WorkJob& job, const WorkBox& box) {
   focusBeforeSurvey_ = focusWidget();
   SetActionsEnabled(false);
-  surveyPanel_->BeginWork(rect(), PanelDelay, box);
+  surveyPanel_->BeginWork(rect(), ProgressBoxDelay, box);
   {
     QEventLoop waiting;
     QObject mailbox;  // the job's wakes come here; those still queued go with it
@@ -283,15 +263,15 @@ std::optional<std::string> TForm1::AskPath(const PathQuestion& question) {
         path = QFileDialog::getOpenFileName(this, title, start, Utf8(asked.filter));
         break;
       case PathQuestion::Kind::DiscToCheck: {
-        QMessageBox ask(QMessageBox::Question, title,
-                        T("要校验的是光盘映像文件，还是挂载的光盘或目录？"), QMessageBox::Cancel, this);
-        QPushButton* image = ask.addButton(T("映像文件…"), QMessageBox::AcceptRole);
-        QPushButton* folder = ask.addButton(T("光盘或目录…"), QMessageBox::AcceptRole);
+        const DiscToCheckTexts texts = DiscToCheckChoice();
+        QMessageBox ask(QMessageBox::Question, title, Utf8(texts.question), QMessageBox::Cancel, this);
+        QPushButton* image = ask.addButton(Utf8(texts.imageButton), QMessageBox::AcceptRole);
+        QPushButton* folder = ask.addButton(Utf8(texts.folderButton), QMessageBox::AcceptRole);
         ask.exec();
         if (ask.clickedButton() == image) {
-          path = QFileDialog::getOpenFileName(this, T("选择光盘映像"), start, Utf8(asked.filter));
+          path = QFileDialog::getOpenFileName(this, Utf8(texts.imageTitle), start, Utf8(asked.filter));
         } else if (ask.clickedButton() == folder) {
-          path = QFileDialog::getExistingDirectory(this, T("选择光盘或目录"), start);
+          path = QFileDialog::getExistingDirectory(this, Utf8(texts.folderTitle), start);
         }
         break;
       }
@@ -304,7 +284,9 @@ std::optional<std::string> TForm1::AskPath(const PathQuestion& question) {
 std::optional<int32_t> TForm1::AskDiscNumber(int32_t most) {
   if (Seams().choosePath) return FormFace::AskDiscNumber(most);
   bool ok = false;
-  const int chosen = QInputDialog::getInt(this, T("校验光盘"), T("这是第几张盘？"), 1, 1, most, 1, &ok);
+  const DiscNumberTexts texts = DiscNumberQuestion();
+  const int chosen =
+      QInputDialog::getInt(this, Utf8(texts.title), Utf8(texts.prompt), 1, 1, most, 1, &ok);
   if (!ok) return std::nullopt;
   return chosen;
 }
@@ -326,26 +308,28 @@ void TForm1::SetActionsEnabled(bool enabled) {
   }
 }
 
-std::optional<QString> TForm1::DroppedFolder(const QMimeData* data) {
-  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return std::nullopt;
-  const QUrl url = data->urls().constFirst();
-  if (!url.isLocalFile()) return std::nullopt;
-  const QString path = url.toLocalFile();
-  if (!QFileInfo(path).isDir()) return std::nullopt;
-  // Without the trailing separator a folder's URL may carry, as the chooser gives it.
-  return QDir::cleanPath(path);
+std::optional<std::string> TForm1::FolderOfDrop(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return std::nullopt;
+  std::vector<std::string> dropped;
+  for (const QUrl& url : data->urls()) {
+    // What is no local file is nothing to choose.
+    if (!url.isLocalFile()) return std::nullopt;
+    // Without the trailing separator a folder's URL may carry, as the chooser gives it.
+    dropped.push_back(ToSystemPath(QDir::cleanPath(url.toLocalFile())));
+  }
+  return DroppedFolder(dropped);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (!Busy() && DroppedFolder(event->mimeData())) event->acceptProposedAction();
+  if (!Busy() && FolderOfDrop(event->mimeData())) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  const std::optional<QString> folder = DroppedFolder(event->mimeData());
+  const std::optional<std::string> folder = FolderOfDrop(event->mimeData());
   if (Busy() || !folder) return;
   event->acceptProposedAction();
   // After the drop has ended: the survey waits in an event loop of its own.
-  const std::string chosen = ToSystemPath(*folder);
+  const std::string chosen = *folder;
   QMetaObject::invokeMethod(this, [this, chosen] {
     actions_.Dispatch([this, &chosen] { actions_.ChooseGivenFolder(chosen); });
   }, Qt::QueuedConnection);

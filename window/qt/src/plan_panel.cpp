@@ -12,14 +12,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "discsplit/platform/language.h"
 #include "discsplit/window/toolkit.h"
 
 namespace discsplit {
 namespace {
-
-// A text of the panel in the chosen language; i18n/discsplit_en.ts holds its English.
-QString T(std::string_view chinese) { return FromUtf8(Tr("PlanPanel", chinese)); }
 
 constexpr char DiscProperty[] = "disc";
 
@@ -40,11 +36,12 @@ PlanPanel::PlanPanel(QWidget* parent) : QFrame(parent) {
   for (const StrategyChoice& strategy : StrategyChoices()) {
     strategy_->addItem(FromUtf8(strategy.caption), static_cast<int>(strategy.strategy));
   }
-  split_ = new QCheckBox(T("拆分放不下的目录"), this);
+  const PanelCaptions captions = PlanPanelCaptions();
+  split_ = new QCheckBox(FromUtf8(captions.split), this);
   split_->setObjectName(QStringLiteral("PlanSplit"));
-  choices->addWidget(new QLabel(T("光盘："), this));
+  choices->addWidget(new QLabel(FromUtf8(captions.medium), this));
   choices->addWidget(medium_);
-  choices->addWidget(new QLabel(T("分配："), this));
+  choices->addWidget(new QLabel(FromUtf8(captions.packing), this));
   choices->addWidget(strategy_);
   choices->addWidget(split_);
   choices->addStretch();
@@ -62,7 +59,7 @@ PlanPanel::PlanPanel(QWidget* parent) : QFrame(parent) {
   tooBig_->setObjectName(QStringLiteral("PlanTooBig"));
   tooBig_->setWordWrap(true);
   tooBig_->setTextFormat(Qt::PlainText);
-  showTooBig_ = new QPushButton(T("查看…"), this);
+  showTooBig_ = new QPushButton(FromUtf8(captions.showTooBig), this);
   showTooBig_->setObjectName(QStringLiteral("PlanShowTooBig"));
   connect(showTooBig_, &QPushButton::clicked, this, [this] { emit discClicked(0); });
   tooBigRow->addWidget(tooBig_, 1);
@@ -117,35 +114,28 @@ void PlanPanel::ShowPlan(const ShownPlan* shown) {
     delete item->widget();
     delete item;
   }
-  saved_->setVisible(shown != nullptr && !shown->savedScript.empty());
-  if (shown == nullptr) {
-    verdict_->setText(T("尚未计算"));
-    tooBig_->hide();
-    showTooBig_->hide();
-    barsLayout_->addStretch();
-    return;
-  }
-  const DiscPlan& plan = shown->plan;
-  for (int32_t disc = 1; disc <= plan.discCount; ++disc) {
+  const PanelView view = PanelViewOf(shown);
+  const QString barTip = FromUtf8(PlanPanelCaptions().barTip);
+  for (const DiscBar& disc : view.bars) {
     auto* bar = new QProgressBar(bars_);
-    bar->setObjectName(QStringLiteral("PlanDisc%1").arg(disc));
+    bar->setObjectName(QStringLiteral("PlanDisc%1").arg(disc.disc));
     bar->setRange(0, 1000);
-    bar->setValue(DiscFill(plan, disc));
-    bar->setFormat(FromUtf8(DiscBarText(plan, disc)));
+    bar->setValue(disc.fill);
+    bar->setFormat(FromUtf8(disc.text));
     bar->setTextVisible(true);
     bar->setCursor(Qt::PointingHandCursor);
-    bar->setToolTip(T("点击查看这张盘的内容"));
-    bar->setProperty(DiscProperty, disc);
+    bar->setToolTip(barTip);
+    bar->setProperty(DiscProperty, disc.disc);
     bar->installEventFilter(this);
     barsLayout_->addWidget(bar);
   }
   barsLayout_->addStretch();
-  verdict_->setText(FromUtf8(VerdictText(plan)));
-  const bool tooBig = !plan.tooBig.empty();
-  tooBig_->setVisible(tooBig);
-  showTooBig_->setVisible(tooBig);
-  if (tooBig) tooBig_->setText(FromSystemText(TooBigText(plan)));
-  if (!shown->savedScript.empty()) saved_->setText(FromSystemText(ScriptSavedText(shown->savedScript)));
+  verdict_->setText(FromUtf8(view.verdict));
+  tooBig_->setVisible(!view.tooBig.empty());
+  showTooBig_->setVisible(!view.tooBig.empty());
+  tooBig_->setText(FromSystemText(view.tooBig));
+  saved_->setVisible(!view.savedScript.empty());
+  saved_->setText(FromSystemText(view.savedScript));
 }
 
 bool PlanPanel::eventFilter(QObject* watched, QEvent* event) {

@@ -126,12 +126,11 @@ void SurveyPanel::ShowWork(const WorkStatus& status) {
                    layout()->contentsMargins().left() - layout()->contentsMargins().right();
   entry_->setText(entry_->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
   entry_->setToolTip(text);
-  if (status.total <= 0) {
-    bar_->setRange(0, 0);
-  } else {
-    // In thousandths: a bar counts in int.
+  if (const std::optional<int> fill = WorkFill(status)) {
     bar_->setRange(0, 1000);
-    bar_->setValue(static_cast<int>(std::clamp<int64_t>(status.done * 1000 / status.total, 0, 1000)));
+    bar_->setValue(*fill);
+  } else {
+    bar_->setRange(0, 0);
   }
 }
 

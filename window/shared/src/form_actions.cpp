@@ -1,5 +1,6 @@
 #include "discsplit/window/form_actions.h"
 
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -11,6 +12,7 @@
 #include "discsplit/planning/disc_plan.h"
 #include "discsplit/planning/move_script.h"
 #include "discsplit/platform/convert.h"
+#include "discsplit/platform/files.h"
 #include "discsplit/platform/language.h"
 #include "discsplit/survey/folder_listing.h"
 #include "discsplit/window/form_text.h"
@@ -82,6 +84,21 @@ ImageReaderOpener ImageReaders() { return nullptr; }
 #endif
 
 }  // namespace
+
+std::vector<PlanActionButton> PlanActionButtons() {
+  std::vector<PlanActionButton> buttons = {{PlanAction::SaveCatalog, "SaveCatalog", T("保存目录清单…")}};
+  if (Form1Actions::MakesImages()) {
+    buttons.push_back({PlanAction::MakeImages, "MakeImages", T("制作光盘映像…")});
+    buttons.push_back({PlanAction::WritePathLists, "WritePathLists", T("写路径清单…")});
+  }
+  buttons.push_back({PlanAction::VerifyDisc, "VerifyDisc", T("校验光盘…")});
+  return buttons;
+}
+
+std::optional<std::string> DroppedFolder(const std::vector<std::string>& dropped) {
+  if (dropped.size() != 1 || !DirectoryExists(dropped.front())) return std::nullopt;
+  return dropped.front();
+}
 
 void FormFace::WaitForWork(WorkJob& job, const WorkBox& box) {
   (void)box;
@@ -493,6 +510,29 @@ const Catalog* Form1Actions::PlanCatalog() {
   if (!build) return nullptr;
   shownCatalog_ = std::move(build->catalog);
   return &*shownCatalog_;
+}
+
+void Form1Actions::RunPlanAction(PlanAction action, bool checksums) {
+  switch (action) {
+    case PlanAction::SaveCatalog:
+      SaveCatalogClick(checksums);
+      return;
+    case PlanAction::MakeImages:
+      MakeImagesClick();
+      return;
+    case PlanAction::WritePathLists:
+      PathListsClick();
+      return;
+    case PlanAction::VerifyDisc:
+      VerifyDiscClick();
+      return;
+  }
+}
+
+void Form1Actions::ShowRowContents(int row) {
+  if (Busy()) return;
+  // A row without a plan, or one the plan left out, shows nothing.
+  if (const std::optional<int32_t> disc = PlannedDiscOfRow(row)) ShowDiscContents(*disc);
 }
 
 void Form1Actions::ShowDiscContents(int32_t disc) {

@@ -8,6 +8,7 @@
 #include "discsplit/platform/figures.h"
 #include "discsplit/platform/files.h"
 #include "discsplit/platform/language.h"
+#include "discsplit/survey/folder_listing.h"
 
 namespace discsplit {
 
@@ -17,6 +18,11 @@ namespace {
 constexpr size_t ProblemPathsShown = 2;
 
 }  // namespace
+
+std::string ShownCell(const EntryTable& table, int row, int column) {
+  const std::string& cell = table.Cell(row, column);
+  return column == KindColumn ? ShownKind(cell) : cell;
+}
 
 std::string SurveyProblemText(const SurveyReport& report) {
   std::string text = SystemText(

@@ -92,6 +92,34 @@ std::string ScriptSavedText(const std::string& file) {
   return SystemText(T("脚本已保存到 ")) + file;
 }
 
+PanelView PanelViewOf(const ShownPlan* shown) {
+  PanelView view;
+  if (shown == nullptr) {
+    view.verdict = T("尚未计算");
+    return view;
+  }
+  const DiscPlan& plan = shown->plan;
+  view.verdict = VerdictText(plan);
+  view.tooBig = TooBigText(plan);
+  if (!shown->savedScript.empty()) view.savedScript = ScriptSavedText(shown->savedScript);
+  for (int32_t disc = 1; disc <= plan.discCount; ++disc) {
+    view.bars.push_back({disc, DiscFill(plan, disc), DiscBarText(plan, disc)});
+  }
+  return view;
+}
+
+PanelCaptions PlanPanelCaptions() {
+  return {T("光盘、分配方式和各盘的内容"), T("光盘："), T("分配："), T("拆分放不下的目录"),
+          T("查看…"), T("点击查看这张盘的内容"), T("附带校验和（SHA-256）")};
+}
+
+std::string PanelToggleText(bool open) { return open ? T("▾ 规划") : T("▸ 规划"); }
+
+std::optional<int> WorkFill(const WorkStatus& status) {
+  if (status.total <= 0) return std::nullopt;
+  return static_cast<int>(std::clamp<int64_t>(status.done * 1000 / status.total, 0, 1000));
+}
+
 WorkStatus SearchStatus(const PackProgress& progress) {
   return {T("正在寻找更少的盘数……"), std::min(progress.elapsed, progress.budget).count(),
           progress.budget.count()};
@@ -163,6 +191,48 @@ DiscContents ContentsOfDisc(const Catalog& catalog, const DiscPlan& plan, int32_
                             FilesText(all.files), form::HumanBytes(all.bytes)});
   }
   return contents;
+}
+
+std::string DiscContentsTitle(int32_t disc) {
+  return disc > 0 ? Arg(T("第 %1 盘"), {std::to_string(disc)}) : T("放不进任何一张光盘的项目");
+}
+
+std::array<std::string, DiscContentsColumnCount> DiscContentsHeaders() {
+  return {T("名称"), T("大小"), T("光盘中占用 (KB)"), T("文件数")};
+}
+
+std::array<std::string, DiscContentsColumnCount - 1> DiscContentsCells(const DiscContentsNode& node) {
+  return {form::HumanBytes(node.bytes), form::GroupedCount(node.diskKB),
+          node.folder ? form::GroupedCount(node.files) : std::string()};
+}
+
+namespace {
+
+void AddRows(const std::vector<DiscContentsNode>& nodes, int depth,
+             std::vector<DiscContentsRow>& rows) {
+  for (const DiscContentsNode& node : nodes) {
+    rows.push_back({depth, &node});
+    AddRows(node.children, depth + 1, rows);
+  }
+}
+
+}  // namespace
+
+std::vector<DiscContentsRow> DiscContentsRows(const DiscContents& contents) {
+  std::vector<DiscContentsRow> rows;
+  AddRows(contents.roots, 0, rows);
+  return rows;
+}
+
+std::string CloseText() { return T("关闭"); }
+
+DiscToCheckTexts DiscToCheckChoice() {
+  return {T("要校验的是光盘映像文件，还是挂载的光盘或目录？"), T("映像文件…"), T("光盘或目录…"),
+          T("选择光盘映像"), T("选择光盘或目录")};
+}
+
+DiscNumberTexts DiscNumberQuestion() {
+  return {T("校验光盘"), T("这是第几张盘？"), T("确定"), T("取消")};
 }
 
 }  // namespace discsplit

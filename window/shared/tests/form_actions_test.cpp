@@ -39,6 +39,7 @@ class ScriptedFace final : public FormFace {
   std::vector<std::string> information;
   std::vector<std::string> messages;
   std::vector<const char*> shown;  // "plan" or "none", each time the plan on show changed
+  std::vector<int32_t> contents;   // the discs whose contents were shown
   int saveDialogs = 0;
   int works = 0;
 
@@ -73,6 +74,7 @@ class ScriptedFace final : public FormFace {
     FormFace::WaitForWork(job, box);
   }
   void PlanShown(const ShownPlan* plan) override { shown.push_back(plan != nullptr ? "plan" : "none"); }
+  void ShowDiscContents(const DiscContents& shownDisc) override { contents.push_back(shownDisc.disc); }
 };
 
 struct Scene {
@@ -198,6 +200,25 @@ TEST(Form1Actions, GivenFolderListsAsChosen) {
   EXPECT_EQ(SaveDialogStart("/elsewhere"), scene.tree.Path("media"));
 }
 
+// A drop chooses a folder only when it is the one thing dropped.
+TEST(Form1Actions, DroppedFolder) {
+  Scene scene;
+  const std::string media = scene.tree.Path("media");
+  const std::string file = scene.tree.Path("media/a.bin");
+  struct Case {
+    std::vector<std::string> dropped;
+    std::optional<std::string> chosen;
+  };
+  const Case cases[] = {{{media}, media},
+                        {{file}, std::nullopt},
+                        {{media, scene.tree.Path("other")}, std::nullopt},
+                        {{}, std::nullopt},
+                        {{scene.tree.Path("gone")}, std::nullopt}};
+  for (const Case& one : cases) {
+    EXPECT_EQ(DroppedFolder(one.dropped), one.chosen) << one.dropped.size();
+  }
+}
+
 // Choices remembered by one window are the next one's.
 TEST(Form1Actions, ChoicesRemembered) {
   MemoryStore store;
@@ -208,6 +229,37 @@ TEST(Form1Actions, ChoicesRemembered) {
   }
   Form1Actions second(face, &store);
   EXPECT_EQ(second.Choices(), (PlanChoices{"bd25", PackStrategy::InOrder, true}));
+}
+
+// A row of the table shows its own disc once a plan is on show; without a plan, or for a row that
+// is not there, nothing is shown and nothing fails.
+TEST(Form1Actions, ARowShowsItsDisc) {
+  Scene scene;
+  scene.Choose("media");
+  scene.actions.Dispatch([&] { scene.actions.ShowRowContents(0); });
+  EXPECT_TRUE(scene.face.contents.empty());
+  scene.actions.Dispatch([&] { scene.actions.SetChoices({"cd74", PackStrategy::LargestFirst, false}); });
+  scene.Compute();
+  ASSERT_EQ(scene.Discs(), (std::vector<std::string>{"1", "2"}));
+  for (int row : {0, 1, 2, -1}) scene.actions.Dispatch([&] { scene.actions.ShowRowContents(row); });
+  EXPECT_TRUE(scene.face.errors.empty());
+  ASSERT_EQ(scene.face.contents.size(), 2u);
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(std::to_string(scene.face.contents[static_cast<size_t>(row)]),
+              scene.actions.Table().Cell(row, DiscColumn));
+  }
+}
+
+// The actions the panel offers, in their order; images and path lists where the build makes them.
+TEST(Form1Actions, ActionButtons) {
+  std::vector<std::string_view> names;
+  for (const PlanActionButton& button : PlanActionButtons()) names.push_back(button.name);
+  if (Form1Actions::MakesImages()) {
+    EXPECT_EQ(names, (std::vector<std::string_view>{"SaveCatalog", "MakeImages", "WritePathLists", "VerifyDisc"}));
+  } else {
+    EXPECT_EQ(names, (std::vector<std::string_view>{"SaveCatalog", "VerifyDisc"}));
+  }
+  EXPECT_EQ(PlanActionButtons().front().caption, "保存目录清单…");
 }
 
 }  // namespace

@@ -73,10 +73,58 @@ TEST(PlanView, ContentsOfDisc) {
   EXPECT_EQ(one.roots[1].diskKB, 4);
   EXPECT_EQ(one.heading, "第 1 盘：1 项，3 个文件，共 4.93 KB；已用 4700.0 MB，剩余 0.0 MB");
 
+  // As a list shows them: each after its folder, with its depth; and the cells beside the names.
+  std::vector<std::string> rows;
+  for (const DiscContentsRow& row : DiscContentsRows(one)) {
+    const auto cells = DiscContentsCells(*row.node);
+    rows.push_back(std::string(static_cast<size_t>(row.depth), '-') + row.node->name + "|" + cells[0] +
+                   "|" + cells[1] + "|" + cells[2]);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"photos|2.00 KB|6|2", "-2019|1 B|2|1", "--x.jpg|1 B|2|",
+                                            "-y.jpg|2.00 KB|4|", "a.bin|2.93 KB|4|"}));
+  EXPECT_EQ(DiscContentsTitle(3), "第 3 盘");
+  EXPECT_EQ(DiscContentsTitle(0), "放不进任何一张光盘的项目");
+
   const DiscContents none = ContentsOfDisc(catalog, plan, 0);
   ASSERT_EQ(none.roots.size(), 1u);
   EXPECT_EQ(none.roots[0].name, "big.iso");
   EXPECT_EQ(none.heading, "放不进任何一张光盘：1 项，1 个文件，共 4.38 GB");
+}
+
+// What the panel shows: for no plan only the verdict; for a plan its bars, what fits on no disc
+// and where its script went.
+TEST(PlanView, PanelView) {
+  const PanelView none = PanelViewOf(nullptr);
+  EXPECT_EQ(none.verdict, "尚未计算");
+  EXPECT_TRUE(none.bars.empty());
+  EXPECT_TRUE(none.tooBig.empty());
+  EXPECT_TRUE(none.savedScript.empty());
+
+  ShownPlan shown{TwoDiscs(), {}, "/x", {}};
+  PanelView view = PanelViewOf(&shown);
+  EXPECT_EQ(view.verdict, "2 张光盘——已是最少");
+  EXPECT_EQ(view.bars, (std::vector<DiscBar>{{1, 999, DiscBarText(shown.plan, 1)},
+                                             {2, 0, DiscBarText(shown.plan, 2)}}));
+  EXPECT_EQ(view.tooBig, TooBigText(shown.plan));
+  EXPECT_TRUE(view.savedScript.empty());
+  shown.savedScript = "/x/plan.sh";
+  shown.plan.tooBig.clear();
+  view = PanelViewOf(&shown);
+  EXPECT_EQ(view.savedScript, SystemText("脚本已保存到 ") + "/x/plan.sh");
+  EXPECT_TRUE(view.tooBig.empty());
+}
+
+// A bar's fill in thousandths, never past either end; a busy bar while the total is unknown.
+TEST(PlanView, WorkFill) {
+  struct Case {
+    int64_t done, total;
+    std::optional<int> fill;
+  };
+  const Case cases[] = {{0, 0, std::nullopt}, {5, -1, std::nullopt}, {5, 10, 500},
+                        {15, 10, 1000},       {-1, 10, 0},           {1, 3'000'000'000'000, 0}};
+  for (const Case& one : cases) {
+    EXPECT_EQ(WorkFill({"", one.done, one.total}), one.fill) << one.done << "/" << one.total;
+  }
 }
 
 TEST(PlanView, WorkStatus) {

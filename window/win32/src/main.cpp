@@ -1,18 +1,17 @@
 #include "discsplit/window/win32_form1.h"  // windows.h, before the other system headers
 
-#include <commctrl.h>
 #include <objbase.h>
 
 #include <exception>
 
+#include "discsplit/platform/language.h"
 #include "discsplit/window/win32_toolkit.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   // The shell's folder chooser is a COM object of this thread's apartment.
   const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  INITCOMMONCONTROLSEX controls{sizeof controls,
-                                ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
-  ::InitCommonControlsEx(&controls);
+  discsplit::InitControls();
+  discsplit::UseLanguage(discsplit::WindowLanguage());
   int exitCode = 0;
   try {
     discsplit::TForm1 form1(instance);

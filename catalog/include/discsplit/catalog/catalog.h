@@ -41,11 +41,16 @@ struct CatalogEntry {
   int64_t mtime = 0;   // last change, seconds since 1970-01-01 UTC; 0 when it could not be read
   // 64 lowercase hex digits; empty for folders, links, files on no disc and when not computed.
   std::string sha256;
+  // Where the disc holds it when that is not `path`: a file an earlier disc of the archive holds
+  // under the name it had then.
+  std::string discPath;
   // A part of a file too big for one disc ("Big.vmdk.part002"): the whole file's path and where
   // in it the part begins; empty for anything else.
   std::string partOf{};
   int64_t partOffset = 0;
   bool operator==(const CatalogEntry&) const = default;
+
+  [[nodiscard]] const std::string& PathOnDisc() const { return discPath.empty() ? path : discPath; }
 };
 
 // One disc's summary. `used`, `capacity` and `unit` are the plan's own figures, passed in by the
@@ -73,6 +78,10 @@ struct Catalog {
   // Each file and folder once (a folder that a split spreads over several discs once a disc),
   // in CatalogOrder.
   std::vector<CatalogEntry> entries;
+  // The archive the catalogue belongs to (its rounds share it; empty in catalogues written
+  // before archives were), and the file names of the earlier rounds' catalogues it followed.
+  std::string archive;
+  std::vector<std::string> follows;
   bool operator==(const Catalog&) const = default;
 };
 
@@ -151,8 +160,10 @@ class CatalogReadError : public std::runtime_error {
 
 struct CatalogMatch {
   int32_t disc = 0;
-  std::string path;
+  std::string path;  // on the disc
   int64_t size = 0;
+  std::string archive;
+  std::string nowAt;  // where the folder has it now, when that is not `path`
   bool operator==(const CatalogMatch&) const = default;
 };
 
@@ -162,6 +173,28 @@ struct CatalogMatch {
 // every path that contains it. In catalogue order.
 [[nodiscard]] std::vector<CatalogMatch> FindInCatalog(const Catalog& catalog,
                                                       std::string_view pattern);
+
+// What a search of one catalogue file found, with what its archive needs to merge it with the
+// other rounds'.
+struct CatalogSearch {
+  std::string archive;
+  std::vector<std::string> follows;
+  std::vector<CatalogMatch> matches;
+};
+
+// FindInCatalog on the catalogue in the file `path`, any format. A TSV catalogue is searched as
+// it is read, without keeping its entries, so a large one answers quickly. Throws as
+// ReadCatalog does.
+[[nodiscard]] CatalogSearch SearchCatalogFile(const std::string& path, std::string_view pattern);
+
+// The searches of several catalogues as one answer, as FindInCatalogs gives it.
+[[nodiscard]] std::vector<CatalogMatch> MergedMatches(std::vector<CatalogSearch> searches);
+
+// The same over the catalogues of archives (a folder of them): a file on a disc of an archive is
+// one match however many of its rounds list it, the newest round's saying where it is now; by
+// archive, disc and path.
+[[nodiscard]] std::vector<CatalogMatch> FindInCatalogs(const std::vector<Catalog>& catalogs,
+                                                       std::string_view pattern);
 
 // "2019-05-01T10:00:00Z" for 1556704800, and back (none when `text` is no such time).
 [[nodiscard]] std::string IsoTime(int64_t seconds);

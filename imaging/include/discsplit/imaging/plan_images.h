@@ -30,8 +30,8 @@ struct PlannedImage {
                                                       bool followLinks = false);
 
 struct ImagesProgress {
-  int32_t disc = 0;        // being written
-  int32_t discCount = 0;   // in all
+  int32_t disc = 0;        // being written, by its number ("8" when an archive goes on after 7)
+  int32_t discCount = 0;   // the last disc's number: in all, for a plan from disc 1
   ImageProgress image;     // of that disc
   int64_t bytesDone = 0;   // of every image, the ones before included
   int64_t bytesPlanned = 0;  // of the images written so far and of this one

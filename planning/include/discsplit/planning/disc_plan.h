@@ -40,6 +40,9 @@ struct PlanOptions {
   // big is split as for splitOversize, down to such files. Only for images, burns and path
   // lists: a move script cannot move a part of a file, so the plan then has no script.
   bool splitFiles = false;
+  // The number of the plan's first disc: an archive that grows goes on after the discs it
+  // already has (8 after 7), in the folders' names, the images' names and their volume ids.
+  int32_t firstDisc = 1;
   // For `Fewest`: the search's time, a way to end it early and its progress.
   std::chrono::milliseconds budget{1000};
   std::stop_token stop;
@@ -61,6 +64,9 @@ struct DiscPlan {
   bool inSectors = false;      // DiscUse::used and capacity in 2048-byte sectors, not KB
   int64_t capacity = 0;        // of one disc, in that unit
   std::vector<DiscUse> discs;  // disc 1 first; discCount of them
+  // What disc 1 of the plan is called: the entries and `discs` count from 1, and their discs
+  // are named (folders, images, catalogues) from this number on.
+  int32_t firstDisc = 1;
   int32_t lowerBound = 0;      // no plan of these entries needs fewer discs
   bool proven = false;         // discCount is the fewest possible
   std::vector<std::string> tooBig;  // names (paths for parts) of what fits on no disc
@@ -69,6 +75,11 @@ struct DiscPlan {
   std::vector<Entry> entries;
   // With splitFiles, each file cut into parts; `entries` holds each part, named by its path.
   std::vector<SpannedFile> spans;
+
+  // The number disc `disc` (from 1) of the plan goes by; 0 stays 0.
+  [[nodiscard]] int32_t DiscNumber(int32_t disc) const {
+    return disc < 1 ? disc : disc + firstDisc - 1;
+  }
 };
 
 // Plans `entries` (a survey's, of the folder `chosenDir`; empty: none was chosen) and builds the

@@ -34,11 +34,11 @@ class PlanError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Throws PlanError when a disc folder the script would make (1 to discCount) is already the
-// name of an entry, or, given the chosen folder, already exists there: the folder was split
-// before, and moving into it can lose data.
+// Throws PlanError when a disc folder the script would make (firstDisc, and discCount from it) is
+// already the name of an entry, or, given the chosen folder, already exists there: the folder
+// was split before, and moving into it can lose data.
 void CheckDiscFolders(std::span<const Entry> entries, int32_t discCount,
-                      const std::string& chosenDir = {});
+                      const std::string& chosenDir = {}, int32_t firstDisc = 1);
 // The same for the rows of the window's table.
 void CheckDiscFolders(const EntryTable& table, int32_t discCount,
                       const std::string& chosenDir = {});
@@ -57,11 +57,11 @@ struct ScriptPlan {
   std::vector<std::string> notes;  // comment lines for the script's head, one line each, UTF-8
 };
 
-// The plan of entries after an assignment: the folders of discs 1 to discCount (and of any
-// higher disc an entry has, so that no move lacks its folder) and a move for each entry with a
-// disc from 1, in their order. Throws PlanError as CheckDiscFolders does.
+// The plan of entries after an assignment: the folders of discCount discs from firstDisc (and
+// of any other disc an entry has, so that no move lacks its folder) and a move for each entry
+// with a disc from 1, in their order. Throws PlanError as CheckDiscFolders does.
 [[nodiscard]] ScriptPlan BuildScriptPlan(const std::string& chosenDir, int32_t discCount,
-                                         std::span<const Entry> entries);
+                                         std::span<const Entry> entries, int32_t firstDisc = 1);
 // The same for the rows of the window's table, whose disc cells are read as 32-bit integers
 // (throws ConvertError).
 [[nodiscard]] ScriptPlan BuildScriptPlan(const std::string& chosenDir, int32_t discCount,

@@ -22,7 +22,4 @@ class DiscContentsView final : public QDialog {
   QTreeWidget* tree_;
 };
 
-// "第 3 盘" / "放不进任何一张光盘的项目".
-[[nodiscard]] QString DiscContentsTitle(int disc);
-
 }  // namespace discsplit

@@ -109,7 +109,7 @@ class TForm1 final : public QWidget, private FormFace {
   void ShowChoices();
   void LayOut();
   // The folder a drop carries, when it carries exactly one folder.
-  [[nodiscard]] static std::optional<QString> DroppedFolder(const QMimeData* data);
+  [[nodiscard]] static std::optional<std::string> FolderOfDrop(const QMimeData* data);
 
   Ui::Form1 ui;
   QtSettingsStore settings_;

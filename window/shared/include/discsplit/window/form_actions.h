@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "discsplit/catalog/catalog.h"
@@ -25,6 +26,20 @@ namespace discsplit {
 
 // Long work other than the survey: its reports are what its box shows.
 using WorkJob = BackgroundJob<WorkStatus>;
+
+// The actions that work from the plan on show, as the panel offers them.
+enum class PlanAction { SaveCatalog, MakeImages, WritePathLists, VerifyDisc };
+struct PlanActionButton {
+  PlanAction action;
+  std::string_view name;  // one word, to find the button by: "SaveCatalog"
+  std::string caption;    // UTF-8, in the chosen language
+};
+// The buttons in their order; images and path lists only where the build makes them.
+[[nodiscard]] std::vector<PlanActionButton> PlanActionButtons();
+
+// The folder a drop on the window chooses: the one thing dropped, when it is a folder; nothing
+// for a file or for several things.
+[[nodiscard]] std::optional<std::string> DroppedFolder(const std::vector<std::string>& dropped);
 
 // What the handlers ask of the window that shows them.
 class FormFace {
@@ -130,8 +145,13 @@ class Form1Actions {
   void MakeImagesClick();
   void PathListsClick();
   void VerifyDiscClick();
+  // Runs `action` (the catalogue with checksums when `checksums`).
+  void RunPlanAction(PlanAction action, bool checksums);
   // Shows disc `disc` of the plan on show (0: what fits on no disc).
   void ShowDiscContents(int32_t disc);
+  // Shows the disc that row `row` of the table is on, when a plan is on show and the row has
+  // a disc; nothing otherwise.
+  void ShowRowContents(int row);
   // Whether this build makes images (libisofs).
   [[nodiscard]] static bool MakesImages();
 

@@ -33,5 +33,7 @@ struct FormLayout {
 // The height the window takes when the panel opens or closes at `height`.
 [[nodiscard]] int HeightWithPanel(int height);
 [[nodiscard]] int HeightWithoutPanel(int height);
+// The least height of the window while the panel is open: room for its choices and a bar or two.
+[[nodiscard]] constexpr int MinimumHeightWithPanel() { return StoredFormHeight + PanelOpenHeight / 2; }
 
 }  // namespace discsplit

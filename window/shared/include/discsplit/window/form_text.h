@@ -21,6 +21,10 @@ inline constexpr int ListColumnWidths[ColumnCount] = {60, 310, 140, 40};
 inline constexpr const std::array<std::string_view, ColumnCount>& ListHeaderTexts =
     ColumnHeaderSources;
 
+// A cell of the table as a face shows it, in the system's encoding: the kind in the chosen
+// language, every other cell as it is.
+[[nodiscard]] std::string ShownCell(const EntryTable& table, int row, int column);
+
 // The notice after a listing that could not read everything: how much, what that means for the
 // sizes, and the first paths. In the system's encoding.
 [[nodiscard]] std::string SurveyProblemText(const SurveyReport& report);

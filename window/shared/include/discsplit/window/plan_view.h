@@ -3,6 +3,8 @@
 // made for, its lines of text, a disc's contents, and the figures of the work under way. Texts
 // are UTF-8 in the chosen language; names and paths stay in the system's encoding.
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +40,36 @@ struct ShownPlan {
 // "1,234.5 MB".
 [[nodiscard]] std::string Megabytes(int64_t bytes);
 
+// One bar a disc: how full it is, in thousandths, and its line.
+struct DiscBar {
+  int32_t disc = 0;
+  int fill = 0;
+  std::string text;  // UTF-8
+  bool operator==(const DiscBar&) const = default;
+};
+// What the plan panel shows of the plan on show; for none, only the verdict "not computed".
+struct PanelView {
+  std::string verdict;      // UTF-8
+  std::string tooBig;       // in the system's encoding; empty: the line and its 查看… are hidden
+  std::string savedScript;  // in the system's encoding; empty: hidden
+  std::vector<DiscBar> bars;
+};
+[[nodiscard]] PanelView PanelViewOf(const ShownPlan* shown);
+
+// The panel's fixed captions and tips, UTF-8 in the chosen language.
+struct PanelCaptions {
+  std::string toggleTip;   // on the toggle that opens the panel
+  std::string medium;      // before the media
+  std::string packing;     // before the strategies
+  std::string split;       // the check box that splits folders too big
+  std::string showTooBig;  // the button beside what fits on no disc
+  std::string barTip;      // on a disc's bar
+  std::string checksums;   // the check box beside the catalogue
+};
+[[nodiscard]] PanelCaptions PlanPanelCaptions();
+// The toggle's text: it shows whether the panel is open.
+[[nodiscard]] std::string PanelToggleText(bool open);
+
 // The progress of work under way, as a box shows it: a line of text and how far it has come
 // (`total` 0: not known).
 struct WorkStatus {
@@ -51,6 +83,12 @@ struct WorkBox {
   std::string title;
   std::string cancelText;
 };
+
+// Work or a survey that ends sooner than this shows no box: its outcome just appears.
+inline constexpr std::chrono::milliseconds ProgressBoxDelay{250};
+// How far a box's bar shows `status`, in thousandths; nothing while the total is not known
+// (a busy bar).
+[[nodiscard]] std::optional<int> WorkFill(const WorkStatus& status);
 
 [[nodiscard]] WorkStatus SearchStatus(const PackProgress& progress);
 [[nodiscard]] WorkStatus CatalogStatus(const CatalogProgress& progress);
@@ -79,6 +117,43 @@ struct DiscContents {
 // Disc `disc` of `plan`, from the plan's catalogue.
 [[nodiscard]] DiscContents ContentsOfDisc(const Catalog& catalog, const DiscPlan& plan,
                                           int32_t disc);
+
+// The view's title: "第 3 盘", or the entries on no disc for 0.
+[[nodiscard]] std::string DiscContentsTitle(int32_t disc);
+// The view's columns: name, size, room on the disc in KB, files.
+inline constexpr int DiscContentsColumnCount = 4;
+[[nodiscard]] std::array<std::string, DiscContentsColumnCount> DiscContentsHeaders();
+// A node's cells after its name (UTF-8): its size, its room on the disc in KB, and for a folder
+// the files it holds (empty for a file).
+[[nodiscard]] std::array<std::string, DiscContentsColumnCount - 1> DiscContentsCells(
+    const DiscContentsNode& node);
+// The nodes in the order a list shows them, each after its folder, with its depth (0: a root).
+struct DiscContentsRow {
+  int depth = 0;
+  const DiscContentsNode* node = nullptr;
+};
+[[nodiscard]] std::vector<DiscContentsRow> DiscContentsRows(const DiscContents& contents);
+// The button that closes the view.
+[[nodiscard]] std::string CloseText();
+
+// When a disc to check is asked for: whether it is an image file or a mounted disc or folder,
+// and the dialogs that follow (UTF-8).
+struct DiscToCheckTexts {
+  std::string question;
+  std::string imageButton;
+  std::string folderButton;
+  std::string imageTitle;
+  std::string folderTitle;
+};
+[[nodiscard]] DiscToCheckTexts DiscToCheckChoice();
+// When the number of a disc to check is asked for: the box's title, its question and buttons.
+struct DiscNumberTexts {
+  std::string title;
+  std::string prompt;
+  std::string ok;
+  std::string cancel;
+};
+[[nodiscard]] DiscNumberTexts DiscNumberQuestion();
 
 // "1 个文件", "3 项": counts with their nouns, in the chosen language, singular where it is one.
 [[nodiscard]] std::string FilesText(int64_t files);

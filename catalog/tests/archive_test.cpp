@@ -1,0 +1,248 @@
+// An archive's earlier rounds: what their catalogues hold, what of a folder is left to plan, and
+// the archive's fields in every format.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "discsplit/catalog/archive.h"
+#include "discsplit/catalog/catalog.h"
+#include "discsplit/survey/folder_survey.h"
+#include "temp_tree.h"
+
+namespace discsplit {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempTree;
+
+SurveyResult Survey(const std::string& dir) {
+  SurveyOptions options;
+  options.keepTree = true;
+  return SurveyFolder(dir, options).value();
+}
+
+// The catalogue of `dir` with every top-level entry on disc `disc`, with checksums.
+Catalog RoundOne(const std::string& dir, int32_t disc) {
+  std::vector<CatalogRoot> roots;
+  for (const Entry& entry : Survey(dir).entries) roots.push_back({entry.name, disc});
+  CatalogOptions options;
+  options.checksums = true;
+  Catalog catalog = BuildCatalog(dir, roots, options).value().catalog;
+  catalog.archive = "00000000000000aa";
+  return catalog;
+}
+
+void Touch(const TempTree& tree, const std::string& path, int hoursLater) {
+  const fs::path file = tree.Path(path);
+  fs::last_write_time(file, fs::last_write_time(file) + std::chrono::hours(hoursLater));
+}
+
+std::vector<std::string> Names(const std::vector<Entry>& entries) {
+  std::vector<std::string> names;
+  for (const Entry& entry : entries) names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(SplitHeld, OnlyWhatNoEarlierDiscHoldsIsLeftAndPartsKeepTheirPaths) {
+  TempTree tree;
+  tree.Write("d/Photos/old.jpg", "old photo");
+  tree.Write("d/Photos/same size.jpg", "1234567890");
+  tree.Write("d/Photos/touched.jpg", "touched");
+  tree.Write("d/Photos/2019/kept.jpg", "kept");
+  tree.Write("d/Done/a.txt", "done");
+  tree.Write("d/moved.txt", "moved along");
+  HeldSet held;
+  held.Add(RoundOne(tree.Path("d"), 3), "round1.json");
+
+  tree.Write("d/Photos/new.jpg", "new photo");
+  tree.Write("d/Photos/same size.jpg", "0987654321");  // changed, same size
+  Touch(tree, "d/Photos/same size.jpg", 5);
+  Touch(tree, "d/Photos/touched.jpg", 5);  // a later time, the same bytes
+  tree.Write("d/New/b.txt", "brand new");
+  fs::rename(tree.Path("d/moved.txt"), tree.Path("d/Done/moved.txt"));
+
+  const SurveyResult survey = Survey(tree.Path("d"));
+  const ArchiveRound round = SplitHeld(survey.entries, *survey.tree, tree.Path("d"), held);
+  // A folder none of which is held stays whole; one held in part gives its new files by path.
+  EXPECT_EQ(Names(round.entries),
+            (std::vector<std::string>{"New", "Photos/new.jpg", "Photos/same size.jpg"}));
+  EXPECT_EQ(round.firstDisc, 4);
+  EXPECT_EQ(round.archiveId, "00000000000000aa");
+  EXPECT_EQ(round.follows, std::vector<std::string>{"round1.json"});
+  EXPECT_EQ(round.heldFiles, 5);
+  // Held for its contents: with the disc and path that hold it.
+  ASSERT_TRUE(round.heldByContent.contains("Done/moved.txt"));
+  EXPECT_EQ(round.heldByContent.at("Done/moved.txt").disc, 3);
+  EXPECT_EQ(round.heldByContent.at("Done/moved.txt").path, "moved.txt");
+  EXPECT_EQ(round.heldByContent.at("Photos/touched.jpg").path, "Photos/touched.jpg");
+  EXPECT_EQ(round.heldByContent.size(), 2U);
+  EXPECT_EQ(round.added, (std::vector<std::string>{"New/b.txt", "Photos/new.jpg"}));
+  EXPECT_EQ(round.changed, std::vector<std::string>{"Photos/same size.jpg"});
+  EXPECT_EQ(round.moved.size(), 1U);
+  EXPECT_TRUE(round.gone.empty());
+}
+
+TEST(SplitHeld, WithoutChecksumsPathSizeAndTimeDecideAndDiscZeroHoldsNothing) {
+  TempTree tree;
+  tree.Write("d/a.txt", "aaaa");
+  tree.Write("d/big.bin", "too big for any disc");
+  tree.Write("d/gone.txt", "gone");
+  Catalog earlier = RoundOne(tree.Path("d"), 2);
+  for (CatalogEntry& entry : earlier.entries) {
+    entry.sha256.clear();
+    if (entry.path == "big.bin") entry.disc = 0;
+  }
+  earlier.checksums = false;
+  HeldSet held;
+  held.Add(earlier, "r.tsv");
+  fs::rename(tree.Path("d/a.txt"), tree.Path("d/renamed.txt"));
+  fs::remove(tree.Path("d/gone.txt"));
+  const SurveyResult survey = Survey(tree.Path("d"));
+  const ArchiveRound round = SplitHeld(survey.entries, *survey.tree, tree.Path("d"), held, true);
+  // Without checksums a renamed file cannot be known: it is new.
+  EXPECT_EQ(Names(round.entries), (std::vector<std::string>{"big.bin", "renamed.txt"}));
+  EXPECT_EQ(round.heldFiles, 0);
+  EXPECT_EQ(round.firstDisc, 3);
+  EXPECT_EQ(round.gone, (std::vector<std::string>{"a.txt", "gone.txt"}));
+}
+
+TEST(ApplyArchive, HeldFilesTakeTheirDiscAndOldPath) {
+  TempTree tree;
+  tree.Write("d/Photos/a.jpg", "a");
+  tree.Write("d/b.txt", "b");
+  HeldSet held;
+  held.Add(RoundOne(tree.Path("d"), 1), "r1.tsv");
+  fs::rename(tree.Path("d/b.txt"), tree.Path("d/Photos/b.txt"));
+  tree.Write("d/Photos/c.jpg", "c");
+  const SurveyResult survey = Survey(tree.Path("d"));
+  const ArchiveRound round = SplitHeld(survey.entries, *survey.tree, tree.Path("d"), held);
+  std::vector<CatalogRoot> roots;
+  for (const Entry& entry : round.entries) roots.push_back({entry.name, round.firstDisc});
+  CatalogOptions options;
+  options.checksums = true;
+  Catalog catalog = BuildCatalog(tree.Path("d"), *survey.tree, roots, options).value().catalog;
+  ApplyArchive(catalog, round, held);
+  EXPECT_EQ(catalog.archive, "00000000000000aa");
+  EXPECT_EQ(catalog.follows, std::vector<std::string>{"r1.tsv"});
+  const auto at = [&](const std::string& path) {
+    return *std::find_if(catalog.entries.begin(), catalog.entries.end(),
+                         [&](const CatalogEntry& e) { return e.path == path && !e.isFolder; });
+  };
+  EXPECT_EQ(at("Photos/a.jpg").disc, 1);
+  EXPECT_EQ(at("Photos/a.jpg").discPath, "");
+  EXPECT_EQ(at("Photos/b.txt").disc, 1);
+  EXPECT_EQ(at("Photos/b.txt").PathOnDisc(), "b.txt");
+  EXPECT_FALSE(at("Photos/b.txt").sha256.empty());
+  EXPECT_EQ(at("Photos/c.jpg").disc, 2);
+  EXPECT_TRUE(std::is_sorted(catalog.entries.begin(), catalog.entries.end(), CatalogOrder));
+  ASSERT_EQ(catalog.discs.size(), 2U);
+  EXPECT_EQ(catalog.discs[0].files, 2);
+  EXPECT_EQ(catalog.discs[1].files, 1);
+}
+
+TEST(ArchiveFormats, EveryFormatReadsBackTheArchiveAndOldPaths) {
+  Catalog catalog;
+  catalog.folder = "/d";
+  catalog.checksums = false;
+  catalog.archive = "0123456789abcdef";
+  catalog.follows = {"round1.tsv", "round <2>\t.json"};
+  catalog.entries = {
+      CatalogEntry{1, "Photos", true, false, "", 0, 1556704800, "", ""},
+      CatalogEntry{1, "Photos/new </script> name.jpg", false, false, "", 5, 1556704800, "",
+                   "old <!-- name\t.jpg"},
+      CatalogEntry{2, "b.txt", false, false, "", 7, 1556704800, "", ""},
+  };
+  catalog.discs = {CatalogDisc{1, 0, 0, "", 0, 1, 5}, CatalogDisc{2, 0, 0, "", 0, 1, 7}};
+  for (const CatalogFormat format : {CatalogFormat::Tsv, CatalogFormat::Json, CatalogFormat::Html}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    const Catalog read = ParseCatalog(CatalogText(catalog, format), "c");
+    EXPECT_EQ(read.archive, catalog.archive);
+    EXPECT_EQ(read.follows, catalog.follows);
+    EXPECT_EQ(read.entries, catalog.entries);
+    const std::vector<CatalogMatch> byOldName = FindInCatalog(read, "old <!--*");
+    ASSERT_EQ(byOldName.size(), 1U);
+    EXPECT_EQ(byOldName[0].path, "old <!-- name\t.jpg");
+    EXPECT_EQ(byOldName[0].nowAt, "Photos/new </script> name.jpg");
+    EXPECT_EQ(byOldName[0].archive, catalog.archive);
+  }
+  // The index for people hides no script end in its data.
+  const std::string html = CatalogText(catalog, CatalogFormat::Html);
+  EXPECT_EQ(html.find("new </script>"), std::string::npos);
+  // Catalogues from before archives still read.
+  const Catalog version3 = ParseCatalog(
+      "{\"format\": \"discsplit catalogue\", \"version\": 3, \"folder\": \"/d\", \"checksums\": "
+      "false, \"roots\": [], \"discs\": [], \"too_big\": [], \"entries\": [{\"disc\": 1, \"path\": "
+      "\"a\", \"type\": \"file\", \"size\": 1, \"mtime\": 0, \"disc_path\": \"ignored\"}]}",
+      "v3");
+  EXPECT_EQ(version3.archive, "");
+  EXPECT_EQ(version3.entries.at(0).discPath, "");
+  const Catalog sixColumns = ParseCatalog(
+      "disc\tpath\tsize\tmodified\tsha256\tlink\n1\ta\t1\t2019-05-01T10:00:00Z\t\t\n", "tsv");
+  EXPECT_EQ(sixColumns.entries.at(0).path, "a");
+  EXPECT_TRUE(sixColumns.linksKnown);
+  // An index without its data is no catalogue.
+  EXPECT_THROW((void)ParseCatalog("<!DOCTYPE html><html></html>", "x.html"), CatalogReadError);
+}
+
+TEST(FindInCatalogs, AFileOnADiscIsOneAnswerWhateverTheRoundsThatListIt) {
+  Catalog one;
+  one.archive = "a";
+  one.entries = {CatalogEntry{1, "x.jpg", false, false, "", 1, 0, "", ""},
+                 CatalogEntry{1, "y.jpg", false, false, "", 1, 0, "", ""}};
+  Catalog two = one;
+  two.follows = {"one.tsv"};
+  two.entries = {CatalogEntry{1, "renamed x.jpg", false, false, "", 1, 0, "", "x.jpg"},
+                 CatalogEntry{1, "y.jpg", false, false, "", 1, 0, "", ""},
+                 CatalogEntry{2, "z.jpg", false, false, "", 1, 0, "", ""}};
+  Catalog other;
+  other.archive = "b";
+  other.entries = {CatalogEntry{1, "x.jpg", false, false, "", 1, 0, "", ""}};
+  const std::vector<CatalogMatch> matches = FindInCatalogs({one, other, two}, "*.jpg");
+  ASSERT_EQ(matches.size(), 4U);
+  EXPECT_EQ(matches[0], (CatalogMatch{1, "x.jpg", 1, "a", "renamed x.jpg"}));
+  EXPECT_EQ(matches[1], (CatalogMatch{1, "y.jpg", 1, "a", ""}));
+  EXPECT_EQ(matches[2], (CatalogMatch{2, "z.jpg", 1, "a", ""}));
+  EXPECT_EQ(matches[3], (CatalogMatch{1, "x.jpg", 1, "b", ""}));
+}
+
+// find reads a TSV catalogue as it searches it; it must answer as the whole reader does.
+TEST(SearchCatalogFile, AnswersAsTheWholeReaderInEveryFormat) {
+  Catalog catalog;
+  catalog.archive = "00000000000000ab";
+  catalog.follows = {"r1.tsv"};
+  catalog.entries = {
+      CatalogEntry{0, "big.iso", false, false, "", 9, 0, "", ""},
+      CatalogEntry{1, "Photos", true, false, "", 0, 0, "", ""},
+      CatalogEntry{1, "Photos/tab\tand\\back.jpg", false, false, "", 3, 0, "", ""},
+      CatalogEntry{1, "Photos/now.jpg", false, false, "", 4, 0, "", "Photos/was\there.jpg"},
+      CatalogEntry{2, "Photos/link", false, true, "now.jpg", 0, 0, "", ""},
+      CatalogEntry{2, "b.txt", false, false, "", 7, 0, "", ""},
+  };
+  std::sort(catalog.entries.begin(), catalog.entries.end(), CatalogOrder);  // as written
+  TempTree tree;
+  for (const CatalogFormat format : {CatalogFormat::Tsv, CatalogFormat::Json, CatalogFormat::Html}) {
+    const std::string file = tree.Path("c" + std::to_string(static_cast<int>(format)));
+    tree.Write("c" + std::to_string(static_cast<int>(format)), CatalogText(catalog, format));
+    const Catalog read = ReadCatalog(file);
+    for (const std::string pattern : {"*", "*.jpg", "was", "tab\t", "Photos", "link", "none", "[bn]*"}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(format)) + " " + pattern);
+      const CatalogSearch search = SearchCatalogFile(file, pattern);
+      EXPECT_EQ(search.matches, FindInCatalog(read, pattern));
+      EXPECT_EQ(search.archive, catalog.archive);
+      EXPECT_EQ(search.follows, catalog.follows);
+    }
+  }
+  tree.Write("broken.tsv", "disc\tpath\tsize\tmodified\tsha256\tlink\ton_disc\n1\ta.jpg\t3\n");
+  EXPECT_THROW((void)SearchCatalogFile(tree.Path("broken.tsv"), "a"), CatalogReadError);
+  tree.Write("old.tsv", "disc\tpath\tsize\tmodified\tsha256\n1\ta.jpg\t3\t2019-05-01T10:00:00Z\t\n");
+  EXPECT_EQ(SearchCatalogFile(tree.Path("old.tsv"), "a").matches.size(), 1U);
+}
+
+}  // namespace
+}  // namespace discsplit
