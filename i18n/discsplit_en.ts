@@ -401,9 +401,11 @@ in-order: each disc a run of entries in name order</translation>
     </message>
     <message>
         <source>放不下一张光盘的目录拆成其中各项，各部分在光盘上保持原路径
-（0003/Photos/2019）；放不下的单个文件留在原处</source>
+（0003/Photos/2019）；放不下的单个文件留在原处，
+除非另给 --split-files</source>
         <translation>a folder too big for a disc is split into its parts, which keep their paths
-on the disc (0003/Photos/2019); a single file too big stays where it is</translation>
+on the disc (0003/Photos/2019); a single file too big stays where it is, unless
+--split-files is given</translation>
     </message>
     <message>
         <source>以 JSON 给出整个规划：光盘、容量、每张盘的各项与已用和剩余空间、
@@ -695,6 +697,20 @@ catalogues; may be given again) do not hold yet, numbering on after their highes
         <source>（现在是 %1）</source>
         <translation> (now %1)</translation>
     </message>
+    <message>
+        <source>放不下一张光盘的文件切成填满光盘的几部分
+（名称.part001……，不先复制），最后一部分的盘上另有
+合并脚本（sh 和 cmd）和整个文件的 SHA-256；放不下的目录像
+--split-oversize 那样拆开。只用于映像、刻录和路径清单</source>
+        <translation>a file too big for a disc is cut into parts that fill discs (NAME.part001 ...,
+nothing copied first); the last part's disc also holds join scripts (sh, cmd) and
+the whole file's SHA-256; a folder too big is split as by --split-oversize. For
+images, burns and path lists only</translation>
+    </message>
+    <message>
+        <source>%1 和 %2 只能给出一个：脚本不能移动文件的一部分</source>
+        <translation>one of %1 and %2: a script cannot move a part of a file</translation>
+    </message>
 </context>
 <context>
     <name>Form1</name>
@@ -857,6 +873,14 @@ catalogues; may be given again) do not hold yet, numbering on after their highes
     <message>
         <source>无法建立目录“%1”：%2</source>
         <translation>The folder “%1” could not be made: %2</translation>
+    </message>
+    <message>
+        <source>无法读取“%1”。</source>
+        <translation>“%1” could not be read.</translation>
+    </message>
+    <message>
+        <source>“%1”在读取期间%2。</source>
+        <translation>“%1” %2 while it was read.</translation>
     </message>
 </context>
 <context>
@@ -1671,6 +1695,14 @@ catalogues; may be given again) do not hold yet, numbering on after their highes
         <source>这个 HTML 索引不含目录清单的数据。</source>
         <translation>This HTML index carries no catalogue data.</translation>
     </message>
+    <message>
+        <source>所属文件的路径中有残缺的转义</source>
+        <translation>the whole file's path has a broken escape</translation>
+    </message>
+    <message>
+        <source>部分的位置不是数字</source>
+        <translation>the part's offset is not a number</translation>
+    </message>
 </context>
 <context>
     <name>PathListScript</name>
@@ -1697,6 +1729,10 @@ catalogues; may be given again) do not hold yet, numbering on after their highes
     <message>
         <source>请放入一张空白光盘（%s），然后按回车键。</source>
         <translation>Put in a blank disc for %s and press Enter. </translation>
+    </message>
+    <message>
+        <source>parts_disc 清单 映像 卷标 "选项" -cut_out 文件 位置 字节数 盘上路径……：同上，另从文件中切出放不下一张盘的文件的各部分。</source>
+        <translation>parts_disc LIST IMAGE VOLUME "OPTIONS" -cut_out FILE OFFSET BYTES DISC_PATH...: the same, and cuts the parts of files too big for one disc out of those files.</translation>
     </message>
 </context>
 <context>

@@ -261,6 +261,11 @@ DiscPlan OnlyDisc(DiscPlan plan, int32_t disc) {
   for (Entry& entry : plan.entries) {
     if (entry.disc != disc) entry.disc = 0;
   }
+  for (SpannedFile& span : plan.spans) {
+    for (FilePart& part : span.parts) {
+      if (part.disc != disc) part.disc = 0;
+    }
+  }
   return plan;
 }
 
@@ -296,7 +301,7 @@ BurnOutcome BurnDisc(const std::string& drive, const PlannedImage& image, const 
   // The stream stops on the caller's request, and once the writer is done with it.
   std::stop_source streamStop;
   const std::stop_callback forward(options.stop, [&streamStop] { streamStop.request_stop(); });
-  DiscImageStream stream(image.layout, drive, streamStop.get_token());
+  DiscImageStream stream(image.layout, drive, streamStop.get_token(), DiscImageStream::Into::Disc);
   if (stream.Stopped() || options.stop.stop_requested()) {
     outcome.stopped = true;
     return outcome;

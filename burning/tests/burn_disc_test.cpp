@@ -370,7 +370,7 @@ TEST_F(BurnTest, ASourceFileChangedWhileItIsBurnedFailsTheBurnBeforeTheDiscIsClo
   } catch (const BurnError& error) {
     EXPECT_EQ(std::string(error.what()),
               "Writing disc 1 to “stdio:" + file + "” failed: “" + film +
-                  "” became longer while it was read into the image; no image was made. The disc is partly "
+                  "” became longer while it was read. The disc is partly "
                   "written and cannot be used.");
   }
   EXPECT_TRUE(changed);

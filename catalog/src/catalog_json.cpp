@@ -120,6 +120,10 @@ std::string JsonCatalog(const Catalog& catalog) {
     json.String("modified", IsoTime(entry.mtime));
     if (!entry.sha256.empty()) json.String("sha256", entry.sha256);
     if (!entry.discPath.empty()) json.String("disc_path", entry.discPath);
+    if (!entry.partOf.empty()) {
+      json.String("part_of", entry.partOf);
+      json.Number("part_offset", entry.partOffset);
+    }
     json.End();
   }
   json.End();
@@ -204,6 +208,10 @@ Catalog ParseJsonCatalog(std::string_view text, const std::string& path) {
         }
         entry.discPath = onDisc->text;
       }
+    }
+    if (item.Member("part_of") != nullptr) {
+      entry.partOf = read.String(item, "part_of", Where::Entry);
+      entry.partOffset = read.Number(item, "part_offset", Where::Entry);
     }
     catalog.entries.push_back(std::move(entry));
   }

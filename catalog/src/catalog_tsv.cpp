@@ -10,6 +10,9 @@ namespace discsplit::catalog_detail {
 namespace {
 
 constexpr std::string_view TsvHeader = "disc\tpath\tsize\tmodified\tsha256\tlink\ton_disc";
+// With parts of files too big for one disc: the whole file's path and the part's offset in it.
+constexpr std::string_view TsvHeaderWithParts =
+    "disc\tpath\tsize\tmodified\tsha256\tlink\ton_disc\tpart of\toffset";
 // Before archives: no lines of the archive above the header, no path on the disc.
 constexpr std::string_view TsvHeaderWithoutArchive = "disc\tpath\tsize\tmodified\tsha256\tlink";
 // Written before links were told apart from files: every link an empty file.
@@ -33,7 +36,9 @@ std::string TsvCatalog(const Catalog& catalog) {
     AppendTsvEscaped(out, name);
     out += '\n';
   }
-  out += TsvHeader;
+  const bool parts = std::any_of(catalog.entries.begin(), catalog.entries.end(),
+                                 [](const CatalogEntry& entry) { return !entry.partOf.empty(); });
+  out += parts ? TsvHeaderWithParts : TsvHeader;
   out += '\n';
   for (const CatalogEntry& entry : catalog.entries) {
     out += std::to_string(entry.disc);
@@ -52,6 +57,12 @@ std::string TsvCatalog(const Catalog& catalog) {
     if (!entry.discPath.empty()) {
       AppendTsvEscaped(out, entry.discPath);
       if (entry.isFolder) out += '/';
+    }
+    if (parts) {
+      out += '\t';
+      AppendTsvEscaped(out, entry.partOf);
+      out += '\t';
+      if (!entry.partOf.empty()) out += std::to_string(entry.partOffset);
     }
     out += '\n';
   }
@@ -89,7 +100,9 @@ Catalog ParseTsvCatalog(std::string_view text, const std::string& path) {
         continue;
       }
       headerRead = true;
-      if (line == TsvHeader) {
+      if (line == TsvHeaderWithParts) {
+        fieldCount = 9;
+      } else if (line == TsvHeader) {
         fieldCount = 7;
       } else if (line == TsvHeaderWithoutArchive) {
         fieldCount = 6;
@@ -134,7 +147,12 @@ Catalog ParseTsvCatalog(std::string_view text, const std::string& path) {
       if (entry.isFolder) fail(ReaderText("目录不能同时是链接"));
       entry.isLink = true;
     }
-    if (fieldCount == 7 && !fields[6].empty()) {
+    if (fieldCount == 9 && !fields[7].empty()) {
+      if (!UnescapeTsv(fields[7], entry.partOf)) fail(ReaderText("所属文件的路径中有残缺的转义"));
+      if (!ParseWhole(fields[8], entry.partOffset) || entry.partOffset < 0)
+        fail(ReaderText("部分的位置不是数字"));
+    }
+    if (fieldCount >= 7 && !fields[6].empty()) {
       if (!UnescapeTsv(fields[6], entry.discPath)) fail(ReaderText("路径中有残缺的转义"));
       if (entry.isFolder && entry.discPath.ends_with('/')) entry.discPath.pop_back();
     }

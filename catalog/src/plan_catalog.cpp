@@ -1,8 +1,12 @@
 #include "discsplit/catalog/plan_catalog.h"
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "catalog_internal.h"
+#include "discsplit/platform/file_contents.h"
 #include "discsplit/platform/files.h"
+#include "discsplit/platform/sha256.h"
 #include "discsplit/platform/language.h"
 
 namespace discsplit {
@@ -28,18 +32,128 @@ std::vector<CatalogDisc> CatalogDiscsOf(const DiscPlan& plan) {
   return discs;
 }
 
+std::optional<SpanDigests> DigestSpannedFile(const std::string& path, const SpannedFile& span,
+                                             bool whole, const std::stop_token& stop) {
+  struct Enough {};
+  SpanDigests digests;
+  digests.parts.resize(span.parts.size());
+  size_t readUpTo = 0;  // parts past it are not wanted
+  for (size_t i = 0; i < span.parts.size(); ++i) {
+    if (whole || span.parts[i].disc > 0) readUpTo = i + 1;
+  }
+  if (readUpTo == 0) return digests;
+  Sha256 wholeHasher;
+  Sha256 partHasher;
+  size_t part = 0;
+  int64_t offset = 0;
+  std::vector<std::byte> buffer(size_t{1} << 20);
+  try {
+    ReadFileContents(path, buffer, [&](std::span<const std::byte> piece) {
+      if (stop.stop_requested()) throw Enough{};
+      if (whole) wholeHasher.Update(piece);
+      while (!piece.empty() && part < span.parts.size()) {
+        const FilePart& current = span.parts[part];
+        const auto take = static_cast<size_t>(
+            std::min<int64_t>(static_cast<int64_t>(piece.size()), current.offset + current.bytes - offset));
+        partHasher.Update(piece.first(take));
+        piece = piece.subspan(take);
+        offset += static_cast<int64_t>(take);
+        if (offset == current.offset + current.bytes) {
+          digests.parts[part++] = HexDigest(partHasher.Finish());
+          if (!whole && part == readUpTo) throw Enough{};
+        }
+      }
+    });
+  } catch (const Enough&) {
+    if (stop.stop_requested()) return std::nullopt;
+    return digests;
+  }
+  // A file shorter than the plan leaves its last parts without a checksum, which verify
+  // then reports as differing.
+  if (whole) digests.whole = HexDigest(wholeHasher.Finish());
+  return digests;
+}
+
+namespace {
+
+// In the catalogue of a plan that cut files into parts: each part in place of its file, which
+// no disc holds whole, and the join files beside the last part. False when stopped.
+bool AddSpans(const std::string& chosenDir, const DiscPlan& plan, const CatalogOptions& options,
+              CatalogBuild& build) {
+  Catalog& catalog = build.catalog;
+  for (const SpannedFile& span : plan.spans) {
+    const auto whole = std::find_if(catalog.entries.begin(), catalog.entries.end(), [&](const CatalogEntry& entry) {
+      return entry.path == span.path && !entry.isFolder;
+    });
+    const int64_t mtime = whole == catalog.entries.end() ? 0 : whole->mtime;
+    if (whole != catalog.entries.end()) catalog.entries.erase(whole);
+    std::erase(catalog.tooBig, span.path);
+    const int32_t joinDisc = span.parts.empty() ? 0 : span.parts.back().disc;
+    SpanDigests digests;
+    digests.parts.resize(span.parts.size());
+    if (options.checksums) {
+      const std::string source = JoinRelativePath(chosenDir, span.path);
+      try {
+        std::optional<SpanDigests> read = DigestSpannedFile(source, span, joinDisc > 0, options.stop);
+        if (!read) return false;
+        digests = std::move(*read);
+      } catch (const FileReadError& error) {
+        build.unhashed.emplace_back(error.what());
+      }
+    }
+    for (size_t i = 0; i < span.parts.size(); ++i) {
+      CatalogEntry entry;
+      entry.disc = span.parts[i].disc;
+      entry.path = PartPath(span, i);
+      entry.size = span.parts[i].bytes;
+      entry.mtime = mtime;
+      if (entry.disc > 0) entry.sha256 = digests.parts[i];
+      entry.partOf = span.path;
+      entry.partOffset = span.parts[i].offset;
+      catalog.entries.push_back(std::move(entry));
+    }
+    if (joinDisc == 0) continue;
+    const std::string digest = digests.whole.empty() ? std::string(64, '0') : digests.whole;
+    for (const JoinFile& join : JoinFiles(span, digest)) {
+      CatalogEntry entry;
+      entry.disc = joinDisc;
+      entry.path = join.path;
+      entry.size = static_cast<int64_t>(join.content.size());
+      entry.mtime = mtime;
+      if (!digests.whole.empty()) {
+        Sha256 hasher;
+        hasher.Update(std::as_bytes(std::span(join.content)));
+        entry.sha256 = HexDigest(hasher.Finish());
+      }
+      catalog.entries.push_back(std::move(entry));
+    }
+  }
+  std::sort(catalog.entries.begin(), catalog.entries.end(), CatalogOrder);
+  catalog_detail::CountDiscs(catalog);
+  return true;
+}
+
+std::optional<CatalogBuild> WithSpans(const std::string& chosenDir, const DiscPlan& plan,
+                                      const CatalogOptions& options, std::optional<CatalogBuild> build) {
+  if (!build || plan.spans.empty()) return build;
+  if (!AddSpans(chosenDir, plan, options, *build)) return std::nullopt;
+  return build;
+}
+
+}  // namespace
+
 std::optional<CatalogBuild> CatalogOfPlan(const std::string& chosenDir, const FolderTree& tree,
                                           const DiscPlan& plan, CatalogOptions options) {
   options.discs = CatalogDiscsOf(plan);
   options.tooBig = plan.tooBig;
-  return BuildCatalog(chosenDir, tree, CatalogRootsOf(plan), options);
+  return WithSpans(chosenDir, plan, options, BuildCatalog(chosenDir, tree, CatalogRootsOf(plan), options));
 }
 
 std::optional<CatalogBuild> CatalogOfPlan(const std::string& chosenDir, const DiscPlan& plan,
                                           CatalogOptions options) {
   options.discs = CatalogDiscsOf(plan);
   options.tooBig = plan.tooBig;
-  return BuildCatalog(chosenDir, CatalogRootsOf(plan), options);
+  return WithSpans(chosenDir, plan, options, BuildCatalog(chosenDir, CatalogRootsOf(plan), options));
 }
 
 CatalogFormat CatalogFormatOf(const std::string& fileName, std::optional<CatalogFormat> format) {

@@ -16,8 +16,7 @@ namespace discsplit::cli {
 
 int RunImages(const Options& options, std::ostream& out, std::ostream& err) {
 #ifdef DISCSPLIT_IMAGING
-  const bool shapes = (options.medium && options.medium->fitsImage) || options.splitOversize;
-  const DiscPlan plan = PlanForCommand(options, SurveyForCommand(options, shapes, err));
+  const DiscPlan plan = PlanForCommand(options, SurveyForCommand(options, NeedsShapes(options), err));
   const std::vector<PlannedImage> images = PlannedImages(options.dir, plan, options.followLinks);
   OutputBuffer output(out);
   if (options.pathLists) {

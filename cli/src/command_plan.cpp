@@ -35,12 +35,11 @@ void SaveScript(const std::string& file, const std::vector<std::string>& lines) 
   WriteFileReplacing(file, ScriptText(flavour, lines), flavour == ScriptFlavour::Shell);
 }
 
-// Whether the plan needs the entries' shapes: a real medium, or a split.
-bool NeedsShapes(const Options& options) {
-  return (options.medium && options.medium->fitsImage) || options.splitOversize;
-}
-
 }  // namespace
+
+bool NeedsShapes(const Options& options) {
+  return (options.medium && options.medium->fitsImage) || options.splitOversize || options.splitFiles;
+}
 
 void WarnIncomplete(const std::string& dir, const SurveyReport& report, std::ostream& err) {
   err << ProgramName << ": "
@@ -94,6 +93,7 @@ DiscPlan PlanForCommand(const Options& options, const SurveyResult& survey,
   if (options.medium) planOptions.medium = *options.medium;
   planOptions.strategy = options.strategy;
   planOptions.splitOversize = options.splitOversize;
+  planOptions.splitFiles = options.splitFiles;
   // The folder as given, like the survey: the system resolves "link/../dir" and a working
   // folder deeper than its path limit alike for the listing and for the script's full path.
   const FolderTree* tree = survey.tree ? &*survey.tree : nullptr;

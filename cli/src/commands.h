@@ -35,6 +35,9 @@ int RunDrives(const Options& options, std::ostream& out, std::ostream& err);
 [[nodiscard]] SurveyResult SurveyForCommand(const Options& options, bool keepTree,
                                             std::ostream& err);
 
+// Whether the plan needs the entries' shapes: a real medium, or a split.
+[[nodiscard]] bool NeedsShapes(const Options& options);
+
 // An archive's earlier discs, read from the catalogues of --after, set against the folder.
 struct ArchiveForCommand {
   HeldSet held;

@@ -135,8 +135,16 @@ constexpr OptionSpec PackOption{
 constexpr OptionSpec SplitOversizeOption{
     "--split-oversize", "",
     "放不下一张光盘的目录拆成其中各项，各部分在光盘上保持原路径\n"
-    "（0003/Photos/2019）；放不下的单个文件留在原处",
+    "（0003/Photos/2019）；放不下的单个文件留在原处，\n"
+    "除非另给 --split-files",
     StoreFlag<&Options::splitOversize>};
+constexpr OptionSpec SplitFilesOption{
+    "--split-files", "",
+    "放不下一张光盘的文件切成填满光盘的几部分\n"
+    "（名称.part001……，不先复制），最后一部分的盘上另有\n"
+    "合并脚本（sh 和 cmd）和整个文件的 SHA-256；放不下的目录像\n"
+    "--split-oversize 那样拆开。只用于映像、刻录和路径清单",
+    StoreFlag<&Options::splitFiles>};
 constexpr OptionSpec JsonOption{"--json", "",
                                 "以 JSON 给出整个规划：光盘、容量、每张盘的各项与已用和剩余空间、\n"
                                 "下界以及是否已是最少",
@@ -216,20 +224,23 @@ constexpr OptionSpec DummyOption{"--dummy", "", "模拟刻录：光驱照常运�
 // i18n/discsplit_en.ts.
 constexpr std::array ListCommandOptions{TsvOption, FollowLinksOption};
 constexpr std::array PlanCommandOptions{MediumOption,        CapacityOption,   PackOption,
-                                        SplitOversizeOption, AfterOption,      ScriptOption,
-                                        TsvOption,           JsonOption,       FollowLinksOption};
+                                        SplitOversizeOption, SplitFilesOption, AfterOption,
+                                        ScriptOption,        TsvOption,        JsonOption,
+                                        FollowLinksOption};
 constexpr std::array CatalogCommandOptions{CatalogOutOption,    FormatOption,     ChecksumsOption,
                                            MediumOption,        CapacityOption,   PackOption,
-                                           SplitOversizeOption, AfterOption,      FollowLinksOption};
+                                           SplitOversizeOption, SplitFilesOption, AfterOption,
+                                           FollowLinksOption};
 constexpr std::array StatusCommandOptions{AfterOption, StatusTsvOption, FollowLinksOption};
 constexpr std::array<OptionSpec, 0> FindCommandOptions{};
 constexpr std::array ImagesCommandOptions{ImagesOutOption,  PathListsOption, MediumOption,
                                           CapacityOption,   PackOption,      SplitOversizeOption,
-                                          AfterOption,      FollowLinksOption};
+                                          SplitFilesOption, AfterOption,     FollowLinksOption};
 constexpr std::array VerifyCommandOptions{DiscOption};
 constexpr std::array BurnCommandOptions{DriveOption,  BurnDiscOption, SpeedOption,
                                         DummyOption,  MediumOption,   CapacityOption,
-                                        PackOption,   SplitOversizeOption, AfterOption,
+                                        PackOption,   SplitOversizeOption, SplitFilesOption,
+                                        AfterOption,
                                         FollowLinksOption};
 constexpr std::array DrivesCommandOptions{DriveOption};
 
@@ -353,6 +364,12 @@ Problem ParseOptions(const CommandSpec& command, std::span<const std::string> ar
     return Text("从 %1 的扩展名看不出格式：请用 .tsv、.json 或 .html，或给出 %2",
                 {Quoted(*options.out), "--format"});
   }
+  // A move script moves whole entries; a part of a file exists only on its disc.
+  // The parts of an archive's earlier discs are not read back as parts yet.
+  if (options.splitFiles && !options.after.empty())
+    return Text("%1 和 %2 只能给出一个", {"--split-files", "--after"});
+  if (options.splitFiles && options.scriptFile)
+    return Text("%1 和 %2 只能给出一个：脚本不能移动文件的一部分", {"--split-files", "--script"});
   if (options.tsv && options.json) return Text("%1 和 %2 只能给出一个", {"--tsv", "--json"});
   const size_t wanted = command.operands.size();
   if (wanted == 0) {

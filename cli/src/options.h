@@ -30,6 +30,7 @@ struct Options {
   PackStrategy strategy = PackStrategy::LargestFirst;
   bool strategyGiven = false;
   bool splitOversize = false;
+  bool splitFiles = false;
   std::optional<std::string> out;  // a file or a folder to write to
   std::optional<CatalogFormat> format;
   bool checksums = false;

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -364,6 +365,129 @@ TEST(CliBurnTest, ASimulationAndTheDrivesList) {
     EXPECT_EQ(none.exitCode, ExitFailed);
     EXPECT_EQ(none.err, "discsplit-cli: No optical drive found.\n");
   }
+}
+
+// A file of 4.5 MB on discs of 2 MB, cut into parts, beside a small file and a folder; the
+// name is one a script must quote.
+constexpr char SpannedName[] = "Film 'cut' $1 100%.bin";
+const std::vector<std::string> SpanOptions{"--capacity", "2M", "--split-files"};
+
+void MakeSpannedTree(const TempTree& tree) {
+  tree.Write(std::string("Films/") + SpannedName, RandomBytes(4'500'000, 4));
+  tree.Write("notes.txt", "notes\n");
+  tree.Write("Letters/a.txt", "a\n");
+}
+
+// The sectors the plan counts for each disc, from `plan --json`.
+std::vector<int64_t> PlannedSectors(const std::string& dir) {
+  const Outcome planned = RunProgram(Args({"plan", dir, "--json"}, SpanOptions));
+  std::vector<int64_t> used;
+  const std::string key = "\"used\": ";
+  for (size_t at = planned.out.find(key); at != std::string::npos; at = planned.out.find(key, at + 1))
+    used.push_back(std::stoll(planned.out.substr(at + key.size())));
+  return used;
+}
+
+// Extracts what xorriso reads from `image` into `folder` (made, or added to), writable again.
+void Extract(const std::string& image, const std::string& folder) {
+  EXPECT_EQ(Shell("xorriso -osirrox on -indev " + Quoted(image) + " -extract / " + Quoted(folder) +
+                  " >/dev/null 2>&1 && chmod -R u+w " + Quoted(folder))
+                .status,
+            0);
+}
+
+// Every disc's image as xorriso reads it back: `verify` passes against the catalogue, each
+// disc's contents imaged by xorriso take no more than the plan counts, and the parts copied
+// into one folder are joined by the last disc's own script, which checks the whole file's
+// SHA-256, into the original.
+void ExpectSpannedDiscsJoin(const TempTree& tree, const std::vector<std::string>& images,
+                            const std::string& catalog, const TempTree& scratch) {
+  const std::vector<int64_t> used = PlannedSectors(tree.Root());
+  ASSERT_EQ(used.size(), images.size());
+  const std::string joined = scratch.Path("joined");
+  for (size_t d = 0; d < images.size(); ++d) {
+    SCOPED_TRACE(images[d]);
+    const Outcome verified = RunProgram({"verify", catalog, images[d], "--disc", std::to_string(d + 1)});
+    EXPECT_EQ(verified.exitCode, ExitDone) << verified.out;
+    const std::string alone = scratch.Path("disc" + std::to_string(d + 1));
+    Extract(images[d], alone);
+    const CommandResult size = Shell("xorriso -as mkisofs -print-size -R -J -input-charset UTF-8 " +
+                                     Quoted(alone) + " 2>/dev/null");
+    EXPECT_LE(std::stoll(size.out), used[d]) << "the plan counts less than xorriso makes";
+    Extract(images[d], joined);
+  }
+  const std::string script = joined + "/Films/" + SpannedName + ".join.sh";
+  const CommandResult join = Shell("cd / && sh " + Quoted(script) + " 2>&1");
+  EXPECT_EQ(join.status, 0) << join.out;
+  EXPECT_EQ(join.out, std::string(SpannedName) + ": OK\n");
+  EXPECT_EQ(ReadAll(joined + "/Films/" + SpannedName), ReadAll(tree.Path(std::string("Films/") + SpannedName)));
+}
+
+// Images, path lists and burns alike.
+TEST(CliBurnTest, AFileLargerThanADiscIsCutIntoPartsThatTheLastDiscJoins) {
+  if (!HaveXorriso()) GTEST_SKIP() << "xorriso is not installed";
+  TempTree tree;
+  TempTree scratch;
+  MakeSpannedTree(tree);
+  const std::string catalog = scratch.Path("plan.tsv");
+  ASSERT_EQ(RunProgram(Args({"catalog", tree.Root(), "--checksums", "--out", catalog}, SpanOptions)).exitCode,
+            ExitDone);
+  const std::string catalogText = ReadAll(catalog);
+  EXPECT_NE(catalogText.find("\ndisc\tpath\tsize\tmodified\tsha256\tlink\ton_disc\tpart of\toffset\n"),
+            std::string::npos)
+      << catalogText;
+  EXPECT_NE(catalogText.find(".part001\t"), std::string::npos) << catalogText;
+  EXPECT_NE(catalogText.find(std::string("\t\tFilms/") + SpannedName + "\t0\n"), std::string::npos) << catalogText;
+
+  // Images first, then the same discs burned onto pseudo drives.
+  const Outcome made = RunProgram(Args({"images", tree.Root(), "--out", scratch.Path("images")}, SpanOptions));
+  ASSERT_EQ(made.exitCode, ExitDone) << made.err;
+  std::vector<std::string> images;
+  for (const fs::directory_entry& image : fs::directory_iterator(scratch.Path("images")))
+    images.push_back(image.path().string());
+  std::sort(images.begin(), images.end());
+  ASSERT_GE(images.size(), 3u) << made.out;
+  ExpectSpannedDiscsJoin(tree, images, catalog, scratch);
+
+  // Path lists: xorriso cuts the parts out itself, as the script asks it to.
+  TempTree listed;
+  const std::string lists = listed.Path("lists");
+  ASSERT_EQ(RunProgram(Args({"images", tree.Root(), "--path-lists", "--out", lists}, SpanOptions)).exitCode, ExitDone);
+  EXPECT_EQ(Shell("sh " + Quoted(lists + "/make-discs.sh") + " >/dev/null 2>&1").status, 0);
+  std::vector<std::string> listImages;
+  for (const std::string& image : images) listImages.push_back(lists + "/" + fs::path(image).filename().string());
+  TempTree listedScratch;
+  ExpectSpannedDiscsJoin(tree, listImages, catalog, listedScratch);
+
+  TempTree burned;
+  std::vector<std::string> drives;
+  for (size_t d = 1; d <= images.size(); ++d) {
+    drives.push_back(burned.Path("disc" + std::to_string(d)));
+    const Outcome burn =
+        RunProgram(Args({"burn", tree.Root(), "--drive", "stdio:" + drives.back(), "--disc", std::to_string(d)},
+                        SpanOptions));
+    EXPECT_EQ(burn.exitCode, ExitDone) << burn.err;
+    EXPECT_EQ(burn.out, "disc " + std::to_string(d) + " written and verified\n");
+  }
+  TempTree burnedScratch;
+  ExpectSpannedDiscsJoin(tree, drives, catalog, burnedScratch);
+
+  // A part that differs on its disc is named by verify.
+  size_t disc = 1;
+  while (disc <= images.size() &&
+         !fs::exists(scratch.Path("disc" + std::to_string(disc) + "/Films/") + SpannedName + ".part001"))
+    ++disc;
+  ASSERT_LE(disc, images.size());
+  const std::string part = scratch.Path("disc" + std::to_string(disc) + "/Films/") + SpannedName + ".part001";
+  {
+    std::fstream file(part, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(1000);
+    file.put('\x5a');
+  }
+  const Outcome damaged =
+      RunProgram({"verify", catalog, scratch.Path("disc" + std::to_string(disc)), "--disc", std::to_string(disc)});
+  EXPECT_EQ(damaged.exitCode, ExitFailed);
+  EXPECT_NE(damaged.out.find(std::string(SpannedName) + ".part001"), std::string::npos) << damaged.out;
 }
 
 }  // namespace

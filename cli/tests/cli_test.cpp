@@ -116,6 +116,9 @@ TEST(CliUsageTest, BadUsageIsOneLineOnStderr) {
       {{"plan", "d", "--pack", "fewest", "--pack=in-order"}, "--pack given twice"},
       {{"plan", "d", "--split-oversize=yes"}, "--split-oversize takes no value"},
       {{"plan", "d", "--tsv", "--json"}, "one of --tsv and --json"},
+      {{"plan", "d", "--split-files", "--script", "s"},
+       "one of --split-files and --script: a script cannot move a part of a file"},
+      {{"images", "d", "--out", "o", "--split-files", "--after", "a.tsv"}, "one of --split-files and --after"},
       {{"list", "d", "--json"}, "unknown option '--json'"},
       {{"plan", "d", "--script", "a", "--script=b"}, "--script given twice"},
       {{"list", "d", "--tsv=yes"}, "--tsv takes no value"},
@@ -158,13 +161,14 @@ TEST(CliUsageTest, UsageNamesEveryCommandAndEachCommandItsOptions) {
   EXPECT_NE(all.find("discsplit-cli list DIR [--tsv] [--follow-links]\n"), std::string::npos) << all;
   const std::string planSynopsis =
       "discsplit-cli plan DIR [--medium NAME] [--capacity SIZE] [--pack STRATEGY] "
-      "[--split-oversize] [--after CATALOG] [--script FILE] [--tsv] [--json] [--follow-links]\n";
+      "[--split-oversize] [--split-files] [--after CATALOG] [--script FILE] [--tsv] [--json] "
+      "[--follow-links]\n";
   EXPECT_NE(all.find(planSynopsis), std::string::npos);
   EXPECT_NE(all.find("4589843 KB"), std::string::npos);
   const std::string plan = CliUsageOf("plan");
   EXPECT_EQ(plan.rfind("usage: " + planSynopsis, 0), 0u) << plan;
   for (const std::string option : {"  --medium NAME ", "  --capacity SIZE ", "  --pack STRATEGY ",
-                                   "  --split-oversize ", "  --json ", "  --script FILE ",
+                                   "  --split-oversize ", "  --split-files ", "  --json ", "  --script FILE ",
                                    "  --tsv ", "  --follow-links ", "  -h, --help "}) {
     EXPECT_NE(plan.find("\n" + option), std::string::npos) << option;
   }

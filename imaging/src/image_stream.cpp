@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -12,8 +13,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "discsplit/planning/file_span.h"
+#include "discsplit/platform/file_contents.h"
+#include "discsplit/platform/sha256.h"
 #include "image_texts.h"
 #include "libisofs_session.h"
+#include "source_digest.h"
 #include "system_files.h"
 
 namespace discsplit {
@@ -88,6 +93,7 @@ std::string LeafOf(const std::string& path) {
 // links still to follow.
 struct SourceCheck {
   bool followLinks = false;
+  bool toDisc = false;  // burned, not written into an image file
   std::stop_token stop;
   int64_t holeBytes = 0;
   std::string unreadable;
@@ -106,13 +112,15 @@ struct SourceCheck {
   Place tree;
   std::deque<Place> links;
 
-  void Add(const std::string& path, const SourceState& st, bool throughLink) {
+  // `partBytes`: only so many bytes of the file go on the disc, a part of it.
+  void Add(const std::string& path, const SourceState& st, bool throughLink, int64_t partBytes = -1) {
     if (!unreadable.empty()) return;
     if (st.kind == SourceState::Kind::File) {
       if (!CanRead(path, false)) unreadable = path;
       // A hole ends up as zero blocks skipped in the image, but for a file-system block at
-      // each of its ends.
-      const int64_t hole = st.size - st.allocated - 8192;
+      // each of its ends. A part holds at most all the file's blocks.
+      const int64_t bytes = partBytes >= 0 ? partBytes : st.size;
+      const int64_t hole = bytes - st.allocated - 8192;
       if (hole > 0) holeBytes += hole;
       files.push_back({path, FileState::Of(st), throughLink});
     } else if (st.kind == SourceState::Kind::Folder) {
@@ -191,29 +199,19 @@ class TreeBuilder {
 
   // The graft's paths become libisofs's (on Windows UTF-8, whatever the code page).
   void AddGraft(const Graft& systemGraft) {
-    const Graft graft{ToLibisofsPath(systemGraft.discPath), ToLibisofsPath(systemGraft.sourcePath)};
+    const Graft graft{ToLibisofsPath(systemGraft.discPath), ToLibisofsPath(systemGraft.sourcePath),
+                      systemGraft.offset, systemGraft.length};
     if (graft.discPath.empty()) throw ImageError(texts::BadDiscPath(systemGraft.discPath));
-    if (graft.sourcePath.empty()) throw ImageError(texts::SourceUnreadable(systemGraft.sourcePath));
+    if (graft.sourcePath.empty()) throw ImageError(texts::SourceUnreadable(systemGraft.sourcePath, check_.toDisc));
     const std::vector<std::string> parts = SplitDiscPath(graft.discPath);
-    IsoDir* parent = iso_image_get_root(image_);
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-      IsoNode* node = nullptr;
-      if (iso_image_dir_get_node(image_, parent, parts[i].c_str(), &node, 0) == 1) {
-        if (iso_node_get_type(node) != LIBISO_DIR) throw ImageError(texts::DiscPathTwice(systemGraft.discPath));
-        parent = reinterpret_cast<IsoDir*>(node);
-        continue;
-      }
-      IsoDir* made = nullptr;
-      const int result = iso_image_add_new_dir(image_, parent, parts[i].c_str(), &made);
-      if (result < 0) throw ImageError(texts::ImageFailed(systemGraft.discPath, LibisofsText(result)));
-      parent = made;
-    }
-    IsoNode* existing = nullptr;
-    if (iso_image_dir_get_node(image_, parent, parts.back().c_str(), &existing, 0) == 1)
-      throw ImageError(texts::DiscPathTwice(systemGraft.discPath));
+    IsoDir* parent = ParentFolder(parts, systemGraft.discPath);
 
     const SourceState st = LookUpSource(graft.sourcePath, false);
-    if (st.kind == SourceState::Kind::Missing) throw ImageError(texts::SourceUnreadable(systemGraft.sourcePath));
+    if (st.kind == SourceState::Kind::Missing) throw ImageError(texts::SourceUnreadable(systemGraft.sourcePath, check_.toDisc));
+    if (graft.length >= 0) {
+      AddPart(parent, parts.back(), graft, st);
+      return;
+    }
     if (check_.followLinks) check_.AddRoad(graft.sourcePath);
     AddNode(parent, parts.back(), {graft.sourcePath, graft.discPath}, st);
     while (!check_.links.empty() && !check_.stop.stop_requested()) {
@@ -224,12 +222,84 @@ class TreeBuilder {
       if (iso_tree_path_to_node(image_, above.c_str(), &folder) != 1 || iso_node_get_type(folder) != LIBISO_DIR)
         throw ImageError(texts::ImageFailed(ShownSourcePath(link.disc), LibisofsText(static_cast<int>(ISO_ERROR))));
       const SourceState linkStat = LookUpSource(link.source, false);
-      if (linkStat.kind == SourceState::Kind::Missing) throw ImageError(texts::SourceUnreadable(ShownSourcePath(link.source)));
+      if (linkStat.kind == SourceState::Kind::Missing) throw ImageError(texts::SourceUnreadable(ShownSourcePath(link.source), check_.toDisc));
       AddNode(reinterpret_cast<IsoDir*>(folder), LeafOf(link.disc), link, linkStat);
     }
   }
 
+  // A file made for the disc, its contents in memory.
+  void AddGenerated(const GeneratedFile& file, const std::string& content) {
+    const std::string discPath = ToLibisofsPath(file.discPath);
+    if (discPath.empty()) throw ImageError(texts::BadDiscPath(file.discPath));
+    const std::vector<std::string> parts = SplitDiscPath(discPath);
+    IsoDir* parent = ParentFolder(parts, file.discPath);
+    // The stream frees the buffer with free().
+    auto* buffer = static_cast<unsigned char*>(std::malloc(std::max<size_t>(content.size(), 1)));
+    if (buffer == nullptr) throw std::bad_alloc();
+    std::copy(content.begin(), content.end(), buffer);
+    IsoStream* stream = nullptr;
+    int result = iso_memory_stream_new(buffer, content.size(), &stream);
+    if (result < 0) {
+      std::free(buffer);
+      throw ImageError(texts::ImageFailed(file.discPath, LibisofsText(result)));
+    }
+    IsoFile* made = nullptr;
+    result = iso_image_add_new_file(image_, parent, parts.back().c_str(), stream, &made);
+    if (result < 0) {
+      iso_stream_unref(stream);
+      throw ImageError(texts::ImageFailed(file.discPath, LibisofsText(result)));
+    }
+    // As the files beside it: the disc's root gives owner and mode a reader can use.
+    auto* node = reinterpret_cast<IsoNode*>(made);
+    iso_node_set_permissions(node, file.discPath.ends_with(".sh") ? 0755 : 0644);
+    const auto now = static_cast<time_t>(std::time(nullptr));
+    iso_node_set_mtime(node, now);
+    iso_node_set_atime(node, now);
+    iso_node_set_ctime(node, now);
+  }
+
  private:
+  // The folder that holds the last of `parts`, made where missing; refuses a path already on
+  // the disc.
+  IsoDir* ParentFolder(const std::vector<std::string>& parts, const std::string& shownPath) {
+    IsoDir* parent = iso_image_get_root(image_);
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+      IsoNode* node = nullptr;
+      if (iso_image_dir_get_node(image_, parent, parts[i].c_str(), &node, 0) == 1) {
+        if (iso_node_get_type(node) != LIBISO_DIR) throw ImageError(texts::DiscPathTwice(shownPath));
+        parent = reinterpret_cast<IsoDir*>(node);
+        continue;
+      }
+      IsoDir* made = nullptr;
+      const int result = iso_image_add_new_dir(image_, parent, parts[i].c_str(), &made);
+      if (result < 0) throw ImageError(texts::ImageFailed(shownPath, LibisofsText(result)));
+      parent = made;
+    }
+    IsoNode* existing = nullptr;
+    if (iso_image_dir_get_node(image_, parent, parts.back().c_str(), &existing, 0) == 1)
+      throw ImageError(texts::DiscPathTwice(shownPath));
+    return parent;
+  }
+
+  // A part of a file, read from the file where it is when the image is written.
+  void AddPart(IsoDir* parent, const std::string& name, const Graft& graft, const SourceState& st) {
+    const SourceState target = st.kind == SourceState::Kind::Link ? LookUpSource(graft.sourcePath, true) : st;
+    if (target.kind != SourceState::Kind::File || target.size < graft.offset + graft.length)
+      throw ImageError(texts::SourceChanged(ShownSourcePath(graft.sourcePath), texts::SourceShorter(), check_.toDisc));
+    check_.Add(graft.sourcePath, target, st.kind == SourceState::Kind::Link, graft.length);
+    if (!check_.unreadable.empty()) throw ImageError(texts::SourceUnreadable(ShownSourcePath(check_.unreadable), check_.toDisc));
+    IsoNode* node = nullptr;
+    const int result = iso_tree_add_new_cut_out_node(image_, parent, name.c_str(), graft.sourcePath.c_str(),
+                                                     static_cast<off_t>(graft.offset),
+                                                     static_cast<off_t>(graft.length), &node);
+    if (result < 0) {
+      DrainLibisofsMessages(check_.problems);
+      const std::string& problem = check_.problems.problem;
+      throw ImageError(texts::ImageFailed(ShownSourcePath(graft.discPath),
+                                          problem.empty() ? LibisofsText(result) : ShownSourcePath(problem)));
+    }
+  }
+
   // Adds the source at `place` as `name` in `parent`, and all beneath it; `st` is what the
   // source itself is, a link not followed.
   void AddNode(IsoDir* parent, const std::string& name, const SourceCheck::Place& place,
@@ -242,7 +312,7 @@ class TreeBuilder {
       if (!follow) target = st;
     }
     check_.Add(place.source, target, follow);
-    if (!check_.unreadable.empty()) throw ImageError(texts::SourceUnreadable(ShownSourcePath(check_.unreadable)));
+    if (!check_.unreadable.empty()) throw ImageError(texts::SourceUnreadable(ShownSourcePath(check_.unreadable), check_.toDisc));
 
     IsoNode* node = nullptr;
     iso_tree_set_follow_symlinks(image_, follow ? 1 : 0);
@@ -253,12 +323,12 @@ class TreeBuilder {
       check_.tree = place;
       result = iso_tree_add_dir_rec(image_, reinterpret_cast<IsoDir*>(node), place.source.c_str());
     }
-    if (!check_.unreadable.empty()) throw ImageError(texts::SourceUnreadable(ShownSourcePath(check_.unreadable)));
+    if (!check_.unreadable.empty()) throw ImageError(texts::SourceUnreadable(ShownSourcePath(check_.unreadable), check_.toDisc));
     if (check_.stop.stop_requested()) return;
     if (result < 0) {
       DrainLibisofsMessages(check_.problems);
       if (!check_.problems.unreadFile.empty())
-        throw ImageError(texts::SourceUnreadable(ShownSourcePath(check_.problems.unreadFile)));
+        throw ImageError(texts::SourceUnreadable(ShownSourcePath(check_.problems.unreadFile), check_.toDisc));
       const std::string& problem = check_.problems.problem;
       throw ImageError(texts::ImageFailed(ShownSourcePath(place.disc),
                                           problem.empty() ? LibisofsText(result) : ShownSourcePath(problem)));
@@ -310,6 +380,24 @@ std::unique_ptr<IsoWriteOpts, OptsDeleter> XorrisoLikeOptions(IsoLevel level) {
 
 }  // namespace
 
+std::optional<std::string> imaging_detail::SourceDigest(const std::string& path, const std::stop_token& stop,
+                                                        bool toDisc) {
+  struct Stopped {};
+  Sha256 hasher;
+  std::vector<std::byte> buffer(size_t{1} << 20);
+  try {
+    ReadFileContents(path, buffer, [&](std::span<const std::byte> piece) {
+      if (stop.stop_requested()) throw Stopped{};
+      hasher.Update(piece);
+    });
+  } catch (const Stopped&) {
+    return std::nullopt;
+  } catch (const FileReadError&) {
+    throw ImageError(texts::SourceUnreadable(path, toDisc));
+  }
+  return HexDigest(hasher.Finish());
+}
+
 struct DiscImageStream::Impl {
   std::string target;
   std::stop_token stop;
@@ -341,6 +429,16 @@ struct DiscImageStream::Impl {
       if (stop.stop_requested()) break;
       builder.AddGraft(graft);
     }
+    for (const GeneratedFile& file : layout.generated) {
+      if (stop.stop_requested()) break;
+      if (file.digestOf.empty()) {
+        builder.AddGenerated(file, file.content);
+        continue;
+      }
+      const std::optional<std::string> digest = SourceDigest(file.digestOf, stop, check.toDisc);
+      if (!digest) break;
+      builder.AddGenerated(file, DigestLine(*digest, file.content));
+    }
     iso_tree_set_report_callback(raw, nullptr);
     DrainLibisofsMessages(check.problems);
   }
@@ -364,16 +462,18 @@ struct DiscImageStream::Impl {
     DrainLibisofsMessages(check.problems);
     for (const WatchedFile& file : check.files) {
       const std::string change = ChangeOf(file);
-      if (!change.empty()) return texts::SourceChanged(ShownSourcePath(file.path), change);
+      if (!change.empty()) return texts::SourceChanged(ShownSourcePath(file.path), change, check.toDisc);
     }
-    if (!check.problems.unreadFile.empty()) return texts::SourceUnreadable(ShownSourcePath(check.problems.unreadFile));
+    if (!check.problems.unreadFile.empty()) return texts::SourceUnreadable(ShownSourcePath(check.problems.unreadFile), check.toDisc);
     if (!check.problems.problem.empty()) return texts::ImageFailed(target, ShownSourcePath(check.problems.problem));
     return std::nullopt;
   }
 };
 
-DiscImageStream::DiscImageStream(const DiscLayout& layout, std::string target, std::stop_token stop)
+DiscImageStream::DiscImageStream(const DiscLayout& layout, std::string target, std::stop_token stop,
+                                 Into into)
     : impl_(std::make_unique<Impl>()) {
+  impl_->check.toDisc = into == Into::Disc;
   EnsureLibisofs();
   LibisofsProblems earlier;
   DrainLibisofsMessages(earlier);  // a previous image's leftovers are not this one's

@@ -21,7 +21,8 @@ std::string BadDiscPath(const std::string& discPath) {
 std::string DiscPathTwice(const std::string& discPath) {
   return Arg(Tr(Context, "光盘上的“%1”出现了两次。"), {discPath});
 }
-std::string SourceUnreadable(const std::string& path) {
+std::string SourceUnreadable(const std::string& path, bool toDisc) {
+  if (toDisc) return Arg(Tr(Context, "无法读取“%1”。"), {path});
   return Arg(Tr(Context, "无法读取“%1”，未生成映像。"), {path});
 }
 std::string NoRoom(const std::string& folder, int64_t neededBytes, int64_t freeBytes) {
@@ -57,7 +58,8 @@ std::string NotAFolder(const std::string& path) {
   return Arg(Tr(Context, "“%1”不是目录。"), {path});
 }
 
-std::string SourceChanged(const std::string& path, const std::string& how) {
+std::string SourceChanged(const std::string& path, const std::string& how, bool toDisc) {
+  if (toDisc) return Arg(Tr(Context, "“%1”在读取期间%2。"), {path, how});
   return Arg(Tr(Context, "“%1”在读入映像期间%2，未生成映像。"), {path, how});
 }
 std::string SourceShorter() { return Tr(Context, "变短了"); }
@@ -96,6 +98,11 @@ std::string ScriptBurnUsage() {
 }
 std::string ScriptDiscFunction() {
   return Tr(ScriptContext, "disc 清单 映像 卷标 选项……：制作或刻录一张盘，遇到第一个错误即停止。");
+}
+std::string ScriptPartsFunction() {
+  return Tr(ScriptContext,
+            "parts_disc 清单 映像 卷标 \"选项\" -cut_out 文件 位置 字节数 盘上路径……：同上，另从文件中切出"
+            "放不下一张盘的文件的各部分。");
 }
 std::string ScriptNextDisc() {
   return Tr(ScriptContext, "请放入一张空白光盘（%s），然后按回车键。");

@@ -9,7 +9,8 @@ namespace discsplit::imaging_detail::texts {
 [[nodiscard]] std::string LibisofsFailed(const std::string& detail);
 [[nodiscard]] std::string BadDiscPath(const std::string& discPath);
 [[nodiscard]] std::string DiscPathTwice(const std::string& discPath);
-[[nodiscard]] std::string SourceUnreadable(const std::string& path);
+// `toDisc`: read while burning, where no image file is made or left out.
+[[nodiscard]] std::string SourceUnreadable(const std::string& path, bool toDisc = false);
 [[nodiscard]] std::string NoRoom(const std::string& folder, int64_t neededBytes, int64_t freeBytes);
 [[nodiscard]] std::string CannotWrite(const std::string& path, const std::string& reason);
 [[nodiscard]] std::string ImageFailed(const std::string& path, const std::string& detail);
@@ -22,7 +23,7 @@ namespace discsplit::imaging_detail::texts {
 [[nodiscard]] std::string NotAFolder(const std::string& path);
 
 // A source file that changed while the image was made: `how` is one of the texts below.
-[[nodiscard]] std::string SourceChanged(const std::string& path, const std::string& how);
+[[nodiscard]] std::string SourceChanged(const std::string& path, const std::string& how, bool toDisc = false);
 [[nodiscard]] std::string SourceShorter();
 [[nodiscard]] std::string SourceLonger();
 [[nodiscard]] std::string SourceReplaced();
@@ -41,6 +42,7 @@ namespace discsplit::imaging_detail::texts {
 [[nodiscard]] std::string ScriptImageUsage();
 [[nodiscard]] std::string ScriptBurnUsage();
 [[nodiscard]] std::string ScriptDiscFunction();
+[[nodiscard]] std::string ScriptPartsFunction();
 [[nodiscard]] std::string ScriptNextDisc();
 
 }  // namespace discsplit::imaging_detail::texts

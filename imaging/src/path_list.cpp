@@ -1,5 +1,6 @@
 #include "discsplit/imaging/path_list.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "image_texts.h"
@@ -46,7 +47,9 @@ std::string PathListLine(const Graft& graft) {
 
 void WritePathList(const DiscLayout& layout, const std::string& listPath) {
   std::string text;
-  for (const Graft& graft : layout.grafts) text += PathListLine(graft) + '\n';
+  for (const Graft& graft : layout.grafts) {
+    if (graft.length < 0) text += PathListLine(graft) + '\n';
+  }
   WriteNewFile(listPath, text, false);
 }
 
@@ -88,9 +91,42 @@ std::string PathListScript(std::span<const PathListDisc> discs, bool burn) {
       "  fi\n"
       "}\n"
       "\n";
+  const bool anyParts =
+      std::any_of(discs.begin(), discs.end(), [](const PathListDisc& disc) { return !disc.parts.empty(); });
+  if (anyParts) {
+    script += comment(texts::ScriptPartsFunction());
+    script +=
+        "parts_disc() {\n"
+        "  list=$1 image=$2 volume=$3 options=$4\n"
+        "  shift 4\n"
+        "  if [ \"$mode\" = burn ]; then\n"
+        "    if [ \"$first\" = no ]; then\n"
+        "      printf " + ShellQuoted(texts::ScriptNextDisc()) + " \"$volume\"\n"
+        "      read -r _ || exit 1\n"
+        "    fi\n"
+        "    first=no\n"
+        "    xorriso -outdev \"$device\" -as mkisofs $options -V \"$volume\" -graft-points \\\n"
+        "      -path-list \"$list\" -- \"$@\" -commit -eject all || exit 1\n"
+        "  else\n"
+        "    xorriso -as mkisofs $options -V \"$volume\" -graft-points -path-list \"$list\" \\\n"
+        "      -o \"$image\" -- \"$@\" || exit 1\n"
+        "  fi\n"
+        "}\n"
+        "\n";
+  }
   for (const PathListDisc& disc : discs) {
-    script += "disc " + ShellQuoted(disc.listFile) + ' ' + ShellQuoted(disc.imageFile) + ' ' +
-              ShellQuoted(disc.volumeId) + ' ' + std::string(ImageOptions(disc.level)) + '\n';
+    const std::string head = ShellQuoted(disc.listFile) + ' ' + ShellQuoted(disc.imageFile) + ' ' +
+                             ShellQuoted(disc.volumeId) + ' ';
+    if (disc.parts.empty()) {
+      script += "disc " + head + std::string(ImageOptions(disc.level)) + '\n';
+      continue;
+    }
+    script += "parts_disc " + head + ShellQuoted(ImageOptions(disc.level));
+    for (const Graft& part : disc.parts) {
+      script += " \\\n  -cut_out " + ShellQuoted(part.sourcePath) + ' ' + std::to_string(part.offset) + ' ' +
+                std::to_string(part.length) + ' ' + ShellQuoted("/" + part.discPath);
+    }
+    script += '\n';
   }
   return script;
 }

@@ -1,12 +1,14 @@
 #include "discsplit/imaging/plan_images.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "discsplit/imaging/path_list.h"
 #include "discsplit/platform/ascii.h"
 #include "discsplit/platform/files.h"
 #include "image_texts.h"
 #include "new_file.h"
+#include "source_digest.h"
 #include "system_files.h"
 
 namespace discsplit {
@@ -62,8 +64,31 @@ std::vector<PlannedImage> PlannedImages(const std::string& chosenDir, const Disc
     image.layout.rootSource = folder;
     image.layout.followLinks = followLinks;
   }
+  // Parts of files are taken from the whole file; the last part's disc gets the join files.
+  std::unordered_set<std::string> partPaths;
+  for (const SpannedFile& span : plan.spans) {
+    const std::string source = JoinPath(folder, span.path);
+    for (size_t i = 0; i < span.parts.size(); ++i) {
+      const FilePart& part = span.parts[i];
+      partPaths.insert(PartPath(span, i));
+      if (part.disc < 1 || part.disc > plan.discCount) continue;
+      images[static_cast<size_t>(part.disc - 1)].layout.grafts.push_back(
+          {PartPath(span, i), source, part.offset, part.bytes});
+    }
+    const int32_t last = span.parts.empty() ? 0 : span.parts.back().disc;
+    if (last < 1 || last > plan.discCount) continue;
+    DiscLayout& layout = images[static_cast<size_t>(last - 1)].layout;
+    for (JoinFile& join : JoinFiles(span, std::string(64, '0'))) {
+      GeneratedFile file{std::move(join.path), std::move(join.content)};
+      if (file.discPath == DigestFilePath(span.path)) {
+        file.content = span.path.substr(span.path.rfind('/') + 1);  // npos + 1: the whole path
+        file.digestOf = source;
+      }
+      layout.generated.push_back(std::move(file));
+    }
+  }
   for (const Entry& entry : plan.entries) {
-    if (entry.disc < 1 || entry.disc > plan.discCount) continue;
+    if (entry.disc < 1 || entry.disc > plan.discCount || partPaths.contains(entry.name)) continue;
     DiscLayout& layout = images[static_cast<size_t>(entry.disc - 1)].layout;
     layout.grafts.push_back({entry.name, JoinPath(folder, entry.name)});
     // The default plan knows sizes, not files: an entry of 4 GiB or more may hold a file that
@@ -111,23 +136,67 @@ std::string WritePlannedPathLists(const std::vector<PlannedImage>& images,
   PrepareOutFolder(outDir, chosenDir, texts::ListsInsideChosenFolder);
   std::vector<PathListDisc> discs;
   std::vector<std::string> paths;
+  std::vector<DiscLayout> layouts;
   for (const PlannedImage& image : images) {
     discs.push_back({DiscFolderName(image.disc) + ".list", image.fileName, image.layout.volumeId,
                      image.layout.level});
     paths.push_back(JoinPath(outDir, discs.back().listFile));
+    layouts.push_back(image.layout);
+    for (const Graft& graft : image.layout.grafts) {
+      if (graft.length >= 0) discs.back().parts.push_back(graft);
+    }
   }
   const std::string script = JoinPath(outDir, "make-discs.sh");
   paths.push_back(script);
+  // The files made for a disc (join scripts, checksums) go on it from a folder beside its list.
+  std::vector<std::string> fileFolders;
+  for (const PlannedImage& image : images) {
+    if (image.layout.generated.empty()) continue;
+    fileFolders.push_back(JoinPath(outDir, DiscFolderName(image.disc) + ".files"));
+    paths.push_back(fileFolders.back());
+  }
   // Every name is looked at before anything is written, so a refusal writes nothing.
   for (const std::string& path : paths) {
     if (NameTaken(path)) throw ImageError(texts::ListNameTaken(path));
   }
-  size_t made = 0;
+  std::vector<std::string> madeFiles;    // removed, and then
+  std::vector<std::string> madeFolders;  // these, deepest first, when a write fails
   try {
-    for (; made < images.size(); ++made) WritePathList(images[made].layout, paths[made]);
+    for (size_t d = 0; d < images.size(); ++d) {
+      DiscLayout& layout = layouts[d];
+      if (layout.generated.empty()) continue;
+      const std::string made = JoinPath(outDir, DiscFolderName(images[d].disc) + ".files");
+      imaging_detail::MakeFolder(made);
+      madeFolders.push_back(made);
+      // Named in the list by its full path, as the chosen folder's files are.
+      std::string folder = ResolveFolderPath(made);
+      for (const GeneratedFile& file : layout.generated) {
+        std::string path = folder;
+        for (size_t start = 0, slash; (slash = file.discPath.find('/', start)) != std::string::npos;
+             start = slash + 1) {
+          path = JoinPath(path, file.discPath.substr(start, slash - start));
+          if (!NameTaken(path)) {
+            imaging_detail::MakeFolder(path);
+            madeFolders.push_back(path);
+          }
+        }
+        path = JoinPath(path, file.discPath.substr(file.discPath.rfind('/') + 1));
+        std::string content = file.content;
+        if (!file.digestOf.empty()) content = DigestLine(*imaging_detail::SourceDigest(file.digestOf, {}), content);
+        imaging_detail::WriteNewFile(path, content, file.discPath.ends_with(".sh"));
+        madeFiles.push_back(path);
+        layout.grafts.push_back({file.discPath, path});
+      }
+    }
+    for (size_t d = 0; d < images.size(); ++d) {
+      WritePathList(layouts[d], paths[d]);
+      madeFiles.push_back(paths[d]);
+    }
     imaging_detail::WriteNewFile(script, PathListScript(discs), true);
   } catch (...) {
-    for (size_t i = 0; i < made; ++i) imaging_detail::RemoveFile(paths[i]);  // the lists made above
+    for (const std::string& path : madeFiles) imaging_detail::RemoveFile(path);
+    for (auto folder = madeFolders.rbegin(); folder != madeFolders.rend(); ++folder)
+      imaging_detail::RemoveFolder(*folder);
     throw;
   }
   return script;

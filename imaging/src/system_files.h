@@ -66,6 +66,8 @@ void MakeFolder(const std::string& path);
 
 // Removes the file at the system path, if it is there.
 void RemoveFile(const std::string& path);
+// Removes the folder at the system path, if it is there and empty.
+void RemoveFolder(const std::string& path);
 
 // An image being written: a new file under a temporary name beside `finalPath` (a system
 // path), removed unless Keep() renamed it. Throws ImageError (CannotWrite, naming `finalPath`).

@@ -82,6 +82,8 @@ void MakeFolder(const std::string& path) {
 
 void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
 
+void RemoveFolder(const std::string& path) { ::rmdir(path.c_str()); }
+
 void WriteNewFile(const std::string& path, std::string_view bytes, bool executable) {
   // O_EXCL refuses any name already there, a link to nowhere included; O_NOFOLLOW says so too.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,

@@ -182,6 +182,11 @@ void RemoveFile(const std::string& path) {
   if (!wide.empty()) ::DeleteFileW(ApiPath(wide).c_str());
 }
 
+void RemoveFolder(const std::string& path) {
+  const std::wstring wide = WideOfSystem(path);
+  if (!wide.empty()) ::RemoveDirectoryW(ApiPath(wide).c_str());
+}
+
 void WriteNewFile(const std::string& path, std::string_view bytes, bool) {
   const std::wstring wide = WideOfSystem(path);
   // CREATE_NEW refuses any name already there, a link included.

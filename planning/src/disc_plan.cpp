@@ -40,7 +40,7 @@ std::vector<std::string> MediumNotes(const DiscPlan& plan) {
 
 bool IsClassicPlan(const PlanOptions& options) {
   return !options.medium.fitsImage && options.strategy == PackStrategy::LargestFirst &&
-         !options.splitOversize;
+         !options.splitOversize && !options.splitFiles;
 }
 
 void SortBySize(std::vector<Entry>& entries) {
@@ -58,6 +58,8 @@ void AddScript(DiscPlan& plan, const std::string& chosenDir, const PlanOptions& 
   }
   const std::span<const Entry> entries = plan.firstDisc != 1 ? named : plan.entries;
   CheckDiscFolders(entries, plan.discCount, chosenDir, plan.firstDisc);
+  // Parts of files exist on the discs only: no script moves them.
+  if (!plan.spans.empty()) return;
   ScriptPlan script =
       BuildScriptPlan(ScriptFolder(chosenDir), plan.discCount, entries, plan.firstDisc);
   if (plan.inSectors) script.notes = MediumNotes(plan);

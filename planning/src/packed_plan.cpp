@@ -34,6 +34,12 @@ struct Piece {
   int64_t cost = 0;    // in the pack unit
   ImageNode image;     // the piece with its parent folders above it, for a real medium
   int32_t disc = 0;
+  // A part of a file: which span and part it is; the last part also carries the join files,
+  // each with its parent folders, and their KB.
+  int32_t span = -1;
+  size_t part = 0;
+  std::vector<ImageNode> joinFiles;
+  int64_t joinKB = 0;
 };
 
 int64_t NodeKB(const ImageNode& node) {
@@ -91,8 +97,8 @@ std::vector<std::optional<EntryShape>> ShapesOf(const std::vector<Entry>& entrie
   std::vector<std::optional<EntryShape>> shapes(entries.size());
   if (chosenDir.empty()) return shapes;  // without the folder only the sizes are known
   const auto needed = [&](const Entry& entry) {
-    return unit.imageBytes ||
-           (options.splitOversize && std::max<int64_t>(entry.sizeKB, 1) > unit.room);
+    return unit.imageBytes || ((options.splitOversize || options.splitFiles) &&
+                               std::max<int64_t>(entry.sizeKB, 1) > unit.room);
   };
   if (std::none_of(entries.begin(), entries.end(), needed)) return shapes;
   std::optional<SurveyResult> read;
@@ -129,7 +135,7 @@ class PieceMaker {
   PieceMaker(const PlanOptions& options, const PackUnit& unit) : options_(options), unit_(unit) {}
 
   void Add(std::vector<std::string>& parents, ImageNode node, EntryKind kind, int64_t sizeKB,
-           bool complete, std::vector<Piece>& pieces) const {
+           bool complete, std::vector<Piece>& pieces, std::vector<SpannedFile>& spans) const {
     Piece piece;
     piece.sizeKB = sizeKB;
     if (unit_.imageBytes) {
@@ -141,14 +147,19 @@ class PieceMaker {
       piece.image = std::move(node);
     }
     ImageNode& own = Innermost(piece.image, unit_.imageBytes ? parents.size() : 0);
-    if (options_.splitOversize && complete && piece.cost > unit_.room &&
+    const bool splitFolders = options_.splitOversize || options_.splitFiles;
+    if (options_.splitFiles && complete && piece.cost > unit_.room &&
+        own.kind == ImageNodeKind::File && Cut(parents, own, pieces, spans)) {
+      return;
+    }
+    if (splitFolders && complete && piece.cost > unit_.room &&
         own.kind == ImageNodeKind::Folder && !own.children.empty()) {
       parents.push_back(own.name);
       for (ImageNode& child : own.children) {
         const EntryKind childKind =
             child.kind == ImageNodeKind::Folder ? EntryKind::Folder : EntryKind::File;
         const int64_t childKB = NodeKB(child);
-        Add(parents, std::move(child), childKind, childKB, true, pieces);
+        Add(parents, std::move(child), childKind, childKB, true, pieces, spans);
       }
       parents.pop_back();
       return;
@@ -160,6 +171,113 @@ class PieceMaker {
   }
 
  private:
+  // What a file of `bytes` named `name` adds to a disc, at the end of `parents`.
+  [[nodiscard]] int64_t FileCost(const std::vector<std::string>& parents, const std::string& name,
+                                 int64_t bytes) const {
+    ImageNode file;
+    file.name = name;
+    file.bytes = bytes;
+    if (!unit_.imageBytes) return std::max<int64_t>(NodeKB(file), 1);
+    return ImageCost(Nested(parents, std::move(file)));
+  }
+
+  // The most bytes, in whole sectors, of a file named `name` that take no more than `room`;
+  // 0 when not even an empty one fits.
+  [[nodiscard]] int64_t LargestFile(const std::vector<std::string>& parents, const std::string& name,
+                                    int64_t room) const {
+    if (room <= 0 || FileCost(parents, name, 0) > room) return 0;
+    const int64_t unitBytes = unit_.imageBytes ? 1 : 1024;
+    int64_t low = 0;  // sectors that fit
+    int64_t high = room * unitBytes / SectorBytes + 1;  // sectors that do not
+    while (high - low > 1) {
+      const int64_t mid = low + (high - low) / 2;
+      if (FileCost(parents, name, mid * SectorBytes) <= room) {
+        low = mid;
+      } else {
+        high = mid;
+      }
+    }
+    return low * SectorBytes;
+  }
+
+  static std::string Leaf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+  }
+
+  // Cuts the file `file` (below `parents`) into parts: as many full discs as it takes, and a
+  // last part that leaves room for the join files beside it. False when no part can fit.
+  bool Cut(const std::vector<std::string>& parents, const ImageNode& file, std::vector<Piece>& pieces,
+           std::vector<SpannedFile>& spans) const {
+    std::string folder;
+    for (const std::string& parent : parents) folder += parent + '/';
+    SpannedFile span;
+    span.path = folder + file.name;
+    span.bytes = file.bytes;
+    // The join files name every part, and the parts' names grow with their count's digits:
+    // counted again until the count is the one they were counted for.
+    size_t count = 2;
+    std::vector<int64_t> sizes;
+    std::vector<JoinFile> joins;
+    int64_t joinCost = 0;
+    for (int round = 0; sizes.size() != count; ++round) {
+      if (round == 8) return false;
+      if (!sizes.empty()) count = sizes.size();
+      const std::string partName = Leaf(PartPath(file.name, 0, count));
+      span.parts.assign(count, FilePart{});
+      joins = JoinFiles(span, std::string(64, '0'));
+      joinCost = 0;
+      for (const JoinFile& join : joins)
+        joinCost += FileCost(parents, Leaf(join.path), static_cast<int64_t>(join.content.size()));
+      // Full discs first; the last part, beside the join files, takes what is left. When
+      // that is a few sectors too much to fit beside them, it is cut in two.
+      const int64_t full = LargestFile(parents, partName, unit_.room);
+      const int64_t lastMax = LargestFile(parents, partName, unit_.room - joinCost);
+      if (full <= 0 || lastMax < SectorBytes) return false;
+      const int64_t fullParts = (file.bytes - 1) / full;
+      const int64_t rest = file.bytes - fullParts * full;
+      sizes.assign(static_cast<size_t>(fullParts), full);
+      if (rest <= lastMax) {
+        sizes.push_back(rest);
+      } else {
+        const int64_t last = std::min(lastMax, rest / 2 / SectorBytes * SectorBytes);
+        sizes.push_back(rest - last);
+        sizes.push_back(last);
+      }
+    }
+    const auto spanIndex = static_cast<int32_t>(spans.size());
+    int64_t offset = 0;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      span.parts[i] = {offset, sizes[i], 0};
+      offset += sizes[i];
+      ImageNode part;
+      part.name = Leaf(PartPath(span, i));
+      part.bytes = sizes[i];
+      part.mtime = file.mtime;
+      Piece piece;
+      piece.path = PartPath(span, i);
+      piece.kind = EntryKind::File;
+      piece.sizeKB = NodeKB(part);
+      piece.cost = FileCost(parents, part.name, part.bytes);
+      piece.image = unit_.imageBytes ? Nested(parents, std::move(part)) : std::move(part);
+      piece.span = spanIndex;
+      piece.part = i;
+      if (i + 1 == sizes.size()) {
+        piece.cost += joinCost;
+        for (const JoinFile& join : joins) {
+          ImageNode joinNode;
+          joinNode.name = Leaf(join.path);
+          joinNode.bytes = static_cast<int64_t>(join.content.size());
+          piece.joinKB += NodeKB(joinNode);
+          piece.joinFiles.push_back(Nested(parents, std::move(joinNode)));
+        }
+      }
+      pieces.push_back(std::move(piece));
+    }
+    spans.push_back(std::move(span));
+    return true;
+  }
+
   static ImageNode& Innermost(ImageNode& node, size_t depth) {
     ImageNode* inner = &node;
     for (size_t i = 0; i < depth; ++i) inner = &inner->children.front();
@@ -173,7 +291,8 @@ class PieceMaker {
 // The pieces of every entry, in the entries' order; `split` tells whether any entry was cut.
 std::vector<Piece> PiecesOf(const std::vector<Entry>& entries,
                             std::vector<std::optional<EntryShape>>& shapes,
-                            const PlanOptions& options, const PackUnit& unit, bool& split) {
+                            const PlanOptions& options, const PackUnit& unit, bool& split,
+                            std::vector<SpannedFile>& spans) {
   const PieceMaker maker(options, unit);
   std::vector<Piece> pieces;
   split = false;
@@ -198,7 +317,7 @@ std::vector<Piece> PiecesOf(const std::vector<Entry>& entries,
         parents.push_back(entry.name.substr(start, slash - start));
       }
     }
-    maker.Add(parents, std::move(node), entry.kind, entry.sizeKB, complete, pieces);
+    maker.Add(parents, std::move(node), entry.kind, entry.sizeKB, complete, pieces, spans);
     split = split || pieces.size() != before + 1 || pieces.back().path != entry.name;
   }
   return pieces;
@@ -258,10 +377,13 @@ void PlacePieces(std::vector<Piece>& pieces, const PackPlan& packed, const PackU
     }
     DiscUse& disc = plan.discs[static_cast<size_t>(piece.disc - 1)];
     ++disc.entries;
+    if (piece.span >= 0) plan.spans[static_cast<size_t>(piece.span)].parts[piece.part].disc = piece.disc;
     if (unit.imageBytes) {
-      Merge(discImages[static_cast<size_t>(piece.disc - 1)], std::move(piece.image));
+      std::vector<ImageNode>& discImage = discImages[static_cast<size_t>(piece.disc - 1)];
+      Merge(discImage, std::move(piece.image));
+      for (ImageNode& join : piece.joinFiles) Merge(discImage, std::move(join));
     } else {
-      disc.used += piece.sizeKB;
+      disc.used += piece.sizeKB + piece.joinKB;
     }
   }
   for (size_t d = 0; d < discImages.size(); ++d) {
@@ -307,7 +429,7 @@ DiscPlan PackedAssignment(std::vector<Entry> entries, const std::string& chosenD
   plan.capacity = unit.imageBytes ? options.medium.Sectors() : DiscCapacityKB;
 
   std::vector<std::optional<EntryShape>> shapes = ShapesOf(entries, chosenDir, options, unit, tree);
-  std::vector<Piece> pieces = PiecesOf(entries, shapes, options, unit, split);
+  std::vector<Piece> pieces = PiecesOf(entries, shapes, options, unit, split, plan.spans);
   shapes.clear();
   const PackPlan packed = PackPieces(pieces, options, unit);
   PlacePieces(pieces, packed, unit, plan);

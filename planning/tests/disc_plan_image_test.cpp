@@ -15,6 +15,7 @@
 
 #include "discsplit/planning/disc_plan.h"
 #include "discsplit/survey/folder_listing.h"
+#include "discsplit/survey/folder_survey.h"
 #include "image_tree.h"
 #include "temp_tree.h"
 
@@ -248,6 +249,83 @@ TEST_F(DiscPlanImage, WithoutSplittingAFolderTooBigStaysOnNoDisc) {
   EXPECT_EQ(planned.plan.tooBig, std::vector<std::string>{"Photos"});
   EXPECT_EQ(planned.plan.discCount, 1);
   EXPECT_TRUE(fs::is_directory(tree_.Path("Photos")));
+}
+
+// Files larger than a disc, cut into parts: around the sizes where the count of parts changes,
+// a part over 4 GiB (ISO level 3), a file deep in a folder too big. Each disc is made again as
+// a folder (parts as sparse files of their sizes, the join files as written) beside the other
+// entries the plan put there, and xorriso's image of it is never above the plan's count.
+TEST_F(DiscPlanImage, FilesLargerThanADiscAreCutIntoPartsThatFillDiscs) {
+  constexpr uint64_t MB = 1'000'000;
+  const struct {
+    const char* label;
+    const char* capacity;
+    const char* path;
+    uint64_t bytes;
+  } cases[] = {
+      {"just over one disc", "2M", "big.bin", 2 * MB},
+      {"two discs and a bit", "2M", "big.bin", 4 * MB + 100},
+      {"many parts", "700K", "Films/2019/film.mkv", 9 * MB + 1},
+      {"parts over 4 GiB", "bd25", "vm.img", 60'000 * MB},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const TempTree tree;
+    tree.SparseFile(c.path, c.bytes);
+    tree.Write("notes.txt", "notes\n");
+    const std::string path(c.path);
+    if (path.find('/') != std::string::npos) tree.Write(path.substr(0, path.find('/')) + "/a.txt", "a\n");
+    PlanOptions options;
+    options.medium = std::string_view(c.capacity).ends_with("K") || std::string_view(c.capacity).ends_with("M")
+                         ? CustomMedium(c.capacity)
+                         : MediumByName(c.capacity);
+    options.splitFiles = true;
+    SurveyOptions survey;
+    survey.keepTree = true;
+    const std::optional<SurveyResult> read = SurveyFolder(tree.Root(), survey);
+    ASSERT_TRUE(read.has_value());
+    const DiscPlan plan = PlanDiscs(read->entries, tree.Root(), options, &*read->tree);
+    ASSERT_EQ(plan.spans.size(), 1u);
+    const SpannedFile& span = plan.spans.front();
+    EXPECT_EQ(span.path, path);
+    EXPECT_GE(span.parts.size(), 2u);
+    int64_t next = 0;
+    for (const FilePart& part : span.parts) {
+      EXPECT_EQ(part.offset, next);
+      EXPECT_GT(part.bytes, 0);
+      EXPECT_GE(part.disc, 1);
+      next += part.bytes;
+    }
+    EXPECT_EQ(next, static_cast<int64_t>(c.bytes));
+    EXPECT_TRUE(plan.tooBig.empty());
+    EXPECT_TRUE(plan.scriptLines.empty()) << "no script moves a part of a file";
+    // No more discs than the file's bytes over what a disc holds, and one for the rest.
+    EXPECT_LE(plan.discCount, static_cast<int32_t>(c.bytes / static_cast<uint64_t>(span.parts.front().bytes)) + 2);
+
+    const TempTree discs;
+    for (int32_t d = 1; d <= plan.discCount; ++d) discs.Folder(DiscFolderName(d));
+    for (size_t i = 0; i < span.parts.size(); ++i) {
+      discs.SparseFile(DiscFolderName(span.parts[i].disc) + "/" + PartPath(span, i),
+                       static_cast<uint64_t>(span.parts[i].bytes));
+    }
+    for (const JoinFile& join : JoinFiles(span, std::string(64, '0')))
+      discs.Write(DiscFolderName(span.parts.back().disc) + "/" + join.path, join.content);
+    for (const Entry& entry : plan.entries) {
+      if (entry.name.find(".part") != std::string::npos) continue;
+      const fs::path target = discs.Path(DiscFolderName(entry.disc) + "/" + entry.name);
+      fs::create_directories(target.parent_path());
+      fs::copy(tree.Path(entry.name), target, fs::copy_options::recursive);
+    }
+    for (int32_t d = 1; d <= plan.discCount; ++d) {
+      SCOPED_TRACE(d);
+      const DiscUse& disc = plan.discs[static_cast<size_t>(d - 1)];
+      const std::optional<SectorCount> real =
+          testing::XorrisoSectors(discs.Path(DiscFolderName(d)), ImageOptions(disc.level));
+      ASSERT_TRUE(real.has_value());
+      EXPECT_LE(*real, disc.used) << "the accounting is below the image";
+      EXPECT_LE(disc.used, plan.medium.Sectors());
+    }
+  }
 }
 
 }  // namespace

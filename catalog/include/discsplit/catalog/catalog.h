@@ -44,6 +44,10 @@ struct CatalogEntry {
   // Where the disc holds it when that is not `path`: a file an earlier disc of the archive holds
   // under the name it had then.
   std::string discPath;
+  // A part of a file too big for one disc ("Big.vmdk.part002"): the whole file's path and where
+  // in it the part begins; empty for anything else.
+  std::string partOf{};
+  int64_t partOffset = 0;
   bool operator==(const CatalogEntry&) const = default;
 
   [[nodiscard]] const std::string& PathOnDisc() const { return discPath.empty() ? path : discPath; }
@@ -134,7 +138,8 @@ enum class CatalogFormat { Tsv, Json, Html };
 
 // TSV: a header line, then one line an entry: disc, path on the disc (a folder's ends in '/'),
 // size in bytes, time as "2019-05-01T10:00:00Z", SHA-256 or nothing, a link's target or
-// nothing. Names and targets are escaped as the listing escapes them. It keeps the entries only.
+// nothing; a catalogue holding parts of files has two more: the whole file's path and the
+// part's offset in it, or nothing. Names and targets are escaped as the listing escapes them. It keeps the entries only.
 // JSON: the whole catalogue; names that are not UTF-8 keep their other bytes as "\udcXX".
 // HTML: an index for people, read-only, in the run's language.
 [[nodiscard]] std::string CatalogText(const Catalog& catalog, CatalogFormat format);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,17 @@ namespace discsplit {
 [[nodiscard]] std::optional<CatalogBuild> CatalogOfPlan(const std::string& chosenDir,
                                                         const DiscPlan& plan,
                                                         CatalogOptions options);
+
+// The SHA-256 of a file cut into parts, of each part on a disc and, when `whole`, of the whole
+// file, in one read that ends after the last part wanted; none when `stop` ended it. Throws
+// FileReadError when the file cannot be read.
+struct SpanDigests {
+  std::string whole;               // empty when not wanted
+  std::vector<std::string> parts;  // one a part; empty for a part not wanted
+};
+[[nodiscard]] std::optional<SpanDigests> DigestSpannedFile(const std::string& path,
+                                                           const SpannedFile& span, bool whole,
+                                                           const std::stop_token& stop);
 
 // `format`, or else the one the extension of `fileName` names (CatalogFormatFor). Throws
 // std::runtime_error (in the run's language) when neither says one, so that a catalogue is not

@@ -23,6 +23,19 @@ namespace discsplit {
 struct Graft {
   std::string discPath;    // '/'-joined below the disc's root, e.g. "Photos/2019" or "Album"
   std::string sourcePath;  // absolute path on disk
+  // A part of a file: `length` bytes of the source from `offset` (a file too big for a disc,
+  // cut into parts); -1 the whole source.
+  int64_t offset = 0;
+  int64_t length = -1;
+};
+
+// A file made for the disc rather than taken from one: a join script, a checksum file.
+struct GeneratedFile {
+  std::string discPath;
+  std::string content;
+  // When set, the file is the SHA-256 line (DigestLine) of this source file, named as
+  // `content` says, the source read when the image is made.
+  std::string digestOf{};
 };
 
 struct DiscLayout {
@@ -35,6 +48,7 @@ struct DiscLayout {
   // Links are put on the disc as what they lead to: a file's contents, a folder's tree. A link
   // that leads nowhere, or back into a folder on its own road down, stays a link.
   bool followLinks = false;
+  std::vector<GeneratedFile> generated{};
 };
 
 struct ImageProgress {

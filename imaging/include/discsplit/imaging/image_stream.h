@@ -15,11 +15,15 @@ namespace discsplit {
 
 class DiscImageStream {
  public:
+  // What the stream is read into: its failures say "no image was made" only of an image file.
+  enum class Into { ImageFile, Disc };
+
   // Lists every source of `layout` and starts libisofs' writer. `target` (the image file, the
   // drive) is named in the messages of a failure that no source explains. Throws ImageError: a
   // graft that cannot be read, a disc path that is no path. When `stop` ended the listing,
   // Stopped() is true and nothing can be read.
-  DiscImageStream(const DiscLayout& layout, std::string target, std::stop_token stop = {});
+  DiscImageStream(const DiscLayout& layout, std::string target, std::stop_token stop = {},
+                  Into into = Into::ImageFile);
   ~DiscImageStream();
   DiscImageStream(const DiscImageStream&) = delete;
   DiscImageStream& operator=(const DiscImageStream&) = delete;

@@ -8,6 +8,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "discsplit/imaging/disc_image.h"
 
@@ -18,7 +19,7 @@ namespace discsplit {
 // path list cannot carry.
 [[nodiscard]] std::string PathListLine(const Graft& graft);
 
-// Writes one line a graft of `layout` to `listPath`, a new file: a name already taken (a file, a
+// Writes one line a graft of `layout` (but parts of files) to `listPath`, a new file: a name already taken (a file, a
 // link) is refused. Throws ImageError as PathListLine does, and when the file cannot be made or
 // written; a list that failed is removed, and nothing else.
 void WritePathList(const DiscLayout& layout, const std::string& listPath);
@@ -28,6 +29,9 @@ struct PathListDisc {
   std::string imageFile;  // the image it makes, e.g. "Photos-0001.iso"
   std::string volumeId;
   IsoLevel level = IsoLevel::One;
+  // The parts of files too big for a disc, which a path list cannot name: xorriso cuts each
+  // out of its file.
+  std::vector<Graft> parts{};
 };
 
 // A POSIX sh script that makes each disc's image with xorriso from its list, beside the script

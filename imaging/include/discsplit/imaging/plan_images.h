@@ -62,7 +62,10 @@ struct ImagesMade {
 // "burn", burns) each disc from its list with xorriso, into `outDir`, made as for images.
 // Answers the script's path. Refuses, as images are refused, a folder inside the chosen one
 // and a name already taken (a file or a link: nothing is written over or through); a failed
-// write removes the files it made, and no other. Throws ImageError with the text to show.
+// write removes the files it made, and no other. A disc holding parts of a file has them cut
+// out of the file by xorriso (its -cut_out, in the script), and the files made for a disc (join
+// scripts, the whole file's checksum) are written into "0003.files" beside its list. Throws
+// ImageError with the text to show.
 std::string WritePlannedPathLists(const std::vector<PlannedImage>& images,
                                   const std::string& chosenDir, const std::string& outDir);
 

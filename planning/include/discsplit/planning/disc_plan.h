@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "discsplit/planning/disc_assignment.h"
+#include "discsplit/planning/file_span.h"
 #include "discsplit/planning/iso_accounting.h"
 #include "discsplit/planning/medium.h"
 #include "discsplit/planning/move_script.h"
@@ -35,6 +36,10 @@ struct PlanOptions {
   // A folder too big for a disc is replaced by its children, again and again down to parts that
   // fit; each part keeps its path below the disc folder.
   bool splitOversize = false;
+  // A file too big for a disc is cut into parts that fill discs (file_span.h), and a folder too
+  // big is split as for splitOversize, down to such files. Only for images, burns and path
+  // lists: a move script cannot move a part of a file, so the plan then has no script.
+  bool splitFiles = false;
   // The number of the plan's first disc: an archive that grows goes on after the discs it
   // already has (8 after 7), in the folders' names, the images' names and their volume ids.
   int32_t firstDisc = 1;
@@ -68,6 +73,8 @@ struct DiscPlan {
   // Every entry, or part of a split folder named by its path, with its disc (0: on none),
   // smallest first, as the script moves them.
   std::vector<Entry> entries;
+  // With splitFiles, each file cut into parts; `entries` holds each part, named by its path.
+  std::vector<SpannedFile> spans;
 
   // The number disc `disc` (from 1) of the plan goes by; 0 stays 0.
   [[nodiscard]] int32_t DiscNumber(int32_t disc) const {
