@@ -218,6 +218,12 @@ class SurveyRunTest : public QObject {
   void destroyedWhileWalking() {
     QTemporaryDir dir;
     MakeWideTree(dir.path(), 4, 400);
+    // The walkers may end while a report is held; the listing of the folder itself looks at the
+    // clock every few hundred entries, so with this many a second report comes whatever the load.
+    for (int file = 0; file < 1000; ++file) {
+      QFile out(dir.path() + QStringLiteral("/top %1").arg(file));
+      QVERIFY(out.open(QIODevice::WriteOnly));
+    }
     SurveyGate gate;
     auto run = std::make_unique<SurveyRun>(ToSystemPath(dir.path()),
                                            SurveySettings{2, 0ms, gate.Hook()});
