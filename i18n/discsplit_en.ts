@@ -1261,6 +1261,54 @@ images, burns and path lists only</translation>
         <source>确定</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>只归档新增的内容</source>
+        <translation>Only what is not yet on discs</translation>
+    </message>
+    <message>
+        <source>之前的目录清单…</source>
+        <translation>Earlier catalogues…</translation>
+    </message>
+    <message>
+        <source>（未选择目录清单）</source>
+        <translation>(no catalogues chosen)</translation>
+    </message>
+    <message>
+        <source>%1 等 %2 个</source>
+        <translation>%1 and others, %2 in all</translation>
+    </message>
+    <message>
+        <source>%1，只归档新增</source>
+        <translation>%1, only what is new</translation>
+    </message>
+    <message>
+        <source>之前的光盘上已有 %1（%2）；这次规划 %3（%4），从第 %5 张盘起</source>
+        <translation>Earlier discs hold %1 (%2) already; this plan takes %3 (%4), from disc %5 on</translation>
+    </message>
+    <message>
+        <source>与之前的光盘对照：选择它们的目录清单文件，还是存放目录清单的文件夹？</source>
+        <translation>Compare with the earlier discs: choose their catalogue files, or a folder of catalogues?</translation>
+    </message>
+    <message>
+        <source>目录清单文件…</source>
+        <translation>Catalogue files…</translation>
+    </message>
+    <message>
+        <source>文件夹…</source>
+        <translation>Folder…</translation>
+    </message>
+    <message>
+        <source>目录清单 (*.tsv *.json *.html *.htm)</source>
+        <translation>Catalogues (*.tsv *.json *.html *.htm)</translation>
+    </message>
+    <message>
+        <source>之前的目录清单</source>
+        <translation>Earlier catalogues</translation>
+    </message>
+    <message>
+        <source>正在与之前的光盘对照……</source>
+        <translation>Comparing with the earlier discs…</translation>
+    </message>
 </context>
 <context>
     <name>Verify</name>

@@ -100,6 +100,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   });
   connect(panelToggle_, &QToolButton::clicked, this, [this] { SetPanelOpen(!panelOpen_); });
   connect(planPanel_, &PlanPanel::choicesChanged, this, [this] { ChoicesChanged(); });
+  connect(planPanel_, &PlanPanel::cataloguesRequested, this, [this] { ChooseCatalogues(); });
   connect(planPanel_, &PlanPanel::discClicked, this,
           [this](int disc) { actions_.Dispatch([this, disc] { actions_.ShowDiscContents(disc); }); });
 
@@ -142,8 +143,17 @@ void TForm1::AddDiscActions() {
   }
 }
 
+void TForm1::ChooseCatalogues() {
+  actions_.Dispatch([this] { actions_.ChooseCataloguesClick(); });
+  planPanel_->SetChoices(actions_.Choices());
+  ShowChoices();
+}
+
 void TForm1::ChoicesChanged() {
-  actions_.Dispatch([this] { actions_.SetChoices(planPanel_->Choices()); });
+  const PlanChoices choices = planPanel_->Choices();
+  // The choice needs catalogues to compare against: without them it asks for them first.
+  if (choices.onlyNew && choices.after.empty()) return ChooseCatalogues();
+  actions_.Dispatch([this, &choices] { actions_.SetChoices(choices); });
   // Whatever came of it, the panel shows the choices the actions hold.
   planPanel_->SetChoices(actions_.Choices());
   ShowChoices();
@@ -262,6 +272,23 @@ std::optional<std::string> TForm1::AskPath(const PathQuestion& question) {
       case PathQuestion::Kind::OpenFile:
         path = QFileDialog::getOpenFileName(this, title, start, Utf8(asked.filter));
         break;
+      case PathQuestion::Kind::Catalogues: {
+        const CataloguesTexts texts = CataloguesChoice();
+        QMessageBox ask(QMessageBox::Question, title, Utf8(texts.question), QMessageBox::Cancel, this);
+        QPushButton* files = ask.addButton(Utf8(texts.filesButton), QMessageBox::AcceptRole);
+        QPushButton* folder = ask.addButton(Utf8(texts.folderButton), QMessageBox::AcceptRole);
+        ask.exec();
+        if (ask.clickedButton() == files) {
+          std::string chosen;
+          for (const QString& file : QFileDialog::getOpenFileNames(this, title, start, Utf8(asked.filter))) {
+            chosen += (chosen.empty() ? "" : "\n") + ToSystemPath(file);
+          }
+          if (chosen.empty()) return std::nullopt;
+          return chosen;
+        }
+        if (ask.clickedButton() == folder) path = QFileDialog::getExistingDirectory(this, title, start);
+        break;
+      }
       case PathQuestion::Kind::DiscToCheck: {
         const DiscToCheckTexts texts = DiscToCheckChoice();
         QMessageBox ask(QMessageBox::Question, title, Utf8(texts.question), QMessageBox::Cancel, this);

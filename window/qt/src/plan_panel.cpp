@@ -51,6 +51,21 @@ PlanPanel::PlanPanel(QWidget* parent) : QFrame(parent) {
   connect(strategy_, &QComboBox::activated, this, &PlanPanel::choicesChanged);
   connect(split_, &QCheckBox::clicked, this, &PlanPanel::choicesChanged);
 
+  auto* archive = new QHBoxLayout;
+  onlyNew_ = new QCheckBox(FromUtf8(captions.onlyNew), this);
+  onlyNew_->setObjectName(QStringLiteral("PlanOnlyNew"));
+  chooseCatalogues_ = new QPushButton(FromUtf8(captions.chooseCatalogues), this);
+  chooseCatalogues_->setObjectName(QStringLiteral("PlanChooseCatalogues"));
+  catalogues_ = new QLabel(this);
+  catalogues_->setObjectName(QStringLiteral("PlanCatalogues"));
+  catalogues_->setTextFormat(Qt::PlainText);
+  archive->addWidget(onlyNew_);
+  archive->addWidget(chooseCatalogues_);
+  archive->addWidget(catalogues_, 1);
+  layout->addLayout(archive);
+  connect(onlyNew_, &QCheckBox::clicked, this, &PlanPanel::choicesChanged);
+  connect(chooseCatalogues_, &QPushButton::clicked, this, &PlanPanel::cataloguesRequested);
+
   verdict_ = new QLabel(this);
   verdict_->setObjectName(QStringLiteral("PlanVerdict"));
   layout->addWidget(verdict_);
@@ -88,6 +103,12 @@ void PlanPanel::SetChoices(const PlanChoices& choices) {
   medium_->setCurrentIndex(std::max(0, medium_->findData(FromUtf8(choices.medium))));
   strategy_->setCurrentIndex(std::max(0, strategy_->findData(static_cast<int>(choices.strategy))));
   split_->setChecked(choices.splitOversize);
+  onlyNew_->setChecked(choices.onlyNew);
+  after_ = choices.after;
+  catalogues_->setText(FromUtf8(CataloguesSummary(after_)));
+  QString all;
+  for (const std::string& path : after_) all += (all.isEmpty() ? "" : "\n") + FromSystemText(path);
+  catalogues_->setToolTip(all);
 }
 
 PlanChoices PlanPanel::Choices() const {
@@ -95,6 +116,8 @@ PlanChoices PlanPanel::Choices() const {
   choices.medium = medium_->currentData().toString().toStdString();
   choices.strategy = static_cast<PackStrategy>(strategy_->currentData().toInt());
   choices.splitOversize = split_->isChecked();
+  choices.onlyNew = onlyNew_->isChecked();
+  choices.after = after_;
   return choices;
 }
 
@@ -102,6 +125,8 @@ void PlanPanel::SetEnabled(bool enabled) {
   medium_->setEnabled(enabled);
   strategy_->setEnabled(enabled);
   split_->setEnabled(enabled);
+  onlyNew_->setEnabled(enabled);
+  chooseCatalogues_->setEnabled(enabled);
   bars_->setEnabled(enabled);
   showTooBig_->setEnabled(enabled);
   for (int i = 0; i < actions_->count(); ++i) {

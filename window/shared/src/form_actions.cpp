@@ -1,12 +1,15 @@
 #include "discsplit/window/form_actions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <memory>
 #include <filesystem>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "discsplit/catalog/archive.h"
 #include "discsplit/catalog/plan_catalog.h"
 #include "discsplit/catalog/verify.h"
 #include "discsplit/planning/disc_plan.h"
@@ -15,6 +18,7 @@
 #include "discsplit/platform/files.h"
 #include "discsplit/platform/language.h"
 #include "discsplit/survey/folder_listing.h"
+#include "discsplit/survey/folder_survey.h"
 #include "discsplit/window/form_text.h"
 #ifdef DISCSPLIT_IMAGING
 #include "discsplit/imaging/iso_disc_reader.h"
@@ -237,6 +241,7 @@ bool Form1Actions::MakePlan(const PlanChoices& choices) {
     table_ = TableOf(surveyed_);
     tableSplit_ = false;
   }
+  if (ContinuesArchive(choices)) return MakeArchivePlan(choices, std::move(options));
   DiscPlan plan;
   if (IsClassic(choices)) {
     PackItemsRelease release(packItems_);
@@ -278,7 +283,63 @@ bool Form1Actions::MakePlan(const PlanChoices& choices) {
     tableSplit_ = choices.splitOversize;
   }
   memo1_.Assign(plan.scriptLines);
-  shown_ = ShownPlan{std::move(plan), choices, chosenDir_, {}};
+  shown_ = ShownPlan{std::move(plan), choices, chosenDir_, {}, nullptr};
+  face_.PlanShown(&*shown_);
+  return true;
+}
+
+bool Form1Actions::MakeArchivePlan(const PlanChoices& choices, PlanOptions options) {
+  struct Made {
+    EntryTable table;
+    DiscPlan plan;
+    std::shared_ptr<const PlanArchive> archive;
+  };
+  const bool fewest = choices.strategy == PackStrategy::Fewest;
+  ResultJob<WorkStatus, Made> job(
+      [dir = chosenDir_, after = choices.after, options, fewest, threads = surveySettings_.threads](
+          std::stop_token stop, const WorkJob::Report& report) mutable -> std::optional<Made> {
+        report({T("正在与之前的光盘对照……"), 0, 0});
+        // The files themselves are set against the discs: the window's survey kept only sizes.
+        SurveyOptions survey;
+        survey.threads = threads;
+        survey.keepTree = true;
+        survey.stop = stop;
+        std::optional<SurveyResult> surveyed = SurveyFolder(dir, survey);
+        if (!surveyed || !surveyed->tree || stop.stop_requested()) return std::nullopt;
+        auto archive = std::make_shared<PlanArchive>();
+        archive->held = ReadHeldSet(after);
+        archive->round = SplitHeld(surveyed->entries, *surveyed->tree, dir, archive->held);
+        options.firstDisc = archive->round.firstDisc;
+        options.stop = stop;
+        options.progress = [&](const PackProgress& progress) { report(SearchStatus(progress)); };
+        DiscPlan plan = PlanDiscs(archive->round.entries, dir, options, &*surveyed->tree);
+        if (stop.stop_requested() && !fewest) return std::nullopt;
+        // The table shows the discs by the numbers the archive gives them.
+        std::vector<Entry> rows = plan.entries;
+        for (Entry& row : rows) row.disc = plan.DiscNumber(row.disc);
+        return Made{TableOf(rows), std::move(plan), std::move(archive)};
+      });
+  const WorkBox box{T("计算光盘分配"), fewest ? T("够了，用目前最好的") : T("取消")};
+  if (!RunWork(job, box)) return false;
+  std::optional<Made> made;
+  try {
+    made = job.TakeResult();
+  } catch (...) {
+    BlankDiscCells();
+    throw;
+  }
+  if (!made) {
+    BlankDiscCells();
+    return false;
+  }
+  {
+    RowsReset reset(face_);
+    table_ = std::move(made->table);
+  }
+  // The table holds what is left to plan, not the survey's entries.
+  tableSplit_ = true;
+  memo1_.Assign(made->plan.scriptLines);
+  shown_ = ShownPlan{std::move(made->plan), choices, chosenDir_, {}, std::move(made->archive)};
   face_.PlanShown(&*shown_);
   return true;
 }
@@ -316,6 +377,29 @@ void Form1Actions::SetChoices(const PlanChoices& choices) {
     BlankDiscCells();
     throw;
   }
+}
+
+void Form1Actions::ChooseCataloguesClick() {
+  if (Busy()) return;
+  const std::optional<std::string> answer = Ask(
+      {"catalogues of earlier discs", T("之前的目录清单"), CataloguesChoice().filter,
+       PathQuestion::Kind::Catalogues,
+       DialogStart(FolderUse::Catalogues, Remembered(FolderUse::Catalogues), chosenDir_, CurrentDir())});
+  if (!answer) return;
+  PlanChoices choices = choices_;
+  choices.after.clear();
+  size_t start = 0;
+  while (start < answer->size()) {
+    const size_t end = std::min(answer->find('\n', start), answer->size());
+    if (end > start) choices.after.push_back(answer->substr(start, end - start));
+    start = end + 1;
+  }
+  if (choices.after.empty()) return;
+  Remember(FolderUse::Catalogues, choices.after.size() == 1 && DirectoryExists(choices.after.front())
+                                      ? choices.after.front()
+                                      : FolderOf(choices.after.front()));
+  choices.onlyNew = true;
+  SetChoices(choices);
 }
 
 std::optional<int32_t> Form1Actions::PlannedDiscOfRow(int row) const {
@@ -373,6 +457,8 @@ void Form1Actions::SaveCatalogClick(bool checksums) {
         std::optional<CatalogBuild> build = CatalogOfPlan(shown.folder, shown.plan, options);
         // Stopped: nothing is written.
         if (!build || stop.stop_requested()) return std::nullopt;
+        // It answers for the whole folder: what the earlier discs hold is in it too.
+        if (shown.archive) ApplyArchive(build->catalog, shown.archive->round, shown.archive->held);
         SaveCatalog(build->catalog, file);
         return build;
       });

@@ -59,7 +59,18 @@ void ApplyChoices(const PlanChoices& choices, PlanOptions& options) {
 
 bool IsClassic(const PlanChoices& choices) {
   return choices.medium == "dvd" && choices.strategy == PackStrategy::LargestFirst &&
-         !choices.splitOversize;
+         !choices.splitOversize && !ContinuesArchive(choices);
+}
+
+bool ContinuesArchive(const PlanChoices& choices) { return choices.onlyNew && !choices.after.empty(); }
+
+std::string CataloguesSummary(const std::vector<std::string>& after) {
+  if (after.empty()) return T("（未选择目录清单）");
+  fs::path path(after.front());
+  if (path.filename().empty()) path = path.parent_path();  // a folder given as "/x/rounds/"
+  const std::string first = Utf8FromSystemText(path.filename().string());
+  if (after.size() == 1) return first;
+  return Arg(T("%1 等 %2 个"), {first, std::to_string(after.size())});
 }
 
 std::string ChoicesSummary(const PlanChoices& choices) {
@@ -69,6 +80,7 @@ std::string ChoicesSummary(const PlanChoices& choices) {
     if (strategy.strategy == choices.strategy) packing = strategy.caption;
   }
   if (choices.splitOversize) packing = Arg(T("%1，拆分"), {packing});
+  if (ContinuesArchive(choices)) packing = Arg(T("%1，只归档新增"), {packing});
   return medium + "\n" + packing;
 }
 
@@ -87,6 +99,15 @@ PlanChoices ReadChoices(const SettingsStore& store) {
     }
   }
   choices.splitOversize = store.Read(settings_key::Split) == std::optional<std::string>("true");
+  choices.onlyNew = store.Read(settings_key::OnlyNew) == std::optional<std::string>("true");
+  if (const std::optional<std::string> after = store.Read(settings_key::After)) {
+    size_t start = 0;
+    while (start < after->size()) {
+      const size_t end = std::min(after->find('\n', start), after->size());
+      if (end > start) choices.after.push_back(after->substr(start, end - start));
+      start = end + 1;
+    }
+  }
   return choices;
 }
 
@@ -96,6 +117,10 @@ void WriteChoices(SettingsStore& store, const PlanChoices& choices) {
     if (strategy.strategy == choices.strategy) store.Write(settings_key::Packing, std::string(strategy.key));
   }
   store.Write(settings_key::Split, choices.splitOversize ? "true" : "false");
+  store.Write(settings_key::OnlyNew, choices.onlyNew ? "true" : "false");
+  std::string after;
+  for (const std::string& path : choices.after) after += (after.empty() ? "" : "\n") + path;
+  store.Write(settings_key::After, after);
 }
 
 std::optional<std::string> RememberedFolder(const SettingsStore& store, FolderUse use) {

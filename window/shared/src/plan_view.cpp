@@ -7,6 +7,7 @@
 
 #include "discsplit/planning/medium.h"
 #include "discsplit/platform/convert.h"
+#include "discsplit/platform/figures.h"
 #include "discsplit/platform/language.h"
 #include "discsplit/survey/entry_size.h"
 #include "discsplit/window/form_text.h"
@@ -64,10 +65,17 @@ std::string VerdictText(const DiscPlan& plan) {
   return PlanVerdictText({plan.discCount, plan.lowerBound, plan.proven});
 }
 
+std::string HeldText(const ArchiveRound& round) {
+  return Arg(T("之前的光盘上已有 %1（%2）；这次规划 %3（%4），从第 %5 张盘起"),
+             {FilesText(round.heldFiles), FormatSize(round.heldBytes, SizeUnits::Binary),
+              FilesText(round.newFiles), FormatSize(round.newBytes, SizeUnits::Binary),
+              std::to_string(round.firstDisc)});
+}
+
 std::string DiscBarText(const DiscPlan& plan, int32_t disc) {
   const DiscUse& use = plan.discs.at(static_cast<size_t>(disc - 1));
   return Arg(T("第 %1 盘：%2，已用 %3，剩余 %4"),
-             {std::to_string(disc), EntriesText(use.entries), Megabytes(use.used * UnitBytes(plan)),
+             {std::to_string(plan.DiscNumber(disc)), EntriesText(use.entries), Megabytes(use.used * UnitBytes(plan)),
               Megabytes((plan.capacity - use.used) * UnitBytes(plan))});
 }
 
@@ -100,6 +108,7 @@ PanelView PanelViewOf(const ShownPlan* shown) {
   }
   const DiscPlan& plan = shown->plan;
   view.verdict = VerdictText(plan);
+  if (shown->archive) view.verdict += "\n" + HeldText(shown->archive->round);
   view.tooBig = TooBigText(plan);
   if (!shown->savedScript.empty()) view.savedScript = ScriptSavedText(shown->savedScript);
   for (int32_t disc = 1; disc <= plan.discCount; ++disc) {
@@ -110,7 +119,8 @@ PanelView PanelViewOf(const ShownPlan* shown) {
 
 PanelCaptions PlanPanelCaptions() {
   return {T("光盘、分配方式和各盘的内容"), T("光盘："), T("分配："), T("拆分放不下的目录"),
-          T("查看…"), T("点击查看这张盘的内容"), T("附带校验和（SHA-256）")};
+          T("查看…"), T("点击查看这张盘的内容"), T("附带校验和（SHA-256）"),
+          T("只归档新增的内容"), T("之前的目录清单…")};
 }
 
 std::string PanelToggleText(bool open) { return open ? T("▾ 规划") : T("▸ 规划"); }
@@ -152,8 +162,10 @@ WorkStatus ImageStatus(int32_t disc, int32_t discCount, int64_t written, int64_t
 
 DiscContents ContentsOfDisc(const Catalog& catalog, const DiscPlan& plan, int32_t disc) {
   Building top;
+  // The catalogue numbers the discs as the archive does; the plan counts them from 1.
+  const int32_t number = plan.DiscNumber(disc);
   for (const CatalogEntry& entry : catalog.entries) {
-    if (entry.disc != disc) continue;
+    if (entry.disc != number) continue;
     Building* at = &top;
     size_t start = 0;
     while (true) {
@@ -177,12 +189,12 @@ DiscContents ContentsOfDisc(const Catalog& catalog, const DiscPlan& plan, int32_
   }
   DiscContentsNode all = Finish(top);
   DiscContents contents;
-  contents.disc = disc;
+  contents.disc = number;
   contents.roots = std::move(all.children);
   if (disc >= 1 && disc <= plan.discCount) {
     const DiscUse& use = plan.discs[static_cast<size_t>(disc - 1)];
     contents.heading = Arg(T("第 %1 盘：%2，%3，共 %4；已用 %5，剩余 %6"),
-                           {std::to_string(disc), EntriesText(use.entries), FilesText(all.files),
+                           {std::to_string(number), EntriesText(use.entries), FilesText(all.files),
                             form::HumanBytes(all.bytes), Megabytes(use.used * UnitBytes(plan)),
                             Megabytes((plan.capacity - use.used) * UnitBytes(plan))});
   } else {
@@ -229,6 +241,12 @@ std::string CloseText() { return T("关闭"); }
 DiscToCheckTexts DiscToCheckChoice() {
   return {T("要校验的是光盘映像文件，还是挂载的光盘或目录？"), T("映像文件…"), T("光盘或目录…"),
           T("选择光盘映像"), T("选择光盘或目录")};
+}
+
+CataloguesTexts CataloguesChoice() {
+  return {T("与之前的光盘对照：选择它们的目录清单文件，还是存放目录清单的文件夹？"),
+          T("目录清单文件…"), T("文件夹…"),
+          T("目录清单 (*.tsv *.json *.html *.htm)")};
 }
 
 DiscNumberTexts DiscNumberQuestion() {

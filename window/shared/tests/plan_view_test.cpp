@@ -89,6 +89,18 @@ TEST(PlanView, ContentsOfDisc) {
   ASSERT_EQ(none.roots.size(), 1u);
   EXPECT_EQ(none.roots[0].name, "big.iso");
   EXPECT_EQ(none.heading, "放不进任何一张光盘：1 项，1 个文件，共 4.38 GB");
+
+  // A plan that continues an archive counts its discs from 1; its catalogue, bars and views
+  // number them on after the earlier discs (8 after 7).
+  DiscPlan after = plan;
+  after.firstDisc = 8;
+  for (CatalogEntry& entry : catalog.entries) entry.disc = entry.disc == 0 ? 0 : entry.disc + 7;
+  const DiscContents eight = ContentsOfDisc(catalog, after, 1);
+  EXPECT_EQ(eight.disc, 8);
+  ASSERT_EQ(eight.roots.size(), 2u);
+  EXPECT_EQ(eight.heading, "第 8 盘：1 项，3 个文件，共 4.93 KB；已用 4700.0 MB，剩余 0.0 MB");
+  EXPECT_EQ(DiscBarText(after, 2).rfind("第 9 盘：", 0), 0u);
+  EXPECT_EQ(ContentsOfDisc(catalog, after, 0).roots.size(), 1u);
 }
 
 // What the panel shows: for no plan only the verdict; for a plan its bars, what fits on no disc

@@ -443,6 +443,9 @@ std::optional<std::string> ShowPathDialogs(HWND owner, const PathQuestion& quest
       return ShowFileDialog(owner, title, question.filter, question.start, true);
     case PathQuestion::Kind::OpenFile:
       return ShowFileDialog(owner, title, question.filter, question.start, false);
+    case PathQuestion::Kind::Catalogues:
+      // A folder of catalogues: this panel does not offer the choice yet.
+      return ShowFolderChooser(owner, question.start, title);
     case PathQuestion::Kind::DiscToCheck: {
       const std::optional<DiscKind> kind = AskDiscKind(owner, title);
       if (!kind) return std::nullopt;

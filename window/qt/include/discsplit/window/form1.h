@@ -105,6 +105,7 @@ class TForm1 final : public QWidget, private FormFace {
 
   void AddDiscActions();
   void ChoicesChanged();
+  void ChooseCatalogues();
   void SetActionsEnabled(bool enabled);
   void ShowChoices();
   void LayOut();

@@ -3,6 +3,8 @@
 // opens. What it offers and says comes from plan_choices.h and plan_view.h; it only draws.
 
 #include <QFrame>
+#include <string>
+#include <vector>
 
 #include "discsplit/window/plan_choices.h"
 #include "discsplit/window/plan_view.h"
@@ -36,6 +38,8 @@ class PlanPanel final : public QFrame {
  signals:
   // The user changed a choice.
   void choicesChanged();
+  // The user asked to choose the catalogues of the discs an archive has.
+  void cataloguesRequested();
   // The user clicked disc `disc`'s bar (0: the entries on no disc).
   void discClicked(int disc);
 
@@ -46,6 +50,10 @@ class PlanPanel final : public QFrame {
   QComboBox* medium_;
   QComboBox* strategy_;
   QCheckBox* split_;
+  QCheckBox* onlyNew_;
+  QPushButton* chooseCatalogues_;
+  QLabel* catalogues_;
+  std::vector<std::string> after_;  // the catalogues chosen
   QLabel* verdict_;
   QLabel* tooBig_;
   QPushButton* showTooBig_;

@@ -140,6 +140,10 @@ class Form1Actions {
   // New choices, remembered; a plan on show is made again for them at once.
   void SetChoices(const PlanChoices& choices);
 
+  // Asks for the catalogues of the discs the archive has (files or a folder of them) and plans
+  // only what they do not hold; a cancel changes nothing.
+  void ChooseCataloguesClick();
+
   // The plan's actions; each acts on the plan on show and throws when there is none.
   void SaveCatalogClick(bool checksums);
   void MakeImagesClick();
@@ -183,6 +187,10 @@ class Form1Actions {
   // closed. The classic plan runs here; the others run off the window's thread on a copy of the
   // table, which replaces the table when they are done.
   [[nodiscard]] bool MakePlan(const PlanChoices& choices);
+  // The plan of what the catalogues `choices.after` do not hold, numbered on after them: the
+  // folder surveyed again for its files, set against those discs and planned off the window's
+  // thread; the table then shows what is planned.
+  [[nodiscard]] bool MakeArchivePlan(const PlanChoices& choices, PlanOptions options);
   void ClearShownPlan();
   void BlankDiscCells();
   [[nodiscard]] const ShownPlan& PlanForActions() const;

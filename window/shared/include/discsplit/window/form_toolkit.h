@@ -41,7 +41,8 @@ struct PathQuestion {
   std::string purpose;
   std::string title;   // UTF-8, in the chosen language
   std::string filter;  // "HTML 索引 (*.html);;TSV 表 (*.tsv)": UTF-8, filters split by ";;"
-  enum class Kind { SaveFile, OpenFile, Folder, DiscToCheck } kind = Kind::OpenFile;
+  // Catalogues: several catalogue files or one folder of them, answered one path a line.
+  enum class Kind { SaveFile, OpenFile, Folder, DiscToCheck, Catalogues } kind = Kind::OpenFile;
   std::string start;  // the folder the dialog opens at
 };
 

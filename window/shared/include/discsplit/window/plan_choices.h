@@ -17,6 +17,10 @@ struct PlanChoices {
   std::string medium = "dvd";  // a name MediumByName knows
   PackStrategy strategy = PackStrategy::LargestFirst;
   bool splitOversize = false;
+  // An archive that grows: only what the discs of the catalogues `after` (each a catalogue or a
+  // folder of them) do not hold yet, numbered on after them.
+  bool onlyNew = false;
+  std::vector<std::string> after{};
   bool operator==(const PlanChoices&) const = default;
 };
 
@@ -39,6 +43,10 @@ struct StrategyChoice {
 void ApplyChoices(const PlanChoices& choices, PlanOptions& options);
 // The plan the compute button always made: the classic fill of 4589843 KB discs.
 [[nodiscard]] bool IsClassic(const PlanChoices& choices);
+// Whether the plan continues an archive: the choice made, with catalogues to compare against.
+[[nodiscard]] bool ContinuesArchive(const PlanChoices& choices);
+// The catalogues chosen, in short: "round3.tsv", "round3.tsv 等 3 个", or that none is.
+[[nodiscard]] std::string CataloguesSummary(const std::vector<std::string>& after);
 // Two short lines for the form at its stored size: the medium and the packing (and the split).
 [[nodiscard]] std::string ChoicesSummary(const PlanChoices& choices);
 
@@ -56,6 +64,8 @@ namespace settings_key {
 inline constexpr std::string_view Medium = "plan/medium";
 inline constexpr std::string_view Packing = "plan/packing";
 inline constexpr std::string_view Split = "plan/split";
+inline constexpr std::string_view OnlyNew = "plan/only-new";
+inline constexpr std::string_view After = "plan/after";  // one path a line
 inline constexpr std::string_view ImagesFolder = "folders/images";
 inline constexpr std::string_view CataloguesFolder = "folders/catalogues";
 inline constexpr std::string_view VerifyFolder = "folders/verify";

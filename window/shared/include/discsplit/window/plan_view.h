@@ -6,10 +6,12 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "discsplit/catalog/archive.h"
 #include "discsplit/catalog/catalog.h"
 #include "discsplit/catalog/verify.h"
 #include "discsplit/planning/disc_plan.h"
@@ -18,6 +20,12 @@
 
 namespace discsplit {
 
+// What the discs of the chosen catalogues hold, and what of the folder is left to plan.
+struct PlanArchive {
+  HeldSet held;
+  ArchiveRound round;
+};
+
 // The plan on show, with what it was made for: the window's actions act on it and on nothing
 // else, and it goes as soon as the folder or the choices are no longer those.
 struct ShownPlan {
@@ -25,10 +33,14 @@ struct ShownPlan {
   PlanChoices choices;
   std::string folder;       // the chosen folder it was made of
   std::string savedScript;  // where its script was saved, once it was
+  // The archive it continues; none for a plan of the whole folder.
+  std::shared_ptr<const PlanArchive> archive{};
 };
 
 // "2 张光盘——已是最少".
 [[nodiscard]] std::string VerdictText(const DiscPlan& plan);
+// "之前的光盘上已有 1,204 个文件（38.2 GiB）；这次规划 96 个文件（2.1 GiB），从第 9 张盘起".
+[[nodiscard]] std::string HeldText(const ArchiveRound& round);
 // "第 1 盘：3 项，已用 4,380.1 MB，剩余 0.2 MB": in MB whatever unit the plan counts in.
 [[nodiscard]] std::string DiscBarText(const DiscPlan& plan, int32_t disc);
 // Parts per thousand of disc `disc` that are used.
@@ -65,6 +77,8 @@ struct PanelCaptions {
   std::string showTooBig;  // the button beside what fits on no disc
   std::string barTip;      // on a disc's bar
   std::string checksums;   // the check box beside the catalogue
+  std::string onlyNew;     // the check box that plans only what earlier discs do not hold
+  std::string chooseCatalogues;  // the button that chooses the catalogues of those discs
 };
 [[nodiscard]] PanelCaptions PlanPanelCaptions();
 // The toggle's text: it shows whether the panel is open.
@@ -146,6 +160,14 @@ struct DiscToCheckTexts {
   std::string folderTitle;
 };
 [[nodiscard]] DiscToCheckTexts DiscToCheckChoice();
+// When the catalogues of the discs an archive has are asked for: files or a folder of them.
+struct CataloguesTexts {
+  std::string question;
+  std::string filesButton;
+  std::string folderButton;
+  std::string filter;
+};
+[[nodiscard]] CataloguesTexts CataloguesChoice();
 // When the number of a disc to check is asked for: the box's title, its question and buttons.
 struct DiscNumberTexts {
   std::string title;
