@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "discsplit/catalog/verify.h"
+#include "discsplit/catalog/disc_index.h"
 #include "discsplit/platform/file_contents.h"
 #include "discsplit/platform/files.h"
 #include "discsplit/platform/language.h"
@@ -164,7 +165,8 @@ std::optional<VerifyResult> VerifyDisc(const Catalog& catalog, int32_t disc, Dis
     }
   }
   for (const auto& [path, file] : found) {
-    if (file.kind != DiscEntryKind::Folder && !expected.contains(path)) {
+    // The disc index (its catalogue, its SHA256SUMS) is on the disc beside what was planned.
+    if (file.kind != DiscEntryKind::Folder && !expected.contains(path) && !IsDiscIndexPath(path)) {
       result.problems.emplace_back(Problem(Kind::Extra, path, 0, file.size)).foundKind = file.kind;
     }
   }

@@ -219,7 +219,7 @@ int BurnPlannedDiscs(const BurnRequest& request, const BurnRun& run, const DiscP
                                   {std::to_string((first < 1 ? first : last) + before),
                                    std::to_string(count)}));
   }
-  const std::vector<PlannedImage> images = PlannedImages(run.dir, plan, run.followLinks);
+  const std::vector<PlannedImage> images = PlannedImages(run.dir, plan, run.followLinks, run.index);
   const std::optional<int> columns = ProgressColumns(err);
   const std::unique_ptr<ProgressLine> line = columns ? std::make_unique<ProgressLine>(err, *columns) : nullptr;
   BurnOptions options;
@@ -228,7 +228,7 @@ int BurnPlannedDiscs(const BurnRequest& request, const BurnRun& run, const DiscP
   options.stop = run.stop;
 
   for (int32_t disc = first; disc <= last; ++disc) {
-    const PlannedImage& image = images[static_cast<size_t>(disc - 1)];
+    PlannedImage image = images[static_cast<size_t>(disc - 1)];
     const int32_t shown = disc + before;
     if (!request.firstDisc) {
       if (!AskForDisc(shown, count, run.drive, run.stop, in, err)) {
@@ -241,6 +241,10 @@ int BurnPlannedDiscs(const BurnRequest& request, const BurnRun& run, const DiscP
     const std::optional<Catalog> catalog =
         run.stop.stop_requested() ? std::nullopt : DiscCatalog(run, plan, tree, disc, line.get());
     if (!catalog) return Cancelled(shown, DiscState::Untouched, err);
+    // The disc's SHA256SUMS takes the digests just made rather than reading the files again.
+    for (const CatalogEntry& entry : catalog->entries) {
+      if (entry.disc > 0 && !entry.sha256.empty()) image.layout.knownDigests[entry.PathOnDisc()] = entry.sha256;
+    }
     if (line) {
       options.progress = [&](const BurnProgress& progress) {
         line->ShowText(BurnProgressText(shown, count, progress));

@@ -10,6 +10,10 @@
 #include "discsplit/planning/disc_plan.h"
 #include "discsplit/survey/folder_tree.h"
 
+namespace discsplit {
+struct DiscIndex;
+}  // namespace discsplit
+
 namespace discsplit::cli {
 
 struct BurnRequest {
@@ -42,6 +46,7 @@ struct BurnRun {
   bool followLinks = false;
   bool interactive = false;  // asks for each disc on `in` (a terminal), "insert disc N of M"
   std::stop_token stop;
+  const DiscIndex* index = nullptr;  // the plan's disc index, put on every disc; none: left out
 };
 
 // Burns the discs the request names (all of them, asked for one by one, when it names none) and

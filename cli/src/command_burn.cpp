@@ -19,12 +19,14 @@ int RunBurn(const Options& options, std::ostream& out, std::ostream& err) {
   run.drive = CheckedDrive(options.burn);
   // One walk: the plan's shapes and each disc's catalogue come from the survey's tree.
   const SurveyResult survey = SurveyForCommand(options, true, err);
-  const DiscPlan plan = PlanForCommand(options, survey);
+  const DiscsForCommand discs = PlanDiscsForCommand(options, survey);
+  const DiscPlan& plan = discs.plan;
   const SignalStop signals;
   run.dir = options.dir;
   run.followLinks = options.followLinks;
   run.interactive = interactive;
   run.stop = signals.Token();
+  run.index = discs.index ? &*discs.index : nullptr;
   const int status = BurnPlannedDiscs(options.burn, run, plan, *survey.tree, std::cin, out, err);
   if (SignalStop::Caught() != 0) return Signalled(err);
   return status;

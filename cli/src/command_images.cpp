@@ -16,8 +16,13 @@ namespace discsplit::cli {
 
 int RunImages(const Options& options, std::ostream& out, std::ostream& err) {
 #ifdef DISCSPLIT_IMAGING
-  const DiscPlan plan = PlanForCommand(options, SurveyForCommand(options, NeedsShapes(options), err));
-  const std::vector<PlannedImage> images = PlannedImages(options.dir, plan, options.followLinks);
+  // The disc index's catalogue comes from the survey's tree, so the folder is walked once.
+  const SurveyResult survey =
+      SurveyForCommand(options, NeedsShapes(options) || !options.noDiscIndex, err);
+  const DiscsForCommand discs = PlanDiscsForCommand(options, survey);
+  const DiscPlan& plan = discs.plan;
+  const std::vector<PlannedImage> images =
+      PlannedImages(options.dir, plan, options.followLinks, discs.index ? &*discs.index : nullptr);
   OutputBuffer output(out);
   if (options.pathLists) {
     const std::string script = WritePlannedPathLists(images, options.dir, *options.out);

@@ -80,13 +80,16 @@ std::optional<ArchiveForCommand> ArchiveOf(const Options& options, const SurveyR
   return archive;
 }
 
-DiscPlan PlanForCommand(const Options& options, const SurveyResult& survey,
-                        const ArchiveForCommand* archive) {
-  std::optional<ArchiveForCommand> read;
-  if (archive == nullptr && !options.after.empty()) {
-    read = ArchiveOf(options, survey);
-    archive = &*read;
-  }
+namespace {
+
+// The plan's options, and its entries: with --after only what the archive does not hold yet.
+struct PlanInput {
+  PlanOptions options;
+  const std::vector<Entry>* entries = nullptr;
+};
+
+PlanInput PlanInputFor(const Options& options, const SurveyResult& survey,
+                       const ArchiveForCommand* archive) {
   // Unlike the window, which reads its size cells as 32-bit numbers, an entry too big for any
   // disc is planned onto none here instead of failing the whole plan.
   PlanOptions planOptions;
@@ -96,10 +99,32 @@ DiscPlan PlanForCommand(const Options& options, const SurveyResult& survey,
   planOptions.splitFiles = options.splitFiles;
   // The folder as given, like the survey: the system resolves "link/../dir" and a working
   // folder deeper than its path limit alike for the listing and for the script's full path.
-  const FolderTree* tree = survey.tree ? &*survey.tree : nullptr;
-  if (archive == nullptr) return PlanDiscs(survey.entries, options.dir, planOptions, tree);
+  if (archive == nullptr) return {planOptions, &survey.entries};
   planOptions.firstDisc = archive->round.firstDisc;
-  return PlanDiscs(archive->round.entries, options.dir, planOptions, tree);
+  return {planOptions, &archive->round.entries};
+}
+
+}  // namespace
+
+DiscPlan PlanForCommand(const Options& options, const SurveyResult& survey,
+                        const ArchiveForCommand* archive) {
+  std::optional<ArchiveForCommand> read;
+  if (archive == nullptr && !options.after.empty()) {
+    read = ArchiveOf(options, survey);
+    archive = &*read;
+  }
+  const PlanInput input = PlanInputFor(options, survey, archive);
+  const FolderTree* tree = survey.tree ? &*survey.tree : nullptr;
+  return PlanDiscs(*input.entries, options.dir, input.options, tree);
+}
+
+DiscsForCommand PlanDiscsForCommand(const Options& options, const SurveyResult& survey) {
+  if (options.noDiscIndex || !survey.tree) return {PlanForCommand(options, survey), std::nullopt};
+  const std::optional<ArchiveForCommand> archive = ArchiveOf(options, survey);
+  const PlanInput input = PlanInputFor(options, survey, archive ? &*archive : nullptr);
+  IndexedPlan planned =
+      PlanWithDiscIndex(*input.entries, options.dir, input.options, *survey.tree, options.followLinks);
+  return {std::move(planned.plan), std::move(planned.index)};
 }
 
 int RunList(const Options& options, std::ostream& out, std::ostream& err) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "discsplit/catalog/archive.h"
+#include "discsplit/catalog/disc_index.h"
 #include "discsplit/cli/progress_line.h"
 #include "discsplit/planning/disc_plan.h"
 #include "discsplit/survey/folder_survey.h"
@@ -54,6 +55,15 @@ struct ArchiveForCommand {
 // does not hold yet, its discs numbered on from the archive's.
 [[nodiscard]] DiscPlan PlanForCommand(const Options& options, const SurveyResult& survey,
                                       const ArchiveForCommand* archive = nullptr);
+
+// The plan of the discs images and burns make, as PlanForCommand makes it, with the room of
+// the disc index kept on each and the index itself, unless --no-disc-index left it out. The
+// survey must have kept its tree.
+struct DiscsForCommand {
+  DiscPlan plan;
+  std::optional<DiscIndex> index;
+};
+[[nodiscard]] DiscsForCommand PlanDiscsForCommand(const Options& options, const SurveyResult& survey);
 
 // Warns on `err` that `report`'s parts of `dir` could not be read, naming the first few.
 void WarnIncomplete(const std::string& dir, const SurveyReport& report, std::ostream& err);

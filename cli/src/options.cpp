@@ -145,6 +145,11 @@ constexpr OptionSpec SplitFilesOption{
     "合并脚本（sh 和 cmd）和整个文件的 SHA-256；放不下的目录像\n"
     "--split-oversize 那样拆开。只用于映像、刻录和路径清单",
     StoreFlag<&Options::splitFiles>};
+constexpr OptionSpec NoDiscIndexOption{
+    "--no-disc-index", "",
+    "不在每张盘的根目录放光盘索引：整套光盘的目录清单\n"
+    "（DISCSPLIT-INDEX.html、DISCSPLIT-INDEX.tsv）和本盘文件的 SHA256SUMS",
+    StoreFlag<&Options::noDiscIndex>};
 constexpr OptionSpec JsonOption{"--json", "",
                                 "以 JSON 给出整个规划：光盘、容量、每张盘的各项与已用和剩余空间、\n"
                                 "下界以及是否已是最少",
@@ -235,13 +240,14 @@ constexpr std::array StatusCommandOptions{AfterOption, StatusTsvOption, FollowLi
 constexpr std::array<OptionSpec, 0> FindCommandOptions{};
 constexpr std::array ImagesCommandOptions{ImagesOutOption,  PathListsOption, MediumOption,
                                           CapacityOption,   PackOption,      SplitOversizeOption,
-                                          SplitFilesOption, AfterOption,     FollowLinksOption};
+                                          SplitFilesOption, AfterOption,     FollowLinksOption,
+                                          NoDiscIndexOption};
 constexpr std::array VerifyCommandOptions{DiscOption};
 constexpr std::array BurnCommandOptions{DriveOption,  BurnDiscOption, SpeedOption,
                                         DummyOption,  MediumOption,   CapacityOption,
                                         PackOption,   SplitOversizeOption, SplitFilesOption,
                                         AfterOption,
-                                        FollowLinksOption};
+                                        FollowLinksOption, NoDiscIndexOption};
 constexpr std::array DrivesCommandOptions{DriveOption};
 
 constexpr std::array FolderOperand{OperandSpec{"DIR", Completion::Folder}};

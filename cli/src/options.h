@@ -36,6 +36,7 @@ struct Options {
   bool checksums = false;
   std::optional<int32_t> disc;
   bool pathLists = false;
+  bool noDiscIndex = false;  // images and burns: no catalogue or SHA256SUMS on the discs
   // Catalogues of the discs an archive has already (files, or folders of them): --after.
   std::vector<std::string> after;
   BurnRequest burn;

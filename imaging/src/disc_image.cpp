@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "discsplit/imaging/image_stream.h"
@@ -68,6 +69,10 @@ bool WriteDiscImage(const DiscLayout& layout, const std::string& isoPath,
   stream.Finish();
   partial.Keep();
   return true;
+}
+
+std::optional<std::string> DiscChecksums(const DiscLayout& layout, std::stop_token stop) {
+  return DiscImageStream::Checksums(layout, std::move(stop));
 }
 
 }  // namespace discsplit

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "discsplit/catalog/disc_index.h"
 #include "discsplit/planning/file_span.h"
 #include "discsplit/platform/file_contents.h"
 #include "discsplit/platform/sha256.h"
@@ -398,6 +399,77 @@ std::optional<std::string> imaging_detail::SourceDigest(const std::string& path,
   return HexDigest(hasher.Finish());
 }
 
+// Every file of the tree below `dir` with its path from the disc's root.
+void ListFiles(IsoDir* dir, const std::string& above, std::vector<std::pair<std::string, IsoFile*>>& files) {
+  IsoDirIter* iter = nullptr;
+  if (iso_dir_get_children(dir, &iter) < 0) return;
+  IsoNode* node = nullptr;
+  while (iso_dir_iter_next(iter, &node) == 1) {
+    const std::string path = above.empty() ? std::string(iso_node_get_name(node))
+                                           : above + "/" + iso_node_get_name(node);
+    const IsoNodeType type = iso_node_get_type(node);
+    if (type == LIBISO_FILE) files.emplace_back(path, reinterpret_cast<IsoFile*>(node));
+    if (type == LIBISO_DIR) ListFiles(reinterpret_cast<IsoDir*>(node), path, files);
+  }
+  iso_dir_iter_free(iter);
+}
+
+// The SHA-256 of what libisofs will write for `file`; none when stopped. The read goes through
+// the node's own stream: a part of a file, a file made in memory and a source file alike.
+std::optional<std::string> StreamDigest(IsoFile* file, const std::string& discPath, const std::stop_token& stop,
+                                        bool toDisc, std::vector<unsigned char>& buffer) {
+  IsoStream* stream = iso_file_get_stream(file);
+  const auto unreadable = [&] {
+    char* source = iso_stream_get_source_path(stream, 0);
+    std::string shown = source != nullptr ? ShownSourcePath(source) : discPath;
+    std::free(source);
+    return ImageError(texts::SourceUnreadable(shown, toDisc));
+  };
+  if (iso_stream_open(stream) < 0) throw unreadable();
+  Sha256 hasher;
+  // Only the stream's size is read, as libisofs' writer does: a part's stream does not stop at
+  // the part's end by itself.
+  for (off_t left = iso_stream_get_size(stream); left > 0;) {
+    if (stop.stop_requested()) {
+      iso_stream_close(stream);
+      return std::nullopt;
+    }
+    const size_t want = static_cast<size_t>(std::min<off_t>(left, static_cast<off_t>(buffer.size())));
+    const int got = iso_stream_read(stream, buffer.data(), want);
+    if (got <= 0) {
+      iso_stream_close(stream);
+      throw unreadable();
+    }
+    left -= got;
+    hasher.Update(std::as_bytes(std::span(buffer.data(), static_cast<size_t>(got))));
+  }
+  iso_stream_close(stream);
+  return HexDigest(hasher.Finish());
+}
+
+// The SHA256SUMS of the tree of `image`: every file on it, in the byte order of the paths.
+std::optional<std::string> TreeChecksums(IsoImage* image, const DiscLayout& layout, const std::stop_token& stop,
+                                         bool toDisc) {
+  std::vector<std::pair<std::string, IsoFile*>> files;
+  ListFiles(iso_image_get_root(image), {}, files);
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<unsigned char> buffer(size_t{1} << 20);
+  std::string text;
+  for (const auto& [path, file] : files) {
+    const auto known = layout.knownDigests.find(path);
+    std::optional<std::string> digest =
+        known != layout.knownDigests.end() ? known->second : StreamDigest(file, path, stop, toDisc, buffer);
+    if (!digest) return std::nullopt;
+    text += ChecksumLine(*digest, path);
+  }
+  // The plan kept this much room: more would be a fault of its count, never a disc to make.
+  if (layout.checksumRoom >= 0 && static_cast<int64_t>(text.size()) > layout.checksumRoom) {
+    throw std::logic_error("SHA256SUMS of " + std::to_string(text.size()) + " bytes, " +
+                           std::to_string(layout.checksumRoom) + " planned");
+  }
+  return text;
+}
+
 struct DiscImageStream::Impl {
   std::string target;
   std::stop_token stop;
@@ -407,6 +479,8 @@ struct DiscImageStream::Impl {
   int64_t size = 0;
   int64_t read = 0;
   bool stopped = false;
+  bool checksums = false;  // SHA256SUMS made and, but for Checksums(), added to the tree
+  std::optional<std::string> sums;
 
   ~Impl() {
     // Unless every byte was read, freeing must first stop the writer thread.
@@ -438,6 +512,11 @@ struct DiscImageStream::Impl {
       const std::optional<std::string> digest = SourceDigest(file.digestOf, stop, check.toDisc);
       if (!digest) break;
       builder.AddGenerated(file, DigestLine(*digest, file.content));
+    }
+    if (checksums && !stop.stop_requested()) {
+      const std::optional<std::string> text = TreeChecksums(raw, layout, stop, check.toDisc);
+      if (text) builder.AddGenerated({std::string(DiscChecksumsName), *text}, *text);
+      sums = text;
     }
     iso_tree_set_report_callback(raw, nullptr);
     DrainLibisofsMessages(check.problems);
@@ -481,6 +560,7 @@ DiscImageStream::DiscImageStream(const DiscLayout& layout, std::string target, s
   impl_->stop = stop;
   impl_->check.stop = stop;
   impl_->check.followLinks = layout.followLinks;
+  impl_->checksums = layout.checksums;
   impl_->Build(layout);
   if (stop.stop_requested()) {
     impl_->stopped = true;
@@ -514,6 +594,21 @@ size_t DiscImageStream::Read(std::span<unsigned char> buffer) {
   }
   impl.read += got;
   return static_cast<size_t>(got);
+}
+
+std::optional<std::string> DiscImageStream::Checksums(const DiscLayout& layout, std::stop_token stop) {
+  EnsureLibisofs();
+  LibisofsProblems earlier;
+  DrainLibisofsMessages(earlier);
+  Impl impl;
+  impl.target = layout.volumeId;
+  impl.stop = stop;
+  impl.check.stop = stop;
+  impl.check.followLinks = layout.followLinks;
+  impl.checksums = true;
+  impl.Build(layout);
+  if (stop.stop_requested()) return std::nullopt;
+  return impl.sums;
 }
 
 void DiscImageStream::Finish() {

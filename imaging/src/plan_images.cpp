@@ -50,7 +50,7 @@ void PrepareOutFolder(const std::string& outDir, const std::string& chosenDir,
 }  // namespace
 
 std::vector<PlannedImage> PlannedImages(const std::string& chosenDir, const DiscPlan& plan,
-                                        bool followLinks) {
+                                        bool followLinks, const DiscIndex* index) {
   const std::string folder = ResolveFolderPath(chosenDir);
   const std::string name = BaseName(folder);
   std::vector<PlannedImage> images(static_cast<size_t>(std::max(plan.discCount, 0)));
@@ -94,6 +94,14 @@ std::vector<PlannedImage> PlannedImages(const std::string& chosenDir, const Disc
     // The default plan knows sizes, not files: an entry of 4 GiB or more may hold a file that
     // only level three can record.
     if (!plan.inSectors && entry.sizeKB >= IsoLevel1FileLimit / 1024) layout.level = IsoLevel::Three;
+  }
+  if (index == nullptr) return images;
+  for (size_t d = 0; d < images.size(); ++d) {
+    DiscLayout& layout = images[d].layout;
+    layout.generated.push_back({std::string(DiscIndexHtmlName), index->html});
+    layout.generated.push_back({std::string(DiscIndexTsvName), index->tsv});
+    layout.checksums = true;
+    if (d < index->checksumBytes.size()) layout.checksumRoom = index->checksumBytes[d];
   }
   return images;
 }
@@ -164,6 +172,12 @@ std::string WritePlannedPathLists(const std::vector<PlannedImage>& images,
   try {
     for (size_t d = 0; d < images.size(); ++d) {
       DiscLayout& layout = layouts[d];
+      if (layout.checksums) {
+        // xorriso makes the image later: the list is made from the files as they are now.
+        std::optional<std::string> sums = DiscChecksums(layout);
+        layout.generated.push_back({std::string(DiscChecksumsName), std::move(sums).value_or("")});
+        layout.checksums = false;
+      }
       if (layout.generated.empty()) continue;
       const std::string made = JoinPath(outDir, DiscFolderName(images[d].disc) + ".files");
       imaging_detail::MakeFolder(made);

@@ -40,7 +40,7 @@ std::vector<std::string> MediumNotes(const DiscPlan& plan) {
 
 bool IsClassicPlan(const PlanOptions& options) {
   return !options.medium.fitsImage && options.strategy == PackStrategy::LargestFirst &&
-         !options.splitOversize && !options.splitFiles;
+         !options.splitOversize && !options.splitFiles && options.discFiles.empty();
 }
 
 void SortBySize(std::vector<Entry>& entries) {

@@ -21,9 +21,26 @@ struct PackUnit {
   int64_t room = 0;  // of a disc, in that unit
 };
 
-PackUnit UnitOf(const Medium& medium) {
-  if (medium.fitsImage) return {true, PackingCapacityBytes(medium)};
-  return {false, DiscCapacityKB - 1};
+// What the files made for every disc take of it, in the pack unit: counted as entries are, so
+// that the entries' costs and theirs add up to no more than the room of an image that fits.
+int64_t DiscFilesCost(const std::vector<ImageNode>& files, bool imageBytes) {
+  int64_t cost = 0;
+  for (const ImageNode& file : files) {
+    cost += imageBytes ? std::max(AccountEntry(file, IsoLevel::One).Bytes(),
+                                  AccountEntry(file, IsoLevel::Three).Bytes())
+                       : BlocksFor(file.bytes, BlockSize) * (BlockSize / 1024);
+  }
+  return cost;
+}
+
+PackUnit UnitOf(const PlanOptions& options) {
+  const Medium& medium = options.medium;
+  PackUnit unit = medium.fitsImage ? PackUnit{true, PackingCapacityBytes(medium)}
+                                   : PackUnit{false, DiscCapacityKB - 1};
+  unit.room -= DiscFilesCost(options.discFiles, unit.imageBytes);
+  // Room for nothing else: every entry is too big, and the plan says so.
+  unit.room = std::max<int64_t>(unit.room, 1);
+  return unit;
 }
 
 // What goes onto a disc as one: a whole entry, or a part of a split folder.
@@ -361,7 +378,7 @@ void Merge(std::vector<ImageNode>& entries, ImageNode node) {
 // Gives each piece its disc and counts what each disc holds; on a real medium the discs' images
 // are measured whole, their level included.
 void PlacePieces(std::vector<Piece>& pieces, const PackPlan& packed, const PackUnit& unit,
-                 DiscPlan& plan) {
+                 const std::vector<ImageNode>& discFiles, DiscPlan& plan) {
   // Only the classic fill opens a first disc for nothing; here an empty folder needs no disc.
   plan.discCount = packed.discCount;
   plan.lowerBound = packed.lowerBound;
@@ -389,6 +406,7 @@ void PlacePieces(std::vector<Piece>& pieces, const PackPlan& packed, const PackU
   for (size_t d = 0; d < discImages.size(); ++d) {
     DiscUse& disc = plan.discs[d];
     if (disc.entries == 0) continue;
+    for (const ImageNode& file : discFiles) discImages[d].push_back(file);
     disc.level = NeededIsoLevel(discImages[d]);
     disc.used = DiscImageSectors(discImages[d]);
     // The costs bound the image from above; a disc over its medium is a fault of the accounting,
@@ -422,7 +440,7 @@ std::vector<Entry> PlannedEntries(std::vector<Entry> entries, std::vector<Piece>
 
 DiscPlan PackedAssignment(std::vector<Entry> entries, const std::string& chosenDir,
                           const PlanOptions& options, const FolderTree* tree, bool& split) {
-  const PackUnit unit = UnitOf(options.medium);
+  const PackUnit unit = UnitOf(options);
   DiscPlan plan;
   plan.medium = options.medium;
   plan.inSectors = unit.imageBytes;
@@ -432,7 +450,11 @@ DiscPlan PackedAssignment(std::vector<Entry> entries, const std::string& chosenD
   std::vector<Piece> pieces = PiecesOf(entries, shapes, options, unit, split, plan.spans);
   shapes.clear();
   const PackPlan packed = PackPieces(pieces, options, unit);
-  PlacePieces(pieces, packed, unit, plan);
+  PlacePieces(pieces, packed, unit, options.discFiles, plan);
+  if (!unit.imageBytes) {
+    const int64_t filesKB = DiscFilesCost(options.discFiles, false);
+    for (DiscUse& disc : plan.discs) disc.used += disc.entries > 0 ? filesKB : 0;
+  }
   plan.entries = PlannedEntries(std::move(entries), pieces, split);
   return plan;
 }

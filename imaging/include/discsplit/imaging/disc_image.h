@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
@@ -49,6 +51,15 @@ struct DiscLayout {
   // that leads nowhere, or back into a folder on its own road down, stays a link.
   bool followLinks = false;
   std::vector<GeneratedFile> generated{};
+  // With `checksums`, the disc also gets "SHA256SUMS" at its root: a line for each file on it
+  // (but itself), as `sha256sum -c` reads them, made from the files before the image is
+  // written. Its planned size is `checksumRoom` (-1: none planned); a list that would be
+  // longer is refused, as the plan kept no more room for it.
+  bool checksums = false;
+  int64_t checksumRoom = -1;
+  // Digests already made (a burn's catalogue of the disc), by path below the disc's root: these
+  // files are not read once more for SHA256SUMS.
+  std::map<std::string, std::string> knownDigests{};
 };
 
 struct ImageProgress {
@@ -83,5 +94,11 @@ class ImageError : public std::runtime_error {
 // reports its problems through one queue for the whole process.
 [[nodiscard]] bool WriteDiscImage(const DiscLayout& layout, const std::string& isoPath,
                                   const ImageWriteOptions& options = {});
+
+// The SHA256SUMS `layout` gets (made as for an image, whatever `layout.checksums` says):
+// for a disc whose image xorriso makes from a path list. None when `stop` ended it. Throws
+// ImageError as WriteDiscImage does.
+[[nodiscard]] std::optional<std::string> DiscChecksums(const DiscLayout& layout,
+                                                       std::stop_token stop = {});
 
 }  // namespace discsplit

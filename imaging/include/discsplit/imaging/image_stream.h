@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -42,6 +43,11 @@ class DiscImageStream {
   // was listed (shorter, longer, replaced by another file, gone, or written to), or that
   // libisofs could not read whole. An image that passes holds every file as it was listed.
   void Finish();
+
+  // The SHA256SUMS the disc of `layout` gets, its tree listed as for the stream but no image
+  // written (DiscChecksums). None when `stop` ended it.
+  [[nodiscard]] static std::optional<std::string> Checksums(const DiscLayout& layout,
+                                                            std::stop_token stop);
 
  private:
   struct Impl;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "discsplit/catalog/disc_index.h"
 #include "discsplit/imaging/disc_image.h"
 #include "discsplit/planning/disc_plan.h"
 
@@ -24,10 +25,13 @@ struct PlannedImage {
 
 // The images of `plan`, disc 1 first; `chosenDir` is the folder the plan was made of, whose mode,
 // owner and time each disc's root takes. With `followLinks` (as the survey that made the plan
-// had it) links go on the discs as what they lead to.
+// had it) links go on the discs as what they lead to. With `index` (the plan's, from
+// PlanWithDiscIndex) every disc also carries the disc index: the set's catalogue and its own
+// SHA256SUMS (disc_index.h).
 [[nodiscard]] std::vector<PlannedImage> PlannedImages(const std::string& chosenDir,
                                                       const DiscPlan& plan,
-                                                      bool followLinks = false);
+                                                      bool followLinks = false,
+                                                      const DiscIndex* index = nullptr);
 
 struct ImagesProgress {
   int32_t disc = 0;        // being written, by its number ("8" when an archive goes on after 7)
@@ -64,8 +68,8 @@ struct ImagesMade {
 // and a name already taken (a file or a link: nothing is written over or through); a failed
 // write removes the files it made, and no other. A disc holding parts of a file has them cut
 // out of the file by xorriso (its -cut_out, in the script), and the files made for a disc (join
-// scripts, the whole file's checksum) are written into "0003.files" beside its list. Throws
-// ImageError with the text to show.
+// scripts, the whole file's checksum, the disc index with its SHA256SUMS, made from the files
+// now) are written into "0003.files" beside its list. Throws ImageError with the text to show.
 std::string WritePlannedPathLists(const std::vector<PlannedImage>& images,
                                   const std::string& chosenDir, const std::string& outDir);
 

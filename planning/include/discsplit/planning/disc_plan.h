@@ -43,6 +43,10 @@ struct PlanOptions {
   // The number of the plan's first disc: an archive that grows goes on after the discs it
   // already has (8 after 7), in the folders' names, the images' names and their volume ids.
   int32_t firstDisc = 1;
+  // Files made for every disc and put at its root (the disc index), of these names and sizes:
+  // each disc keeps their room as if they were entries of its own, so a disc that carries them
+  // still fits. A plan keeping room is never the classic one.
+  std::vector<ImageNode> discFiles{};
   // For `Fewest`: the search's time, a way to end it early and its progress.
   std::chrono::milliseconds budget{1000};
   std::stop_token stop;
@@ -52,7 +56,9 @@ struct PlanOptions {
 // One disc of a plan, in the plan's unit.
 struct DiscUse {
   int32_t entries = 0;
-  int64_t used = 0;  // KB for `dvd`; the image's sectors, its structure included, otherwise
+  // KB for `dvd`; the image's sectors, its structure included, otherwise; both with the room
+  // kept for the files made for every disc (PlanOptions::discFiles).
+  int64_t used = 0;
   IsoLevel level = IsoLevel::One;
 };
 
