@@ -711,6 +711,22 @@ images, burns and path lists only</translation>
         <source>%1 和 %2 只能给出一个：脚本不能移动文件的一部分</source>
         <translation>one of %1 and %2: a script cannot move a part of a file</translation>
     </message>
+    <message>
+        <source>不在每张盘的根目录放光盘索引：整套光盘的目录清单
+（DISCSPLIT-INDEX.html、DISCSPLIT-INDEX.tsv）和本盘文件的 SHA256SUMS</source>
+        <translation>put no disc index at each disc's root: the whole set's catalogue
+(DISCSPLIT-INDEX.html, DISCSPLIT-INDEX.tsv) and the disc's SHA256SUMS</translation>
+    </message>
+    <message>
+        <source>像映像和刻录那样规划：每张盘留出光盘索引的空间
+（不给 --no-disc-index 时映像和刻录的光盘就是这样）</source>
+        <translation>plan as images and burns do: each disc keeps room for the disc index
+(as the discs images and burns make, unless --no-disc-index is given)</translation>
+    </message>
+    <message>
+        <source>%1 和 %2 只能给出一个：脚本做的光盘目录里没有光盘索引</source>
+        <translation>one of %1 and %2: the script's disc folders get no disc index</translation>
+    </message>
 </context>
 <context>
     <name>Form1</name>
@@ -1947,6 +1963,13 @@ images, burns and path lists only</translation>
     <message>
         <source>残缺的转义</source>
         <translation>a broken escape</translation>
+    </message>
+</context>
+<context>
+    <name>DiscIndex</name>
+    <message>
+        <source>“%1”与光盘索引的文件同名；请给它改名，或用 %2 不放光盘索引</source>
+        <translation>"%1" has the name of a file of the disc index; rename it, or leave the index out with %2</translation>
     </message>
 </context>
 </TS>

@@ -15,7 +15,8 @@ int RunCatalog(const Options& options, std::ostream& out, std::ostream& err) {
   // One walk: the plan's shapes and the catalogue's rows come from the survey's tree.
   const SurveyResult survey = SurveyForCommand(options, true, err);
   const std::optional<ArchiveForCommand> archive = ArchiveOf(options, survey);
-  const DiscPlan plan = PlanForCommand(options, survey, archive ? &*archive : nullptr);
+  const DiscPlan plan =
+      PlanDiscsForCommand(options, survey, options.discIndex, archive ? &*archive : nullptr).plan;
   const SignalStop signals;
   CatalogOptions catalogOptions;
   catalogOptions.stop = signals.Token();

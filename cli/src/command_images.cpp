@@ -19,7 +19,7 @@ int RunImages(const Options& options, std::ostream& out, std::ostream& err) {
   // The disc index's catalogue comes from the survey's tree, so the folder is walked once.
   const SurveyResult survey =
       SurveyForCommand(options, NeedsShapes(options) || !options.noDiscIndex, err);
-  const DiscsForCommand discs = PlanDiscsForCommand(options, survey);
+  const DiscsForCommand discs = PlanDiscsForCommand(options, survey, !options.noDiscIndex);
   const DiscPlan& plan = discs.plan;
   const std::vector<PlannedImage> images =
       PlannedImages(options.dir, plan, options.followLinks, discs.index ? &*discs.index : nullptr);

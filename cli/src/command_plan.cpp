@@ -118,10 +118,15 @@ DiscPlan PlanForCommand(const Options& options, const SurveyResult& survey,
   return PlanDiscs(*input.entries, options.dir, input.options, tree);
 }
 
-DiscsForCommand PlanDiscsForCommand(const Options& options, const SurveyResult& survey) {
-  if (options.noDiscIndex || !survey.tree) return {PlanForCommand(options, survey), std::nullopt};
-  const std::optional<ArchiveForCommand> archive = ArchiveOf(options, survey);
-  const PlanInput input = PlanInputFor(options, survey, archive ? &*archive : nullptr);
+DiscsForCommand PlanDiscsForCommand(const Options& options, const SurveyResult& survey,
+                                    bool withIndex, const ArchiveForCommand* archive) {
+  if (!withIndex || !survey.tree) return {PlanForCommand(options, survey, archive), std::nullopt};
+  std::optional<ArchiveForCommand> read;
+  if (archive == nullptr && !options.after.empty()) {
+    read = ArchiveOf(options, survey);
+    archive = &*read;
+  }
+  const PlanInput input = PlanInputFor(options, survey, archive);
   IndexedPlan planned =
       PlanWithDiscIndex(*input.entries, options.dir, input.options, *survey.tree, options.followLinks);
   return {std::move(planned.plan), std::move(planned.index)};
@@ -140,9 +145,10 @@ int RunList(const Options& options, std::ostream& out, std::ostream& err) {
 }
 
 int RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
-  const SurveyResult survey = SurveyForCommand(options, NeedsShapes(options), err);
+  const SurveyResult survey = SurveyForCommand(options, NeedsShapes(options) || options.discIndex, err);
   const std::optional<ArchiveForCommand> archive = ArchiveOf(options, survey);
-  const DiscPlan plan = PlanForCommand(options, survey, archive ? &*archive : nullptr);
+  const DiscPlan plan =
+      PlanDiscsForCommand(options, survey, options.discIndex, archive ? &*archive : nullptr).plan;
   if (options.scriptFile) SaveScript(*options.scriptFile, plan.scriptLines);
 
   // Each entry with its disc as the archive numbers it.

@@ -56,14 +56,17 @@ struct ArchiveForCommand {
 [[nodiscard]] DiscPlan PlanForCommand(const Options& options, const SurveyResult& survey,
                                       const ArchiveForCommand* archive = nullptr);
 
-// The plan of the discs images and burns make, as PlanForCommand makes it, with the room of
-// the disc index kept on each and the index itself, unless --no-disc-index left it out. The
-// survey must have kept its tree.
+// The plan as PlanForCommand makes it, but with `withIndex` the room of the disc index kept on
+// each disc and the index itself: the discs images and burns make (unless --no-disc-index),
+// and what plan and catalog describe with --disc-index. With the index, the survey must have
+// kept its tree.
 struct DiscsForCommand {
   DiscPlan plan;
   std::optional<DiscIndex> index;
 };
-[[nodiscard]] DiscsForCommand PlanDiscsForCommand(const Options& options, const SurveyResult& survey);
+[[nodiscard]] DiscsForCommand PlanDiscsForCommand(const Options& options, const SurveyResult& survey,
+                                                  bool withIndex,
+                                                  const ArchiveForCommand* archive = nullptr);
 
 // Warns on `err` that `report`'s parts of `dir` could not be read, naming the first few.
 void WarnIncomplete(const std::string& dir, const SurveyReport& report, std::ostream& err);

@@ -150,6 +150,11 @@ constexpr OptionSpec NoDiscIndexOption{
     "不在每张盘的根目录放光盘索引：整套光盘的目录清单\n"
     "（DISCSPLIT-INDEX.html、DISCSPLIT-INDEX.tsv）和本盘文件的 SHA256SUMS",
     StoreFlag<&Options::noDiscIndex>};
+constexpr OptionSpec DiscIndexOption{
+    "--disc-index", "",
+    "像映像和刻录那样规划：每张盘留出光盘索引的空间\n"
+    "（不给 --no-disc-index 时映像和刻录的光盘就是这样）",
+    StoreFlag<&Options::discIndex>};
 constexpr OptionSpec JsonOption{"--json", "",
                                 "以 JSON 给出整个规划：光盘、容量、每张盘的各项与已用和剩余空间、\n"
                                 "下界以及是否已是最少",
@@ -231,11 +236,11 @@ constexpr std::array ListCommandOptions{TsvOption, FollowLinksOption};
 constexpr std::array PlanCommandOptions{MediumOption,        CapacityOption,   PackOption,
                                         SplitOversizeOption, SplitFilesOption, AfterOption,
                                         ScriptOption,        TsvOption,        JsonOption,
-                                        FollowLinksOption};
+                                        FollowLinksOption,   DiscIndexOption};
 constexpr std::array CatalogCommandOptions{CatalogOutOption,    FormatOption,     ChecksumsOption,
                                            MediumOption,        CapacityOption,   PackOption,
                                            SplitOversizeOption, SplitFilesOption, AfterOption,
-                                           FollowLinksOption};
+                                           FollowLinksOption,   DiscIndexOption};
 constexpr std::array StatusCommandOptions{AfterOption, StatusTsvOption, FollowLinksOption};
 constexpr std::array<OptionSpec, 0> FindCommandOptions{};
 constexpr std::array ImagesCommandOptions{ImagesOutOption,  PathListsOption, MediumOption,
@@ -376,6 +381,9 @@ Problem ParseOptions(const CommandSpec& command, std::span<const std::string> ar
     return Text("%1 和 %2 只能给出一个", {"--split-files", "--after"});
   if (options.splitFiles && options.scriptFile)
     return Text("%1 和 %2 只能给出一个：脚本不能移动文件的一部分", {"--split-files", "--script"});
+  // The script's disc folders are the user's to burn: no disc index goes into them.
+  if (options.discIndex && options.scriptFile)
+    return Text("%1 和 %2 只能给出一个：脚本做的光盘目录里没有光盘索引", {"--disc-index", "--script"});
   if (options.tsv && options.json) return Text("%1 和 %2 只能给出一个", {"--tsv", "--json"});
   const size_t wanted = command.operands.size();
   if (wanted == 0) {

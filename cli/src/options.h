@@ -37,6 +37,7 @@ struct Options {
   std::optional<int32_t> disc;
   bool pathLists = false;
   bool noDiscIndex = false;  // images and burns: no catalogue or SHA256SUMS on the discs
+  bool discIndex = false;    // plan and catalog: the discs as images and burns make them
   // Catalogues of the discs an archive has already (files, or folders of them): --after.
   std::vector<std::string> after;
   BurnRequest burn;

@@ -15,6 +15,7 @@
 
 #include "discsplit/catalog/archive.h"
 #include "discsplit/catalog/catalog.h"
+#include "discsplit/catalog/disc_index.h"
 #include "discsplit/cli/cli.h"
 #include "discsplit/imaging/iso_disc_reader.h"
 #include "discsplit/platform/sha256.h"
@@ -99,6 +100,8 @@ class GrowingArchive : public ::testing::Test {
       discs.push_back(disc);
       IsoDiscReader reader(image.path().string());
       for (const DiscFile& file : reader.Files()) {
+        // Every disc of a round carries the round's catalogue (the disc index).
+        if (IsDiscIndexPath(file.path)) continue;
         std::string contents;
         reader.Read(file.path, [&](std::span<const std::byte> piece) {
           contents.append(reinterpret_cast<const char*>(piece.data()), piece.size());

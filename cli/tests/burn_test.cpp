@@ -193,7 +193,11 @@ void ExpectXorrisoReads(const TempTree& tree, const std::string& drive, int disc
   std::vector<std::string> names;
   for (const fs::directory_entry& child : fs::directory_iterator(extracted))
     names.push_back(child.path().filename().native());
-  EXPECT_EQ(names, std::vector<std::string>{folder});
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{folder, "DISCSPLIT-INDEX.html", "DISCSPLIT-INDEX.tsv", "SHA256SUMS"}));
+  // The disc checks itself without discsplit.
+  const CommandResult sums = Shell("cd " + Quoted(extracted) + " && sha256sum -c --quiet SHA256SUMS 2>&1");
+  EXPECT_EQ(sums.status, 0) << sums.out;
   const CommandResult diff = Shell("diff -r --no-dereference " + Quoted(tree.Path(folder)) + " " +
                                    Quoted(extracted + "/" + folder) + " 2>&1");
   EXPECT_EQ(diff.status, 0) << diff.out;
@@ -205,7 +209,8 @@ TEST(CliBurnTest, APlanOfThreeDiscsIsBurnedDiscByDiscAndEachReadsBackWhole) {
   TempTree drives;
   MakeThreeDiscs(tree);
   const std::string catalog = drives.Path("plan.tsv");
-  ASSERT_EQ(RunProgram(Args({"catalog", tree.Root(), "--checksums", "--out", catalog})).exitCode, ExitDone);
+  ASSERT_EQ(RunProgram(Args({"catalog", tree.Root(), "--checksums", "--disc-index", "--out", catalog})).exitCode,
+            ExitDone);
   for (int disc = 1; disc <= 3; ++disc) {
     SCOPED_TRACE(disc);
     const std::string file = drives.Path("disc" + std::to_string(disc));
@@ -371,6 +376,8 @@ TEST(CliBurnTest, ASimulationAndTheDrivesList) {
 // name is one a script must quote.
 constexpr char SpannedName[] = "Film 'cut' $1 100%.bin";
 const std::vector<std::string> SpanOptions{"--capacity", "2M", "--split-files"};
+// The plan and the catalogue of the discs images and burns make, with the disc index.
+const std::vector<std::string> IndexedSpanOptions{"--capacity", "2M", "--split-files", "--disc-index"};
 
 void MakeSpannedTree(const TempTree& tree) {
   tree.Write(std::string("Films/") + SpannedName, RandomBytes(4'500'000, 4));
@@ -380,7 +387,7 @@ void MakeSpannedTree(const TempTree& tree) {
 
 // The sectors the plan counts for each disc, from `plan --json`.
 std::vector<int64_t> PlannedSectors(const std::string& dir) {
-  const Outcome planned = RunProgram(Args({"plan", dir, "--json"}, SpanOptions));
+  const Outcome planned = RunProgram(Args({"plan", dir, "--json"}, IndexedSpanOptions));
   std::vector<int64_t> used;
   const std::string key = "\"used\": ";
   for (size_t at = planned.out.find(key); at != std::string::npos; at = planned.out.find(key, at + 1))
@@ -411,6 +418,9 @@ void ExpectSpannedDiscsJoin(const TempTree& tree, const std::vector<std::string>
     EXPECT_EQ(verified.exitCode, ExitDone) << verified.out;
     const std::string alone = scratch.Path("disc" + std::to_string(d + 1));
     Extract(images[d], alone);
+    // The disc checks itself without discsplit.
+    const CommandResult sums = Shell("cd " + Quoted(alone) + " && sha256sum -c --quiet SHA256SUMS 2>&1");
+    EXPECT_EQ(sums.status, 0) << sums.out;
     const CommandResult size = Shell("xorriso -as mkisofs -print-size -R -J -input-charset UTF-8 " +
                                      Quoted(alone) + " 2>/dev/null");
     EXPECT_LE(std::stoll(size.out), used[d]) << "the plan counts less than xorriso makes";
@@ -430,7 +440,7 @@ TEST(CliBurnTest, AFileLargerThanADiscIsCutIntoPartsThatTheLastDiscJoins) {
   TempTree scratch;
   MakeSpannedTree(tree);
   const std::string catalog = scratch.Path("plan.tsv");
-  ASSERT_EQ(RunProgram(Args({"catalog", tree.Root(), "--checksums", "--out", catalog}, SpanOptions)).exitCode,
+  ASSERT_EQ(RunProgram(Args({"catalog", tree.Root(), "--checksums", "--out", catalog}, IndexedSpanOptions)).exitCode,
             ExitDone);
   const std::string catalogText = ReadAll(catalog);
   EXPECT_NE(catalogText.find("\ndisc\tpath\tsize\tmodified\tsha256\tlink\ton_disc\tpart of\toffset\n"),
@@ -488,6 +498,218 @@ TEST(CliBurnTest, AFileLargerThanADiscIsCutIntoPartsThatTheLastDiscJoins) {
       RunProgram({"verify", catalog, scratch.Path("disc" + std::to_string(disc)), "--disc", std::to_string(disc)});
   EXPECT_EQ(damaged.exitCode, ExitFailed);
   EXPECT_NE(damaged.out.find(std::string(SpannedName) + ".part001"), std::string::npos) << damaged.out;
+}
+
+// The disc index: every disc made carries the set's catalogue and its own SHA256SUMS.
+
+const char* const IndexNames[] = {"DISCSPLIT-INDEX.html", "DISCSPLIT-INDEX.tsv", "SHA256SUMS"};
+
+// The images in `folder`, disc 1 first.
+std::vector<std::string> ImagesIn(const std::string& folder) {
+  std::vector<std::string> images;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".iso") images.push_back(entry.path().string());
+  std::sort(images.begin(), images.end());
+  return images;
+}
+
+// Each disc read back by xorriso checks itself with sha256sum, matches the catalogue it
+// carries (verify), carries the same catalogue as every other disc, and takes no more than the
+// plan counts for it with the index (xorriso's own count of the disc read back).
+void ExpectDiscsCheckThemselves(const std::vector<std::string>& images, const std::vector<int64_t>& used,
+                                const TempTree& scratch) {
+  ASSERT_EQ(images.size(), used.size());
+  std::string firstCatalog;
+  for (size_t d = 0; d < images.size(); ++d) {
+    SCOPED_TRACE(images[d]);
+    const std::string disc = scratch.Path("index-disc" + std::to_string(d + 1));
+    Extract(images[d], disc);
+    for (const char* name : IndexNames) EXPECT_TRUE(fs::exists(disc + "/" + name)) << name;
+    const CommandResult sums = Shell("cd " + Quoted(disc) + " && sha256sum -c --strict SHA256SUMS 2>&1");
+    EXPECT_EQ(sums.status, 0) << sums.out;
+    const std::string catalog = disc + "/DISCSPLIT-INDEX.tsv";
+    const Outcome verified = RunProgram({"verify", catalog, images[d], "--disc", std::to_string(d + 1)});
+    EXPECT_EQ(verified.exitCode, ExitDone) << verified.out;
+    if (d == 0) firstCatalog = ReadAll(catalog);
+    EXPECT_EQ(ReadAll(catalog), firstCatalog);
+    const CommandResult size = Shell("xorriso -as mkisofs -print-size -R -J -input-charset UTF-8 " +
+                                     Quoted(disc) + " 2>/dev/null");
+    EXPECT_LE(std::stoll(size.out), used[d]) << "the plan counts less than xorriso makes";
+  }
+}
+
+TEST(CliDiscIndexTest, EveryDiscChecksItselfAndTellsWhereEveryFileIs) {
+  if (!HaveXorriso()) GTEST_SKIP() << "xorriso is not installed";
+  TempTree tree;
+  // Names sha256sum writes escaped, on discs of their own.
+  tree.Write("Back\\slash/a.bin", RandomBytes(1'500'000, 5));
+  tree.Write("Line\nfeed/b.bin", RandomBytes(1'500'000, 6));
+  tree.Write("Carriage\rreturn/c.bin", RandomBytes(1'500'000, 7));
+  tree.Write("Plain/d e.txt", "d\n");
+  const std::vector<int64_t> used = PlannedSectors(tree.Root());
+  ASSERT_GE(used.size(), 3u);
+
+  TempTree scratch;
+  const Outcome made = RunProgram(Args({"images", tree.Root(), "--out", scratch.Path("images")}, SpanOptions));
+  ASSERT_EQ(made.exitCode, ExitDone) << made.err;
+  const std::vector<std::string> images = ImagesIn(scratch.Path("images"));
+  for (const std::string& image : images) EXPECT_LE(fs::file_size(image), 2'000'000u) << image;
+  ExpectDiscsCheckThemselves(images, used, scratch);
+  const std::string sums = ReadAll(scratch.Path("index-disc1/SHA256SUMS"));
+  EXPECT_TRUE(sums.find("  Back\\\\slash/a.bin\n") != std::string::npos ||
+              ReadAll(scratch.Path("index-disc2/SHA256SUMS")).find("  Back\\\\slash/a.bin\n") != std::string::npos ||
+              ReadAll(scratch.Path("index-disc3/SHA256SUMS")).find("  Back\\\\slash/a.bin\n") != std::string::npos);
+  // Any disc tells where a file of another is.
+  const Outcome found = RunProgram({"find", scratch.Path("index-disc1/DISCSPLIT-INDEX.tsv"), "d e.txt"});
+  EXPECT_EQ(found.exitCode, ExitDone);
+  EXPECT_NE(found.out.find("Plain/d e.txt"), std::string::npos) << found.out;
+
+  // Path lists (which cannot name a line break): the index and each disc's SHA256SUMS go on the
+  // discs xorriso makes.
+  fs::remove_all(tree.Path("Line\nfeed"));
+  fs::remove_all(tree.Path("Carriage\rreturn"));
+  TempTree listed;
+  const std::string lists = listed.Path("lists");
+  ASSERT_EQ(RunProgram(Args({"images", tree.Root(), "--path-lists", "--out", lists}, SpanOptions)).exitCode, ExitDone);
+  EXPECT_EQ(Shell("sh " + Quoted(lists + "/make-discs.sh") + " >/dev/null 2>&1").status, 0);
+  ExpectDiscsCheckThemselves(ImagesIn(lists), PlannedSectors(tree.Root()), listed);
+}
+
+TEST(CliDiscIndexTest, TheIndexIsLeftOutOnRequestAndNeverTakesAnEntrysName) {
+  TempTree tree;
+  tree.Write("SHA256SUMS", "mine\n");
+  tree.Write("Docs/a.txt", "a\n");
+  TempTree scratch;
+  const struct {
+    const char* label;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;
+  } cases[] = {
+      {"an entry of the index's name", {"images", tree.Root(), "--out", scratch.Path("refused")}, ExitFailed,
+       "discsplit-cli: \"SHA256SUMS\" has the name of a file of the disc index; rename it, or leave the index "
+       "out with --no-disc-index\n"},
+      {"no index where no disc is made", {"plan", tree.Root(), "--no-disc-index"}, ExitBadUsage,
+       "discsplit-cli: unknown option '--no-disc-index'; try 'discsplit-cli --help'\n"},
+      {"an index for the script's folders", {"plan", tree.Root(), "--disc-index", "--script", scratch.Path("s.sh")},
+       ExitBadUsage,
+       "discsplit-cli: one of --disc-index and --script: the script's disc folders get no disc index; try "
+       "'discsplit-cli --help'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Outcome outcome = RunProgram(c.args);
+    EXPECT_EQ(outcome.exitCode, c.exitCode);
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(outcome.out, "");
+  }
+  EXPECT_FALSE(fs::exists(scratch.Path("refused/" + fs::path(tree.Root()).filename().string() + "-0001.iso")));
+  EXPECT_FALSE(fs::exists(scratch.Path("s.sh")));
+
+  if (!HaveXorriso()) GTEST_SKIP() << "xorriso is not installed";
+  const Outcome made = RunProgram({"images", tree.Root(), "--no-disc-index", "--out", scratch.Path("images")});
+  ASSERT_EQ(made.exitCode, ExitDone) << made.err;
+  const std::vector<std::string> images = ImagesIn(scratch.Path("images"));
+  ASSERT_EQ(images.size(), 1u);
+  Extract(images[0], scratch.Path("disc"));
+  EXPECT_EQ(ReadAll(scratch.Path("disc/SHA256SUMS")), "mine\n");
+  EXPECT_FALSE(fs::exists(scratch.Path("disc/DISCSPLIT-INDEX.tsv")));
+}
+
+// Whether everything in `dir` goes on one disc of `capacity` as images make it.
+bool OneIndexedDisc(const std::string& dir, const std::string& capacity) {
+  const Outcome planned = RunProgram({"plan", dir, "--json", "--disc-index", "--capacity", capacity});
+  return planned.out.find("\"disc_count\": 1,") != std::string::npos &&
+         planned.out.find("\"on_no_disc\": []") != std::string::npos;
+}
+
+TEST(CliDiscIndexTest, AFileThatJustFitsBesideTheIndexMakesAnImageThatFits) {
+  if (!HaveXorriso()) GTEST_SKIP() << "xorriso is not installed";
+  TempTree tree;
+  tree.Write("notes/a.txt", "a\n");
+  const std::string capacity = "3000000";
+  const auto oneDisc = [&](int64_t bytes) {
+    fs::resize_file(tree.Path("big.bin"), static_cast<std::uintmax_t>(bytes));
+    return OneIndexedDisc(tree.Root(), capacity);
+  };
+  tree.SparseFile("big.bin", 0);
+  // The largest file, in whole sectors, that leaves everything on one disc: one sector more
+  // sends the notes to a second.
+  int64_t fits = 0;
+  int64_t over = 3'000'000 / 2048;
+  while (over - fits > 1) {
+    const int64_t mid = (fits + over) / 2;
+    (oneDisc(mid * 2048) ? fits : over) = mid;
+  }
+  ASSERT_GT(fits, 0);
+  EXPECT_FALSE(oneDisc(over * 2048));
+  ASSERT_TRUE(oneDisc(fits * 2048));
+  TempTree scratch;
+  const Outcome made = RunProgram({"images", tree.Root(), "--capacity", capacity, "--out", scratch.Path("images")});
+  ASSERT_EQ(made.exitCode, ExitDone) << made.err;
+  EXPECT_EQ(made.err, "");  // no image over the medium
+  const std::vector<std::string> images = ImagesIn(scratch.Path("images"));
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_LE(fs::file_size(images[0]), 3'000'000u / 2048 * 2048);
+  const Outcome planned = RunProgram({"plan", tree.Root(), "--json", "--disc-index", "--capacity", capacity});
+  const size_t at = planned.out.find("\"used\": ");
+  ASSERT_NE(at, std::string::npos);
+  ExpectDiscsCheckThemselves(images, {std::stoll(planned.out.substr(at + 8))}, scratch);
+}
+
+// The command line's whole road for a file larger than a disc: a sparse file spanned over
+// three discs burned one by one into pseudo drives, each read back by xorriso and by verify,
+// each checking itself with sha256sum, and the file joined again by the last disc's own script
+// from the parts the discs hold. (A 10 GB file on DVDs takes the same road, only longer: the
+// README gives its times.)
+TEST(CliDiscIndexTest, ASpannedSparseFileIsBurnedReadBackCheckedAndJoined) {
+  if (!HaveXorriso()) GTEST_SKIP() << "xorriso is not installed";
+  TempTree tree;
+  const std::string original = tree.Path("VMs/disk.img");
+  tree.SparseFile("VMs/disk.img", 50'000'000);
+  {
+    // Marks in the holes, so a part out of place or out of order shows.
+    std::fstream file(original, std::ios::in | std::ios::out | std::ios::binary);
+    for (const int64_t at : {int64_t{0}, int64_t{17'000'000}, int64_t{33'000'001}, int64_t{49'999'999}}) {
+      file.seekp(at);
+      file.put(static_cast<char>('A' + at % 7));
+    }
+  }
+  tree.Write("VMs/readme.txt", "the disk\n");
+  const std::vector<std::string> options{"--capacity", "20M", "--split-files"};
+  TempTree drives;
+  std::vector<std::string> files;
+  for (int d = 1; d <= 3; ++d) {
+    SCOPED_TRACE(d);
+    files.push_back(drives.Path("disc" + std::to_string(d)));
+    const Outcome burned =
+        RunProgram(Args({"burn", tree.Root(), "--drive", "stdio:" + files.back(), "--disc", std::to_string(d)}, options));
+    ASSERT_EQ(burned.exitCode, ExitDone) << burned.err;
+    EXPECT_EQ(burned.out, "disc " + std::to_string(d) + " written and verified\n");
+  }
+  // Three discs are the whole plan.
+  const Outcome beyond =
+      RunProgram(Args({"burn", tree.Root(), "--drive", "stdio:" + drives.Path("disc4"), "--disc", "4"}, options));
+  EXPECT_EQ(beyond.err, "discsplit-cli: The plan has no disc 4: it has 3\n");
+
+  TempTree scratch;
+  const std::string joined = scratch.Path("joined");
+  for (int d = 1; d <= 3; ++d) {
+    SCOPED_TRACE(d);
+    const std::string disc = scratch.Path("disc" + std::to_string(d));
+    Extract(files[static_cast<size_t>(d - 1)], disc);
+    const CommandResult sums = Shell("cd " + Quoted(disc) + " && sha256sum -c --strict SHA256SUMS 2>&1");
+    EXPECT_EQ(sums.status, 0) << sums.out;
+    const Outcome verified =
+        RunProgram({"verify", disc + "/DISCSPLIT-INDEX.tsv", files[static_cast<size_t>(d - 1)], "--disc", std::to_string(d)});
+    EXPECT_EQ(verified.exitCode, ExitDone) << verified.out;
+    // The parts of every disc in one folder, as a user copies them off the discs.
+    EXPECT_EQ(Shell("mkdir -p " + Quoted(joined) + " && cp -R " + Quoted(disc + "/VMs") + " " + Quoted(joined)).status, 0);
+  }
+  const CommandResult join = Shell("cd " + Quoted(joined + "/VMs") + " && sh ./disk.img.join.sh 2>&1");
+  EXPECT_EQ(join.status, 0) << join.out;
+  EXPECT_EQ(join.out, "disk.img: OK\n");
+  EXPECT_EQ(Shell("cmp " + Quoted(original) + " " + Quoted(joined + "/VMs/disk.img")).status, 0);
 }
 
 }  // namespace

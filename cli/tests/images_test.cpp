@@ -365,7 +365,9 @@ TEST(CliImagesTest, TheScriptSpeaksTheRunsLanguage) {
       if (!line.starts_with("#") && line.find("printf") == std::string::npos) lines += line + "\n";
     commands.push_back(lines);
     EXPECT_EQ(std::system(("sh '" + folder + "/make-discs.sh' >/dev/null 2>&1").c_str()), 0) << c.folder;
-    EXPECT_EQ(Names(folder).size(), 5u) << c.folder;  // two lists, the script, two images
+    // Two lists with their folders of files made for the discs (the disc index), the script,
+    // two images.
+    EXPECT_EQ(Names(folder).size(), 7u) << c.folder;
   }
   EXPECT_EQ(commands[0], commands[1]);
 }
