@@ -643,6 +643,10 @@ TEST(CliDiscIndexTest, AFileThatJustFitsBesideTheIndexMakesAnImageThatFits) {
   }
   ASSERT_GT(fits, 0);
   EXPECT_FALSE(oneDisc(over * 2048));
+  // Not a failed plan: the room kept for the index sends the notes to a disc of their own.
+  const Outcome two = RunProgram({"plan", tree.Root(), "--json", "--disc-index", "--capacity", capacity});
+  EXPECT_EQ(two.exitCode, ExitDone) << two.err;
+  EXPECT_NE(two.out.find("\"disc_count\": 2,"), std::string::npos) << two.out;
   ASSERT_TRUE(oneDisc(fits * 2048));
   TempTree scratch;
   const Outcome made = RunProgram({"images", tree.Root(), "--capacity", capacity, "--out", scratch.Path("images")});
