@@ -12,8 +12,9 @@
 namespace discsplit {
 namespace {
 
-// A first room for each file, in whole sectors: a small set's index fits at the first try.
-constexpr int64_t FirstRoom = 4 * 2048;
+// A first room for each file: a sector, the least a file takes; the rounds raise it to what
+// the index needs, so no more is kept than that.
+constexpr int64_t FirstRoom = 2048;
 
 int64_t WholeSectors(int64_t bytes) { return (bytes + SectorBytes - 1) / SectorBytes * SectorBytes; }
 

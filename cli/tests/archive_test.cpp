@@ -253,7 +253,8 @@ TEST_F(GrowingArchive, BurnNamesTheDiscsOfAContinuedPlan) {
   Round(1);
   const std::vector<std::string> continued{"burn", tree_.Path("photos"), "--capacity", Capacity,
                                            "--after", tree_.Path("cats-tsv"), "--drive",
-                                           "stdio:" + tree_.Path("never.iso"), "--disc"};
+                                           "stdio:" + tree_.Path("never.iso"), "--no-disc-index",
+                                           "--disc"};
   const struct {
     const char* label;
     std::vector<std::string> added;

@@ -162,7 +162,7 @@ TEST(CliUsageTest, UsageNamesEveryCommandAndEachCommandItsOptions) {
   const std::string planSynopsis =
       "discsplit-cli plan DIR [--medium NAME] [--capacity SIZE] [--pack STRATEGY] "
       "[--split-oversize] [--split-files] [--after CATALOG] [--script FILE] [--tsv] [--json] "
-      "[--follow-links]\n";
+      "[--follow-links] [--disc-index]\n";
   EXPECT_NE(all.find(planSynopsis), std::string::npos);
   EXPECT_NE(all.find("4589843 KB"), std::string::npos);
   const std::string plan = CliUsageOf("plan");
