@@ -61,7 +61,8 @@ ln -sfn "$work/e" "$WINEPREFIX/dosdevices/e:"
 
 # --- the plan, in 2048-byte sectors, and the images -------------------------------------------
 export DISCSPLIT_LANG=en
-wine_run "$cli" plan 'D:\Media' --medium dvd+r --json >"$work/plan.json" 2>"$work/plan.err" ||
+# The plan of the discs images make: with room for the disc index on each.
+wine_run "$cli" plan 'D:\Media' --medium dvd+r --disc-index --json >"$work/plan.json" 2>"$work/plan.err" ||
   fail "plan: $(cat "$work/plan.err")"
 wine_run "$cli" images 'D:\Media' --medium dvd+r --out 'E:\images' >"$work/images.out" 2>"$work/images.err" ||
   { fail "images: $(cat "$work/images.err")"; exit 1; }
@@ -77,7 +78,7 @@ for line in "${discs[@]}"; do
   image="$work/e/images/Media-$folder.iso"
   [ -f "$image" ] || { fail "no image for disc $disc"; continue; }
   size=$(stat -c %s "$image")
-  [ "$size" -eq $((used * 2048)) ] || fail "Media-$folder.iso has $size bytes, the plan counted $used sectors"
+  [ "$size" -le $((used * 2048)) ] || fail "Media-$folder.iso has $size bytes, the plan counted $used sectors"
   # Holes stay holes: the image of a 4 GiB sparse file takes no 4 GiB.
   [ "$(stat -c %b "$image")" -lt $((64 << 11)) ] || fail "Media-$folder.iso is not sparse"
 
@@ -85,8 +86,12 @@ for line in "${discs[@]}"; do
   xorriso -osirrox on:sparse=1m -indev "$image" -extract / "$out" >"$work/x/$folder.log" 2>&1 ||
     { fail "xorriso could not extract Media-$folder.iso: $(tail -3 "$work/x/$folder.log")"; continue; }
   chmod -R u+w "$out"
+  # The disc index made on Windows checks the disc here.
+  (cd "$out" && sha256sum -c --quiet --strict SHA256SUMS >/dev/null 2>&1) ||
+    fail "sha256sum -c SHA256SUMS fails on disc $disc"
   for entry in "$out"/*; do
     name=${entry##*/}
+    case "$name" in DISCSPLIT-INDEX.html | DISCSPLIT-INDEX.tsv | SHA256SUMS) continue ;; esac
     planned_names+=("$name")
     source="$media/$name"
     if [ ! -e "$source" ]; then
@@ -121,7 +126,7 @@ for source in "$media"/*; do
 done
 
 # --- the images checked on Windows against a catalogue ---------------------------------------
-wine_run "$cli" catalog 'D:\Media' --medium dvd+r --checksums --out 'E:\media.tsv' \
+wine_run "$cli" catalog 'D:\Media' --medium dvd+r --disc-index --checksums --out 'E:\media.tsv' \
   >/dev/null 2>"$work/catalog.err" || fail "catalog: $(cat "$work/catalog.err")"
 for line in "${discs[@]}"; do
   read -r disc folder used <<<"$line"
@@ -130,12 +135,13 @@ for line in "${discs[@]}"; do
 done
 
 # One byte changed in a file of the first image: the check must name that file (one of ASCII
-# name, which the check's report shows as it is in every code page).
+# name, which the check's report shows as it is in every code page; not of the disc index,
+# which the catalogue does not list).
 first=${discs[0]}
 read -r disc folder used <<<"$first"
 image="$work/e/images/Media-$folder.iso"
 victim=$(xorriso -indev "$image" -find / -type f -exec report_lba -- 2>/dev/null |
-  awk -F"'" '/File data lba/ && $2 ~ /^[ -~]*$/ { split($1, n, ","); if (n[4] + 0 > 0) { print n[2] + 0, $2; exit } }')
+  awk -F"'" '/File data lba/ && $2 ~ /^[ -~]*$/ && $2 !~ /^\/(DISCSPLIT-INDEX|SHA256SUMS)/ { split($1, n, ","); if (n[4] + 0 > 0) { print n[2] + 0, $2; exit } }')
 read -r lba victim_path <<<"$victim"
 [ -n "$victim_path" ] || fail "no file found in Media-$folder.iso to change"
 cp --sparse=always "$image" "$work/e/changed-$folder.iso"
