@@ -56,7 +56,7 @@ std::string ChecksumLine(std::string_view sha256Hex, std::string_view path) {
 }
 
 DiscIndex MakeDiscIndex(const std::string& chosenDir, const FolderTree& tree, const DiscPlan& plan,
-                        bool followLinks) {
+                        bool followLinks, const DiscPathOf& discPath) {
   CatalogOptions options;
   options.followLinks = followLinks;
   std::optional<CatalogBuild> build = CatalogOfPlan(chosenDir, tree, plan, options);
@@ -75,13 +75,15 @@ DiscIndex MakeDiscIndex(const std::string& chosenDir, const FolderTree& tree, co
     const int32_t disc = entry.disc - before;
     if (entry.isFolder || entry.isLink || entry.disc < 1 || disc < 1 || disc > plan.discCount) continue;
     index.checksumBytes[static_cast<size_t>(disc - 1)] +=
-        static_cast<int64_t>(ChecksumLine(anyDigest, entry.PathOnDisc()).size());
+        static_cast<int64_t>(
+            ChecksumLine(anyDigest, discPath ? discPath(entry.PathOnDisc()) : entry.PathOnDisc()).size());
   }
   return index;
 }
 
 IndexedPlan PlanWithDiscIndex(std::vector<Entry> entries, const std::string& chosenDir,
-                              PlanOptions options, const FolderTree& tree, bool followLinks) {
+                              PlanOptions options, const FolderTree& tree, bool followLinks,
+                              const DiscPathOf& discPath) {
   for (const Entry& entry : entries) {
     if (IsDiscIndexPath(entry.name)) {
       throw PlanError(SystemText(Arg(
@@ -93,7 +95,7 @@ IndexedPlan PlanWithDiscIndex(std::vector<Entry> entries, const std::string& cho
   for (;;) {
     options.discFiles = IndexNodes(html, tsv, sums);
     IndexedPlan planned{PlanDiscs(entries, chosenDir, options, &tree), {}};
-    planned.index = MakeDiscIndex(chosenDir, tree, planned.plan, followLinks);
+    planned.index = MakeDiscIndex(chosenDir, tree, planned.plan, followLinks, discPath);
     const DiscIndex& index = planned.index;
     const int64_t sumsNeeded =
         index.checksumBytes.empty() ? 0 : *std::max_element(index.checksumBytes.begin(), index.checksumBytes.end());

@@ -10,6 +10,9 @@
 #include "discsplit/cli/cli.h"
 #include "discsplit/platform/files.h"
 #include "output.h"
+#ifdef DISCSPLIT_IMAGING
+#include "discsplit/imaging/plan_images.h"
+#endif
 
 namespace discsplit::cli {
 namespace {
@@ -127,8 +130,13 @@ DiscsForCommand PlanDiscsForCommand(const Options& options, const SurveyResult& 
     archive = &*read;
   }
   const PlanInput input = PlanInputFor(options, survey, archive);
-  IndexedPlan planned =
-      PlanWithDiscIndex(*input.entries, options.dir, input.options, *survey.tree, options.followLinks);
+#ifdef DISCSPLIT_IMAGING
+  const DiscPathOf discPath = PathOnDiscOf;
+#else
+  const DiscPathOf discPath;
+#endif
+  IndexedPlan planned = PlanWithDiscIndex(*input.entries, options.dir, input.options, *survey.tree,
+                                          options.followLinks, discPath);
   return {std::move(planned.plan), std::move(planned.index)};
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "discsplit/imaging/path_list.h"
 #include "discsplit/platform/ascii.h"
@@ -48,6 +49,18 @@ void PrepareOutFolder(const std::string& outDir, const std::string& chosenDir,
 }
 
 }  // namespace
+
+std::string PathOnDiscOf(const std::string& path) {
+  std::string onDisc = imaging_detail::ToLibisofsPath(path);
+#ifdef _WIN32
+  // No Windows name holds a '?': in a name the code page could not read whole it stands for a
+  // character the disc has in UTF-8, in up to three bytes.
+  std::string longest;
+  for (const char c : onDisc) longest += c == '?' ? std::string("\xEF\xBF\xBD") : std::string(1, c);
+  onDisc = std::move(longest);
+#endif
+  return onDisc;
+}
 
 std::vector<PlannedImage> PlannedImages(const std::string& chosenDir, const DiscPlan& plan,
                                         bool followLinks, const DiscIndex* index) {

@@ -12,6 +12,7 @@
 // writes a catalogue with every checksum to keep beside the discs.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,11 +43,16 @@ struct DiscIndex {
   std::vector<int64_t> checksumBytes;  // one a disc of the plan, disc 1 first
 };
 
+// A path of the catalogue (the system's bytes) as the disc names it, where the two differ (on
+// Windows the disc has UTF-8, the catalogue the code page's bytes); none: the same.
+using DiscPathOf = std::function<std::string(const std::string&)>;
+
 // The index of `plan`, made from the tree of the survey it planned (`chosenDir`'s). Every file
 // the catalogue puts on a disc (parts and join files included) and the two catalogue files have
-// a line in that disc's SHA256SUMS; links and folders do not.
+// a line in that disc's SHA256SUMS, its path as `discPath` gives it; links and folders do not.
 [[nodiscard]] DiscIndex MakeDiscIndex(const std::string& chosenDir, const FolderTree& tree,
-                                      const DiscPlan& plan, bool followLinks);
+                                      const DiscPlan& plan, bool followLinks,
+                                      const DiscPathOf& discPath = {});
 
 // A plan with its discs' index and the index itself.
 struct IndexedPlan {
@@ -63,6 +69,6 @@ struct IndexedPlan {
 // of the index's files.
 [[nodiscard]] IndexedPlan PlanWithDiscIndex(std::vector<Entry> entries, const std::string& chosenDir,
                                             PlanOptions options, const FolderTree& tree,
-                                            bool followLinks);
+                                            bool followLinks, const DiscPathOf& discPath = {});
 
 }  // namespace discsplit

@@ -33,6 +33,11 @@ struct PlannedImage {
                                                       bool followLinks = false,
                                                       const DiscIndex* index = nullptr);
 
+// A path below the chosen folder, as the system gives it, as a disc names it (UTF-8 on Windows,
+// the same bytes elsewhere): what SHA256SUMS lists (MakeDiscIndex's DiscPathOf). On Windows a
+// character the code page could not name ('?') is given as long as it can be on the disc.
+[[nodiscard]] std::string PathOnDiscOf(const std::string& path);
+
 struct ImagesProgress {
   int32_t disc = 0;        // being written, by its number ("8" when an archive goes on after 7)
   int32_t discCount = 0;   // the last disc's number: in all, for a plan from disc 1
