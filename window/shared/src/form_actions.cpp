@@ -726,9 +726,18 @@ void Form1Actions::BurnDiscsClick() {
     }
     drive = *answer;
     remember(drive);
-    // A drive that cannot be used is said in the same box, to give another.
+    // A drive that cannot be used, or a disc it cannot take, is said in the same box at once, to
+    // give another: the catalogue before the burn reads the disc's files, which takes a while.
+    // The room is checked against the image itself once it is made.
     try {
-      (void)InspectDrive(drive);
+      DiscNeeds needs;
+      needs.disc = shownDisc;
+      needs.mediumName = plan.medium.name;
+      needs.family = FamilyOf(plan.medium);
+      if (const std::optional<std::string> refusal = MediumRefusal(InspectDrive(drive), needs)) {
+        problem = *refusal;
+        continue;
+      }
     } catch (const BurnError& error) {
       problem = error.what();
       continue;
