@@ -37,6 +37,8 @@ BurnDialog::BurnDialog(const BurnChoice& proposed, QWidget* parent) : QDialog(pa
   drive_->setToolTip(FromUtf8(texts.driveTip));
   auto* refresh = new QPushButton(FromUtf8(texts.refresh), this);
   refresh->setObjectName(QStringLiteral("BurnRefresh"));
+  // Enter burns, wherever the focus is.
+  refresh->setAutoDefault(false);
   driveRow->addWidget(drive_, 1);
   driveRow->addWidget(refresh);
   form->addRow(FromUtf8(texts.drive), driveRow);
@@ -108,7 +110,7 @@ void BurnDialog::RefreshDrives() {
   }
   if (!typed.isEmpty()) drive_->setEditText(typed);
   // With no drive listed the label says why; the address of a pseudo drive can still be typed.
-  if (list.drives.empty()) {
+  if (list.drives.empty() && drive_->currentText().trimmed().isEmpty()) {
     medium_->setText(FromUtf8(list.problem));
   } else {
     ShowMedium();

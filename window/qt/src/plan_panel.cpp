@@ -47,7 +47,6 @@ PlanPanel::PlanPanel(QWidget* parent) : QFrame(parent) {
   choices->addWidget(new QLabel(FromUtf8(captions.packing), this));
   choices->addWidget(strategy_);
   choices->addWidget(split_);
-  choices->addWidget(splitFiles_);
   choices->addStretch();
   layout->addLayout(choices);
   // Only what the user does counts: SetChoices changes them without these signals.
@@ -64,6 +63,8 @@ PlanPanel::PlanPanel(QWidget* parent) : QFrame(parent) {
   catalogues_ = new QLabel(this);
   catalogues_->setObjectName(QStringLiteral("PlanCatalogues"));
   catalogues_->setTextFormat(Qt::PlainText);
+  // On the second row: the first is full in English.
+  archive->addWidget(splitFiles_);
   archive->addWidget(onlyNew_);
   archive->addWidget(chooseCatalogues_);
   archive->addWidget(catalogues_, 1);
