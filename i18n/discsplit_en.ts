@@ -600,6 +600,14 @@ checks the disc first (type, blank, room) and reads it back against checksums af
         <translation>The plan has no disc %1: it has %2</translation>
     </message>
     <message>
+        <source>规划中没有第 %1 张盘：它只有第 %2 张</source>
+        <translation>The plan has no disc %1: its only disc is disc %2</translation>
+    </message>
+    <message>
+        <source>规划中没有第 %1 张盘：它的盘是第 %2 到第 %3 张</source>
+        <translation>The plan has no disc %1: its discs are %2 to %3</translation>
+    </message>
+    <message>
         <source>没有回答：第 %1 张盘没有刻录</source>
         <translation>No answer: disc %1 was not burned</translation>
     </message>

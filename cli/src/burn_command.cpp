@@ -215,9 +215,17 @@ int BurnPlannedDiscs(const BurnRequest& request, const BurnRun& run, const DiscP
   const int32_t first = request.firstDisc.value_or(plan.firstDisc) - before;
   const int32_t last = (request.firstDisc ? request.lastDisc : count) - before;
   if (last > plan.discCount || first < 1) {
-    throw std::runtime_error(Text("规划中没有第 %1 张盘：只有 %2 张",
-                                  {std::to_string((first < 1 ? first : last) + before),
-                                   std::to_string(count)}));
+    const std::string missing = std::to_string((first < 1 ? first : last) + before);
+    if (before == 0) {
+      throw std::runtime_error(Text("规划中没有第 %1 张盘：只有 %2 张", {missing, std::to_string(count)}));
+    }
+    // A plan continuing an archive does not start at 1: name the discs it has.
+    if (plan.discCount == 1) {
+      throw std::runtime_error(
+          Text("规划中没有第 %1 张盘：它只有第 %2 张", {missing, std::to_string(count)}));
+    }
+    throw std::runtime_error(Text("规划中没有第 %1 张盘：它的盘是第 %2 到第 %3 张",
+                                  {missing, std::to_string(plan.firstDisc), std::to_string(count)}));
   }
   const std::vector<PlannedImage> images = PlannedImages(run.dir, plan, run.followLinks);
   const std::optional<int> columns = ProgressColumns(err);

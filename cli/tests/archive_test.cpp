@@ -244,5 +244,37 @@ TEST_F(GrowingArchive, NothingNewPlansNoDiscAndAFolderWithoutCataloguesIsRefused
   EXPECT_EQ(usage.exit, 2);
 }
 
+TEST_F(GrowingArchive, BurnNamesTheDiscsOfAContinuedPlan) {
+  Write("a.jpg", Contents("a", 1000000), 90);
+  Write("b.jpg", Contents("b", 1000000), 80);
+  Round(1);
+  const std::vector<std::string> continued{"burn", tree_.Path("photos"), "--capacity", Capacity,
+                                           "--after", tree_.Path("cats-tsv"), "--drive",
+                                           "stdio:" + tree_.Path("never.iso"), "--disc"};
+  const struct {
+    const char* label;
+    std::vector<std::string> added;
+    std::string disc;
+    std::string message;
+  } cases[] = {
+      {"one new disc", {"c.jpg"}, "1", "The plan has no disc 1: its only disc is disc 3"},
+      {"two new discs", {"d.jpg"}, "2-3", "The plan has no disc 2: its discs are 3 to 4"},
+      {"past the last", {}, "3-5", "The plan has no disc 5: its discs are 3 to 4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const std::string& name : c.added) Write(name, Contents(name, 1000000), 10);
+    std::vector<std::string> args = continued;
+    args.push_back(c.disc);
+    try {
+      (void)Cli(args);
+      ADD_FAILURE() << "disc " << c.disc << " was taken";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+  EXPECT_FALSE(fs::exists(tree_.Path("never.iso")));
+}
+
 }  // namespace
 }  // namespace discsplit
