@@ -6,7 +6,6 @@
 #include <chrono>
 #include <functional>
 #include <future>
-#include <limits>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -44,8 +43,8 @@ struct HeldSet::Data {
   // `files` by path, open addressing with linear probing: a million lookups as a folder is set
   // against the archive cost a node and a key fetched from afar each in a node-based map.
   struct Slot {
-    uint32_t file = 0;  // into `files`, plus one; 0: empty
-    uint32_t tag = 0;   // the hash's high half, to pass other paths without fetching them
+    const CatalogEntry* file = nullptr;  // nullptr: empty
+    size_t hash = 0;  // to pass other paths without fetching them
   };
   std::vector<Slot> byPath;
   std::unordered_map<std::string_view, const CatalogEntry*> bySha;
@@ -57,12 +56,12 @@ struct HeldSet::Data {
   size_t latest = 0;
   std::vector<std::string> names;
 
-  void Index(uint32_t file) {
-    const uint64_t hash = std::hash<std::string_view>()(files[file]->path);
+  void Index(const CatalogEntry* file) {
+    const size_t hash = std::hash<std::string_view>()(file->path);
     const size_t mask = byPath.size() - 1;
     size_t at = hash & mask;
-    while (byPath[at].file != 0) at = (at + 1) & mask;
-    byPath[at] = Slot{file + 1, static_cast<uint32_t>(hash >> 32)};
+    while (byPath[at].file != nullptr) at = (at + 1) & mask;
+    byPath[at] = Slot{file, hash};
   }
 
   // Keeps the table at most half full.
@@ -71,7 +70,7 @@ struct HeldSet::Data {
       byPath.assign(std::bit_ceil(std::max<size_t>(files.size() * 2, 16)), Slot{});
       first = 0;
     }
-    for (size_t i = first; i < files.size(); ++i) Index(static_cast<uint32_t>(i));
+    for (size_t i = first; i < files.size(); ++i) Index(files[i]);
   }
 
   // Calls `found` with each file or link at `path`, the earliest added first, until it returns
@@ -79,12 +78,11 @@ struct HeldSet::Data {
   template <typename Found>
   bool AtPath(std::string_view path, Found&& found) const {
     if (byPath.empty()) return false;
-    const uint64_t hash = std::hash<std::string_view>()(path);
-    const auto tag = static_cast<uint32_t>(hash >> 32);
+    const size_t hash = std::hash<std::string_view>()(path);
     const size_t mask = byPath.size() - 1;
-    for (size_t at = hash & mask; byPath[at].file != 0; at = (at + 1) & mask) {
-      if (byPath[at].tag != tag) continue;
-      const CatalogEntry& entry = *files[byPath[at].file - 1];
+    for (size_t at = hash & mask; byPath[at].file != nullptr; at = (at + 1) & mask) {
+      if (byPath[at].hash != hash) continue;
+      const CatalogEntry& entry = *byPath[at].file;
       if (entry.path == path && found(entry)) return true;
     }
     return false;
@@ -132,8 +130,6 @@ void HeldSet::Add(Catalog catalog, const std::string& name) {
       data.sizesWithSums.insert(entry.size);
     }
   }
-  if (data.files.size() > std::numeric_limits<uint32_t>::max() - 1)
-    throw std::length_error("HeldSet: too many files");
   data.IndexFrom(indexed);
 }
 
