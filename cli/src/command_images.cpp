@@ -16,7 +16,8 @@ namespace discsplit::cli {
 
 int RunImages(const Options& options, std::ostream& out, std::ostream& err) {
 #ifdef DISCSPLIT_IMAGING
-  const DiscPlan plan = PlanForCommand(options, SurveyForCommand(options, NeedsShapes(options), err));
+  CommandSurvey survey = SurveyForCommand(options, NeedsShapes(options), err);
+  const DiscPlan plan = PlanForCommand(options, survey);
   const std::vector<PlannedImage> images = PlannedImages(options.dir, plan, options.followLinks);
   OutputBuffer output(out);
   if (options.pathLists) {

@@ -3,6 +3,7 @@
 // the folder with its warnings, the plan, a stop on Ctrl-C or SIGTERM.
 
 #include <functional>
+#include <future>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -32,8 +33,12 @@ int RunDrives(const Options& options, std::ostream& out, std::ostream& err);
 // what could not be read. With `keepTree` the result holds the tree the plan's shapes and a
 // catalogue's rows come from, so the folder is walked once. Throws when the folder is missing,
 // no folder or cannot be read.
-[[nodiscard]] SurveyResult SurveyForCommand(const Options& options, bool keepTree,
-                                            std::ostream& err);
+// With --after the archive's catalogues are read on a second thread while the folder is walked.
+struct CommandSurvey : SurveyResult {
+  std::future<HeldSet> held;  // with --after, until ArchiveOf takes it
+};
+[[nodiscard]] CommandSurvey SurveyForCommand(const Options& options, bool keepTree,
+                                             std::ostream& err);
 
 // Whether the plan needs the entries' shapes: a real medium, or a split.
 [[nodiscard]] bool NeedsShapes(const Options& options);
@@ -47,12 +52,12 @@ struct ArchiveForCommand {
 // With --after, what of the surveyed folder the earlier discs hold (the survey kept its tree).
 // `report`: what is gone too (status).
 [[nodiscard]] std::optional<ArchiveForCommand> ArchiveOf(const Options& options,
-                                                         const SurveyResult& survey,
+                                                         CommandSurvey& survey,
                                                          bool report = false);
 
 // The plan of a surveyed folder, as `options` ask for it: with --after only what `archive`
 // does not hold yet, its discs numbered on from the archive's.
-[[nodiscard]] DiscPlan PlanForCommand(const Options& options, const SurveyResult& survey,
+[[nodiscard]] DiscPlan PlanForCommand(const Options& options, CommandSurvey& survey,
                                       const ArchiveForCommand* archive = nullptr);
 
 // Warns on `err` that `report`'s parts of `dir` could not be read, naming the first few.
