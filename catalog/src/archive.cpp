@@ -1,10 +1,15 @@
 #include "discsplit/catalog/archive.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <optional>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "catalog_internal.h"
 #include "discsplit/platform/file_contents.h"
@@ -32,9 +37,16 @@ struct HeldSet::Data {
   // Every catalogue's entries, where the maps below point; a catalogue's vector is never
   // changed once added, so the pointers and views stay good.
   std::vector<std::vector<CatalogEntry>> entries;
-  // Files and links on a disc by their path in the folder; a path may be there in several
-  // versions (a file changed between rounds).
-  std::unordered_multimap<std::string_view, const CatalogEntry*> byPath;
+  // Files and links on a disc; a path may be there in several versions (a file changed between
+  // rounds).
+  std::vector<const CatalogEntry*> files;
+  // `files` by path, open addressing with linear probing: a million lookups as a folder is set
+  // against the archive cost a node and a key fetched from afar each in a node-based map.
+  struct Slot {
+    const CatalogEntry* file = nullptr;  // nullptr: empty
+    size_t hash = 0;  // to pass other paths without fetching them
+  };
+  std::vector<Slot> byPath;
   std::unordered_map<std::string_view, const CatalogEntry*> bySha;
   std::unordered_set<int64_t> sizesWithSums;
   std::unordered_map<std::string_view, int32_t> folders;
@@ -43,6 +55,38 @@ struct HeldSet::Data {
   size_t latestFollows = 0;
   size_t latest = 0;
   std::vector<std::string> names;
+
+  void Index(const CatalogEntry* file) {
+    const size_t hash = std::hash<std::string_view>()(file->path);
+    const size_t mask = byPath.size() - 1;
+    size_t at = hash & mask;
+    while (byPath[at].file != nullptr) at = (at + 1) & mask;
+    byPath[at] = Slot{file, hash};
+  }
+
+  // Keeps the table at most half full.
+  void IndexFrom(size_t first) {
+    if (files.size() * 2 > byPath.size()) {
+      byPath.assign(std::bit_ceil(std::max<size_t>(files.size() * 2, 16)), Slot{});
+      first = 0;
+    }
+    for (size_t i = first; i < files.size(); ++i) Index(files[i]);
+  }
+
+  // Calls `found` with each file or link at `path`, the earliest added first, until it returns
+  // true; whether one did.
+  template <typename Found>
+  bool AtPath(std::string_view path, Found&& found) const {
+    if (byPath.empty()) return false;
+    const size_t hash = std::hash<std::string_view>()(path);
+    const size_t mask = byPath.size() - 1;
+    for (size_t at = hash & mask; byPath[at].file != nullptr; at = (at + 1) & mask) {
+      if (byPath[at].hash != hash) continue;
+      const CatalogEntry& entry = *byPath[at].file;
+      if (entry.path == path && found(entry)) return true;
+    }
+    return false;
+  }
 };
 
 namespace {
@@ -72,7 +116,7 @@ void HeldSet::Add(Catalog catalog, const std::string& name) {
   for (const CatalogDisc& disc : catalog.discs) data.highestDisc = std::max(data.highestDisc, disc.number);
   data.entries.push_back(std::move(catalog.entries));
   const std::vector<CatalogEntry>& entries = data.entries.back();
-  data.byPath.reserve(data.byPath.size() + entries.size());
+  const size_t indexed = data.files.size();
   for (const CatalogEntry& entry : entries) {
     data.highestDisc = std::max(data.highestDisc, entry.disc);
     if (entry.disc <= 0) continue;  // on no disc: nothing holds it
@@ -80,26 +124,33 @@ void HeldSet::Add(Catalog catalog, const std::string& name) {
       data.folders.emplace(entry.path, entry.disc);
       continue;
     }
-    data.byPath.emplace(entry.path, &entry);
+    data.files.push_back(&entry);
     if (!entry.isLink && !entry.sha256.empty()) {
       data.bySha.emplace(entry.sha256, &entry);
       data.sizesWithSums.insert(entry.size);
     }
   }
+  data.IndexFrom(indexed);
 }
 
 std::optional<HeldFile> HeldSet::ByPath(std::string_view path, int64_t size, int64_t mtime) const {
-  const auto [first, last] = data_->byPath.equal_range(path);
-  for (auto it = first; it != last; ++it) {
-    const CatalogEntry& entry = *it->second;
-    if (!entry.isLink && entry.size == size && entry.mtime == mtime) return HeldAs(entry);
-  }
-  return std::nullopt;
+  // Where several versions match (the same file in two rounds), the one added last answers.
+  const CatalogEntry* held = nullptr;
+  data_->AtPath(path, [&](const CatalogEntry& entry) {
+    if (!entry.isLink && entry.size == size && entry.mtime == mtime) held = &entry;
+    return false;
+  });
+  return held == nullptr ? std::nullopt : std::optional(HeldAs(*held));
+}
+
+bool HeldSet::Holds(std::string_view path, int64_t size, int64_t mtime) const {
+  return data_->AtPath(path, [&](const CatalogEntry& entry) {
+    return !entry.isLink && entry.size == size && entry.mtime == mtime;
+  });
 }
 
 bool HeldSet::Knows(std::string_view path) const {
-  const auto [first, last] = data_->byPath.equal_range(path);
-  return std::any_of(first, last, [](const auto& item) { return !item.second->isLink; });
+  return data_->AtPath(path, [](const CatalogEntry& entry) { return !entry.isLink; });
 }
 
 bool HeldSet::MayHoldContent(int64_t size) const { return data_->sizesWithSums.contains(size); }
@@ -111,11 +162,12 @@ std::optional<HeldFile> HeldSet::ByContent(std::string_view sha256, int64_t size
 }
 
 std::optional<HeldFile> HeldSet::Link(std::string_view path, std::string_view target) const {
-  const auto [first, last] = data_->byPath.equal_range(path);
-  for (auto it = first; it != last; ++it) {
-    if (it->second->isLink && it->second->linkTarget == target) return HeldAs(*it->second);
-  }
-  return std::nullopt;
+  const CatalogEntry* held = nullptr;
+  data_->AtPath(path, [&](const CatalogEntry& entry) {
+    if (entry.isLink && entry.linkTarget == target) held = &entry;
+    return false;
+  });
+  return held == nullptr ? std::nullopt : std::optional(HeldAs(*held));
 }
 
 int32_t HeldSet::FolderDisc(std::string_view path) const {
@@ -235,7 +287,7 @@ class RoundMaker {
   Judged JudgeFile(const ImageNode& node, const std::string& path) {
     const int64_t kb = BlocksFor(node.bytes, BlockSize) * (BlockSize / 1024);
     if (here_ != nullptr) here_->insert(path);
-    bool held = held_.ByPath(path, node.bytes, node.mtime).has_value();
+    bool held = held_.Holds(path, node.bytes, node.mtime);
     if (!held && held_.MayHoldContent(node.bytes)) {
       const std::string sha = Hash(path);
       std::optional<HeldFile> file = sha.empty() ? std::nullopt : held_.ByContent(sha, node.bytes);
@@ -285,13 +337,58 @@ ArchiveRound SplitHeld(const std::vector<Entry>& entries, const FolderTree& tree
   round.firstDisc = held.HighestDisc() + 1;
   round.archiveId = held.ArchiveId().empty() ? NewArchiveId() : held.ArchiveId();
   round.follows = held.Catalogues();
+  // A million files looked up each in a table larger than the caches: the entries are shared
+  // out among the cores, and what each left to plan is put back in the entries' order.
+  struct Share {
+    ArchiveRound round;
+    std::unordered_set<std::string> here;
+  };
+  std::vector<std::vector<Entry>> left(entries.size());
+  std::atomic<size_t> next{0};
+  const auto judge = [&](Share& share) {
+    RoundMaker maker(chosenDir, held, share.round, report ? &share.here : nullptr);
+    for (size_t i = next++; i < entries.size(); i = next++) {
+      const Entry& entry = entries[i];
+      const EntryShape shape = tree.Shape(entry.name);
+      std::string path = entry.name;
+      // A whole entry keeps its own measure; held in part, its parts were added as they were met.
+      if (maker.Judge(shape.node, path).held == Held::None) share.round.entries.push_back(entry);
+      left[i] = std::move(share.round.entries);
+      share.round.entries.clear();
+    }
+  };
+  const size_t threads =
+      std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::max<size_t>(entries.size(), 1));
+  std::vector<Share> shares(std::min<size_t>(threads, 4));
+  {
+    std::vector<std::future<void>> helpers;
+    for (size_t t = 1; t < shares.size(); ++t)
+      helpers.push_back(std::async(std::launch::async, judge, std::ref(shares[t])));
+    judge(shares[0]);
+    for (std::future<void>& helper : helpers) helper.get();
+  }
+  for (std::vector<Entry>& part : left) {
+    round.entries.insert(round.entries.end(), std::make_move_iterator(part.begin()),
+                         std::make_move_iterator(part.end()));
+  }
   std::unordered_set<std::string> here;
-  RoundMaker maker(chosenDir, held, round, report ? &here : nullptr);
-  for (const Entry& entry : entries) {
-    const EntryShape shape = tree.Shape(entry.name);
-    std::string path = entry.name;
-    // A whole entry keeps its own measure; held in part, its parts were added as they were met.
-    if (maker.Judge(shape.node, path).held == Held::None) round.entries.push_back(entry);
+  for (Share& share : shares) {
+    round.heldFiles += share.round.heldFiles;
+    round.heldBytes += share.round.heldBytes;
+    round.newFiles += share.round.newFiles;
+    round.newBytes += share.round.newBytes;
+    const auto append = [](auto& to, auto& from) {
+      to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    };
+    append(round.added, share.round.added);
+    append(round.changed, share.round.changed);
+    append(round.moved, share.round.moved);
+    round.heldByContent.merge(share.round.heldByContent);
+    if (here.empty()) {
+      here = std::move(share.here);
+    } else {
+      here.merge(share.here);
+    }
   }
   if (report) {
     // A renamed file is told as moved, not also as gone under its old name.

@@ -76,6 +76,8 @@ Catalog ParseTsvCatalog(std::string_view text, const std::string& path) {
   bool headerRead = false;
   std::vector<std::string_view> fields;
   bool anyChecksum = false;
+  // A row a line: growing by doubling would move every entry of a large catalogue again and again.
+  catalog.entries.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
   while (!text.empty()) {
     ++lineNumber;
     const size_t newline = text.find('\n');

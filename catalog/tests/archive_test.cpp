@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,135 @@ TEST(ApplyArchive, HeldFilesTakeTheirDiscAndOldPath) {
   ASSERT_EQ(catalog.discs.size(), 2U);
   EXPECT_EQ(catalog.discs[0].files, 2);
   EXPECT_EQ(catalog.discs[1].files, 1);
+}
+
+// A file at `path` on `disc`.
+CatalogEntry HeldEntry(int32_t disc, const std::string& path, int64_t size, int64_t mtime,
+                       const std::string& sha256 = {}) {
+  CatalogEntry entry;
+  entry.disc = disc;
+  entry.path = path;
+  entry.size = size;
+  entry.mtime = mtime;
+  entry.sha256 = sha256;
+  return entry;
+}
+
+CatalogEntry HeldLink(int32_t disc, const std::string& path, const std::string& target) {
+  CatalogEntry entry;
+  entry.disc = disc;
+  entry.path = path;
+  entry.isLink = true;
+  entry.linkTarget = target;
+  return entry;
+}
+
+TEST(HeldSet, FindsEveryFileOfManyCataloguesAndTheNewestOfAPathsVersions) {
+  // Enough files over two catalogues that the lookup grows as the second one comes in.
+  Catalog first;
+  Catalog second;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string path = "top" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".dat";
+    (i % 3 == 0 ? second : first).entries.push_back(HeldEntry(i % 3 == 0 ? 2 : 1, path, i, 100 + i));
+  }
+  const std::string shaOne(64, 'a');
+  const std::string shaTwo(64, 'b');
+  first.entries.push_back(HeldEntry(1, "v.txt", 1, 10, shaOne));
+  first.entries.push_back(HeldLink(1, "link", "t1"));
+  second.entries.push_back(HeldEntry(2, "v.txt", 1, 10, shaTwo));  // the same again, later
+  second.entries.push_back(HeldEntry(2, "v.txt", 2, 20));          // changed
+  second.entries.push_back(HeldLink(2, "link", "t2"));
+  second.entries.push_back(HeldEntry(0, "nowhere.txt", 3, 30));    // on no disc
+  HeldSet held;
+  held.Add(first, "1.tsv");
+  held.Add(second, "2.tsv");
+
+  int found = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string path = "top" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".dat";
+    const std::optional<HeldFile> file = held.ByPath(path, i, 100 + i);
+    found += file && file->disc == (i % 3 == 0 ? 2 : 1) && held.Holds(path, i, 100 + i) &&
+             !held.Holds(path, i + 1, 100 + i) && !held.Holds(path, i, 101 + i) &&
+             held.Knows(path);
+  }
+  EXPECT_EQ(found, 3000);
+  struct Case {
+    std::string path;
+    int64_t size;
+    int64_t mtime;
+    int32_t disc;  // 0: not held
+    std::string sha256;
+  };
+  const std::vector<Case> cases = {
+      {"v.txt", 1, 10, 2, shaTwo},  // where versions agree, the newest catalogue's
+      {"v.txt", 2, 20, 2, ""},
+      {"v.txt", 3, 10, 0, ""},
+      {"link", 0, 0, 0, ""},  // a link is no file
+      {"nowhere.txt", 3, 30, 0, ""},
+      {"top0/f7", 7, 107, 0, ""},  // a prefix of a held path
+      {"top0/f7.dat/", 7, 107, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const std::optional<HeldFile> file = held.ByPath(c.path, c.size, c.mtime);
+    EXPECT_EQ(file ? file->disc : 0, c.disc) << c.path << ' ' << c.size;
+    EXPECT_EQ(held.Holds(c.path, c.size, c.mtime), c.disc != 0) << c.path << ' ' << c.size;
+    if (file) {
+      EXPECT_EQ(file->sha256, c.sha256) << c.path;
+    }
+  }
+  EXPECT_TRUE(held.Knows("v.txt"));
+  EXPECT_FALSE(held.Knows("link"));
+  EXPECT_FALSE(held.Knows("nowhere.txt"));
+  EXPECT_FALSE(held.Knows("absent"));
+  EXPECT_EQ(held.Link("link", "t1").value_or(HeldFile{}).disc, 1);
+  EXPECT_EQ(held.Link("link", "t2").value_or(HeldFile{}).disc, 2);
+  EXPECT_FALSE(held.Link("link", "t3"));
+  EXPECT_FALSE(held.Link("v.txt", ""));
+  EXPECT_EQ(held.HighestDisc(), 2);
+  EXPECT_FALSE(HeldSet().Holds("v.txt", 1, 10));
+}
+
+TEST(SplitHeld, WhatIsLeftKeepsTheOrderOfTheEntriesHoweverManyThereAre) {
+  // Entries held whole, in part and not at all, many of each, so that they are judged on every
+  // core: what is left comes back in the survey's order.
+  TempTree tree;
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "d/e" + std::to_string(i);
+    if (i % 4 == 3) {
+      tree.Write(name + ".txt", "loose file " + std::to_string(i));
+    } else {
+      tree.Write(name + "/old.txt", "old " + std::to_string(i));
+      tree.Write(name + "/sub/older.txt", "older " + std::to_string(i));
+    }
+  }
+  HeldSet held;
+  held.Add(RoundOne(tree.Path("d"), 1), "r1.tsv");
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "d/e" + std::to_string(i);
+    if (i % 4 == 1) tree.Write(name + "/sub/new.txt", "new " + std::to_string(i));
+    if (i % 4 == 2) tree.Write(name + "/new.txt", "new " + std::to_string(i));
+  }
+  for (int i = 60; i < 80; ++i) tree.Write("d/n" + std::to_string(i) + "/x.txt", "x");
+  const SurveyResult survey = Survey(tree.Path("d"));
+  std::vector<std::string> expected;
+  for (const Entry& entry : survey.entries) {
+    if (entry.name.starts_with('n')) {
+      expected.push_back(entry.name);
+    } else if (entry.name.find('.') == std::string::npos) {
+      const int i = std::stoi(entry.name.substr(1));
+      if (i % 4 == 1) expected.push_back(entry.name + "/sub/new.txt");
+      if (i % 4 == 2) expected.push_back(entry.name + "/new.txt");
+    }
+  }
+  const ArchiveRound round = SplitHeld(survey.entries, *survey.tree, tree.Path("d"), held, true);
+  std::vector<std::string> left;
+  for (const Entry& entry : round.entries) left.push_back(entry.name);
+  EXPECT_EQ(left, expected);
+  EXPECT_EQ(round.heldFiles, 15 + 45 * 2);
+  EXPECT_EQ(round.newFiles, 30 + 20);
+  EXPECT_EQ(round.added.size(), 50U);
+  EXPECT_TRUE(std::is_sorted(round.added.begin(), round.added.end()));
+  EXPECT_TRUE(round.gone.empty());
 }
 
 TEST(ArchiveFormats, EveryFormatReadsBackTheArchiveAndOldPaths) {

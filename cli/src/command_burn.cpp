@@ -18,7 +18,7 @@ int RunBurn(const Options& options, std::ostream& out, std::ostream& err) {
   BurnRun run;
   run.drive = CheckedDrive(options.burn);
   // One walk: the plan's shapes and each disc's catalogue come from the survey's tree.
-  const SurveyResult survey = SurveyForCommand(options, true, err);
+  CommandSurvey survey = SurveyForCommand(options, true, err);
   const DiscsForCommand discs = PlanDiscsForCommand(options, survey, !options.noDiscIndex);
   const DiscPlan& plan = discs.plan;
   const SignalStop signals;

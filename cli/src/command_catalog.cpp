@@ -13,7 +13,7 @@ namespace discsplit::cli {
 
 int RunCatalog(const Options& options, std::ostream& out, std::ostream& err) {
   // One walk: the plan's shapes and the catalogue's rows come from the survey's tree.
-  const SurveyResult survey = SurveyForCommand(options, true, err);
+  CommandSurvey survey = SurveyForCommand(options, true, err);
   const std::optional<ArchiveForCommand> archive = ArchiveOf(options, survey);
   const DiscPlan plan =
       PlanDiscsForCommand(options, survey, options.discIndex, archive ? &*archive : nullptr).plan;

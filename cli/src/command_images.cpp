@@ -17,8 +17,7 @@ namespace discsplit::cli {
 int RunImages(const Options& options, std::ostream& out, std::ostream& err) {
 #ifdef DISCSPLIT_IMAGING
   // The disc index's catalogue comes from the survey's tree, so the folder is walked once.
-  const SurveyResult survey =
-      SurveyForCommand(options, NeedsShapes(options) || !options.noDiscIndex, err);
+  CommandSurvey survey = SurveyForCommand(options, NeedsShapes(options) || !options.noDiscIndex, err);
   const DiscsForCommand discs = PlanDiscsForCommand(options, survey, !options.noDiscIndex);
   const DiscPlan& plan = discs.plan;
   const std::vector<PlannedImage> images =

@@ -2,6 +2,7 @@
 // plan share with them.
 
 #include <algorithm>
+#include <future>
 #include <ostream>
 #include <stdexcept>
 
@@ -63,22 +64,26 @@ std::unique_ptr<ProgressLine> ProgressLineOn(std::ostream& err) {
   return columns ? std::make_unique<ProgressLine>(err, *columns) : nullptr;
 }
 
-SurveyResult SurveyForCommand(const Options& options, bool keepTree, std::ostream& err) {
+CommandSurvey SurveyForCommand(const Options& options, bool keepTree, std::ostream& err) {
   CheckFolder(options.dir);
+  CommandSurvey result;
+  // A walk waits on the system, reading a catalogue on the processor: the two overlap.
+  if (!options.after.empty())
+    result.held = std::async(std::launch::async, ReadHeldSet, options.after);
   SurveyOptions survey;
   survey.followLinks = options.followLinks;
   // The archive's earlier discs are set against the folder's files, which the tree holds.
   survey.keepTree = keepTree || !options.after.empty();
-  SurveyResult result = SurveyShowingProgress(options.dir, survey, err);
+  static_cast<SurveyResult&>(result) = SurveyShowingProgress(options.dir, survey, err);
   if (!result.report.Complete()) WarnIncomplete(options.dir, result.report, err);
   return result;
 }
 
-std::optional<ArchiveForCommand> ArchiveOf(const Options& options, const SurveyResult& survey,
+std::optional<ArchiveForCommand> ArchiveOf(const Options& options, CommandSurvey& survey,
                                            bool report) {
   if (options.after.empty()) return std::nullopt;
   ArchiveForCommand archive;
-  archive.held = ReadHeldSet(options.after);
+  archive.held = survey.held.valid() ? survey.held.get() : ReadHeldSet(options.after);
   archive.round = SplitHeld(survey.entries, *survey.tree, options.dir, archive.held, report);
   return archive;
 }
@@ -109,7 +114,7 @@ PlanInput PlanInputFor(const Options& options, const SurveyResult& survey,
 
 }  // namespace
 
-DiscPlan PlanForCommand(const Options& options, const SurveyResult& survey,
+DiscPlan PlanForCommand(const Options& options, CommandSurvey& survey,
                         const ArchiveForCommand* archive) {
   std::optional<ArchiveForCommand> read;
   if (archive == nullptr && !options.after.empty()) {
@@ -121,7 +126,7 @@ DiscPlan PlanForCommand(const Options& options, const SurveyResult& survey,
   return PlanDiscs(*input.entries, options.dir, input.options, tree);
 }
 
-DiscsForCommand PlanDiscsForCommand(const Options& options, const SurveyResult& survey,
+DiscsForCommand PlanDiscsForCommand(const Options& options, CommandSurvey& survey,
                                     bool withIndex, const ArchiveForCommand* archive) {
   if (!withIndex || !survey.tree) return {PlanForCommand(options, survey, archive), std::nullopt};
   std::optional<ArchiveForCommand> read;
@@ -141,7 +146,7 @@ DiscsForCommand PlanDiscsForCommand(const Options& options, const SurveyResult& 
 }
 
 int RunList(const Options& options, std::ostream& out, std::ostream& err) {
-  const SurveyResult survey = SurveyForCommand(options, false, err);
+  const CommandSurvey survey = SurveyForCommand(options, false, err);
   OutputBuffer output(out);
   if (options.tsv) {
     WriteTsv(survey.entries, output);
@@ -153,7 +158,7 @@ int RunList(const Options& options, std::ostream& out, std::ostream& err) {
 }
 
 int RunPlan(const Options& options, std::ostream& out, std::ostream& err) {
-  const SurveyResult survey = SurveyForCommand(options, NeedsShapes(options) || options.discIndex, err);
+  CommandSurvey survey = SurveyForCommand(options, NeedsShapes(options) || options.discIndex, err);
   const std::optional<ArchiveForCommand> archive = ArchiveOf(options, survey);
   const DiscPlan plan =
       PlanDiscsForCommand(options, survey, options.discIndex, archive ? &*archive : nullptr).plan;

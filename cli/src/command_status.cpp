@@ -39,7 +39,7 @@ void Section(OutputBuffer& output, const std::string& heading, const std::vector
 }  // namespace
 
 int RunStatus(const Options& options, std::ostream& out, std::ostream& err) {
-  const SurveyResult survey = SurveyForCommand(options, true, err);
+  CommandSurvey survey = SurveyForCommand(options, true, err);
   const std::optional<ArchiveForCommand> archive = ArchiveOf(options, survey, true);
   const ArchiveRound& round = archive->round;
   OutputBuffer output(out);

@@ -3,6 +3,7 @@
 // the folder with its warnings, the plan, a stop on Ctrl-C or SIGTERM.
 
 #include <functional>
+#include <future>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -33,8 +34,12 @@ int RunDrives(const Options& options, std::ostream& out, std::ostream& err);
 // what could not be read. With `keepTree` the result holds the tree the plan's shapes and a
 // catalogue's rows come from, so the folder is walked once. Throws when the folder is missing,
 // no folder or cannot be read.
-[[nodiscard]] SurveyResult SurveyForCommand(const Options& options, bool keepTree,
-                                            std::ostream& err);
+// With --after the archive's catalogues are read on a second thread while the folder is walked.
+struct CommandSurvey : SurveyResult {
+  std::future<HeldSet> held;  // with --after, until ArchiveOf takes it
+};
+[[nodiscard]] CommandSurvey SurveyForCommand(const Options& options, bool keepTree,
+                                             std::ostream& err);
 
 // Whether the plan needs the entries' shapes: a real medium, or a split.
 [[nodiscard]] bool NeedsShapes(const Options& options);
@@ -48,12 +53,12 @@ struct ArchiveForCommand {
 // With --after, what of the surveyed folder the earlier discs hold (the survey kept its tree).
 // `report`: what is gone too (status).
 [[nodiscard]] std::optional<ArchiveForCommand> ArchiveOf(const Options& options,
-                                                         const SurveyResult& survey,
+                                                         CommandSurvey& survey,
                                                          bool report = false);
 
 // The plan of a surveyed folder, as `options` ask for it: with --after only what `archive`
 // does not hold yet, its discs numbered on from the archive's.
-[[nodiscard]] DiscPlan PlanForCommand(const Options& options, const SurveyResult& survey,
+[[nodiscard]] DiscPlan PlanForCommand(const Options& options, CommandSurvey& survey,
                                       const ArchiveForCommand* archive = nullptr);
 
 // The plan as PlanForCommand makes it, but with `withIndex` the room of the disc index kept on
@@ -64,7 +69,7 @@ struct DiscsForCommand {
   DiscPlan plan;
   std::optional<DiscIndex> index;
 };
-[[nodiscard]] DiscsForCommand PlanDiscsForCommand(const Options& options, const SurveyResult& survey,
+[[nodiscard]] DiscsForCommand PlanDiscsForCommand(const Options& options, CommandSurvey& survey,
                                                   bool withIndex,
                                                   const ArchiveForCommand* archive = nullptr);
 

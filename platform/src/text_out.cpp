@@ -105,11 +105,12 @@ void AppendTsvEscaped(std::string& out, std::string_view name) {
 
 bool UnescapeTsv(std::string_view text, std::string& out) {
   out.clear();
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\') {
-      out += text[i];
-      continue;
-    }
+  // Runs without an escape in one piece: a catalogue has a million paths, few of them escaped.
+  for (size_t i = 0;; ++i) {
+    const size_t escape = text.find('\\', i);
+    out.append(text.substr(i, escape - i));  // npos - i: to the end
+    if (escape == std::string_view::npos) return true;
+    i = escape;
     if (++i == text.size()) return false;
     switch (text[i]) {
       case '\\': out += '\\'; break;
@@ -127,7 +128,6 @@ bool UnescapeTsv(std::string_view text, std::string& out) {
       default: return false;
     }
   }
-  return true;
 }
 
 void AppendShownEscaped(std::string& out, std::string_view name) {
