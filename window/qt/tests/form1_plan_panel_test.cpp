@@ -283,10 +283,10 @@ class Form1PlanPanelTest : public QObject, protected Form1Fixture {
     QCOMPARE(
         seen(form.findChild<QWidget*>(QStringLiteral("PlanDisc2"))),
         (QStringList{
-            QStringLiteral("第 2 盘：1 项，1 个文件，共 2.33 GB；已用 2500.0 MB，剩余 2200.0 MB"),
+            QStringLiteral("第 2 盘：1 项，1 个文件，共 2.33 GiB；已用 2.33 GiB，剩余 2.05 GiB"),
             QStringLiteral("b dir|2,441,408"), QStringLiteral("  b.bin|2,441,408")}));
     QCOMPARE(seen(form.findChild<QPushButton*>(QStringLiteral("PlanShowTooBig"))),
-             (QStringList{QStringLiteral("放不进任何一张光盘：1 项，1 个文件，共 4.38 GB"),
+             (QStringList{QStringLiteral("放不进任何一张光盘：1 项，1 个文件，共 4.38 GiB"),
                           QStringLiteral("big.iso|4,589,844")}));
     QVERIFY(errors_.isEmpty());
   }

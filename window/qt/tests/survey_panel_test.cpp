@@ -59,15 +59,14 @@ class SurveyPanelTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::newRow("nothing") << qint64{0} << "0 B";
     QTest::newRow("below a KB") << qint64{1023} << "1023 B";
-    QTest::newRow("one KB") << qint64{1024} << "1.00 KB";
-    QTest::newRow("a KB and a half") << qint64{1536} << "1.50 KB";
-    QTest::newRow("rounds up to two digits") << qint64{10239} << "10.0 KB";
-    QTest::newRow("three digits") << qint64{999 * 1024} << "999 KB";
-    QTest::newRow("would be four digits") << qint64{1023488} << "0.98 MB";
-    QTest::newRow("just under a MB") << qint64{1023 * 1024} << "1.00 MB";
-    QTest::newRow("a disc") << qint64{4700000000} << "4.38 GB";
-    QTest::newRow("terabytes") << qint64{123} * 1024 * 1024 * 1024 * 1024 << "123 TB";
-    QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "8.00 EB";
+    QTest::newRow("one KB") << qint64{1024} << "1 KiB";
+    QTest::newRow("a KB and a half") << qint64{1536} << "1.5 KiB";
+    QTest::newRow("rounds up to a whole") << qint64{10239} << "10 KiB";
+    QTest::newRow("hundredths") << qint64{1023488} << "999.5 KiB";
+    QTest::newRow("just under a MiB") << qint64{1023 * 1024} << "1023 KiB";
+    QTest::newRow("a disc") << qint64{4700000000} << "4.38 GiB";
+    QTest::newRow("terabytes") << qint64{123} * 1024 * 1024 * 1024 * 1024 << "123 TiB";
+    QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "8 EiB";
     QTest::newRow("negative") << qint64{-5} << "0 B";
   }
   void humanBytes() {
@@ -80,7 +79,7 @@ class SurveyPanelTest : public QObject {
     const SurveyProgress listing = Progress(0, 12345, 1234, 1536, "");
     QCOMPARE(SurveyEntryText(listing), QStringLiteral("正在读取目录…"));
     QCOMPARE(SurveyEntriesText(listing), QStringLiteral("已完成 0 / 12,345 项"));
-    QCOMPARE(SurveyFilesText(listing), QStringLiteral("已发现 1,234 个文件，共 1.50 KB"));
+    QCOMPARE(SurveyFilesText(listing), QStringLiteral("已发现 1,234 个文件，共 1.5 KiB"));
     const SurveyProgress measuring = Progress(1000, 12345, 0, 0, "电影 2019");
     QCOMPARE(SurveyEntryText(measuring), QStringLiteral("正在测量：电影 2019"));
     QCOMPARE(SurveyEntriesText(measuring), QStringLiteral("已完成 1,000 / 12,345 项"));
@@ -117,7 +116,7 @@ class SurveyPanelTest : public QObject {
     panel.ShowProgress(Progress(3, 10, 2500, 3 * 1024 * 1024, "Music"));
     QCOMPARE(LabelText(panel, "SurveyEntry"), QStringLiteral("正在测量：Music"));
     QCOMPARE(LabelText(panel, "SurveyEntries"), QStringLiteral("已完成 3 / 10 项"));
-    QCOMPARE(LabelText(panel, "SurveyFiles"), QStringLiteral("已发现 2,500 个文件，共 3.00 MB"));
+    QCOMPARE(LabelText(panel, "SurveyFiles"), QStringLiteral("已发现 2,500 个文件，共 3 MiB"));
     QCOMPARE(bar->maximum(), 10);
     QCOMPARE(bar->value(), 3);
 

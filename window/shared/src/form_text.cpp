@@ -1,8 +1,6 @@
 #include "discsplit/window/form_text.h"
 
 #include <algorithm>
-#include <charconv>
-#include <iterator>
 
 #include "discsplit/platform/convert.h"
 #include "discsplit/platform/figures.h"
@@ -47,21 +45,7 @@ std::string Shown(std::string_view text) { return Tr("FormText", text); }
 std::string GroupedCount(int64_t count) { return GroupDigits(count, ","); }
 
 std::string HumanBytes(int64_t bytes) {
-  static const char* const units[] = {"B", "KB", "MB", "GB", "TB", "PB", "EB"};
-  if (bytes < 1024) return IntToStr(std::max<int64_t>(bytes, 0)) + " B";
-  auto value = static_cast<double>(bytes);
-  size_t unit = 0;
-  // 999.5 and up would print as four digits: the next unit shows it as 0.98 or 1.00.
-  while (value >= 999.5 && unit + 1 < std::size(units)) {
-    value /= 1024.0;
-    ++unit;
-  }
-  const int decimals = value < 9.995 ? 2 : value < 99.95 ? 1 : 0;
-  // Not printf: the decimal point must not follow the user's locale.
-  char number[32];
-  const std::to_chars_result end =
-      std::to_chars(std::begin(number), std::end(number), value, std::chars_format::fixed, decimals);
-  return std::string(number, end.ptr) + " " + units[unit];
+  return FormatSize(std::max<int64_t>(bytes, 0), SizeUnits::Binary);
 }
 
 std::string SurveyEntryCaption(const SurveyProgress& progress) {

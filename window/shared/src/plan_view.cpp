@@ -1,7 +1,6 @@
 #include "discsplit/window/plan_view.h"
 
 #include <algorithm>
-#include <charconv>
 #include <iterator>
 #include <map>
 
@@ -45,14 +44,6 @@ DiscContentsNode Finish(Building& building) {
 
 }  // namespace
 
-std::string Megabytes(int64_t bytes) {
-  char number[32];
-  const std::to_chars_result end =
-      std::to_chars(std::begin(number), std::end(number), static_cast<double>(bytes) / 1e6,
-                    std::chars_format::fixed, 1);
-  return std::string(number, end.ptr) + " MB";
-}
-
 std::string FilesText(int64_t files) {
   return Arg(T("%1 个文件", OneOrMany(files)), {form::GroupedCount(files)});
 }
@@ -75,8 +66,9 @@ std::string HeldText(const ArchiveRound& round) {
 std::string DiscBarText(const DiscPlan& plan, int32_t disc) {
   const DiscUse& use = plan.discs.at(static_cast<size_t>(disc - 1));
   return Arg(T("第 %1 盘：%2，已用 %3，剩余 %4"),
-             {std::to_string(plan.DiscNumber(disc)), EntriesText(use.entries), Megabytes(use.used * UnitBytes(plan)),
-              Megabytes((plan.capacity - use.used) * UnitBytes(plan))});
+             {std::to_string(plan.DiscNumber(disc)), EntriesText(use.entries),
+              form::HumanBytes(use.used * UnitBytes(plan)),
+              form::HumanBytes((plan.capacity - use.used) * UnitBytes(plan))});
 }
 
 int DiscFill(const DiscPlan& plan, int32_t disc) {
@@ -141,10 +133,11 @@ WorkStatus CatalogStatus(const CatalogProgress& progress) {
   if (progress.hashing) {
     return {Arg(T("正在计算校验和：%1 / %2，%3 / %4"),
                 {form::GroupedCount(progress.files), FilesText(progress.filesTotal),
-                 Megabytes(progress.bytes), Megabytes(progress.bytesTotal)}),
+                 form::HumanBytes(progress.bytes), form::HumanBytes(progress.bytesTotal)}),
             progress.bytes, progress.bytesTotal};
   }
-  return {Arg(T("正在读取目录：%1，%2"), {FilesText(progress.files), Megabytes(progress.bytes)}), 0, 0};
+  return {Arg(T("正在读取目录：%1，%2"), {FilesText(progress.files), form::HumanBytes(progress.bytes)}),
+          0, 0};
 }
 
 WorkStatus VerifyStatus(const VerifyProgress& progress) {
@@ -158,7 +151,8 @@ WorkStatus VerifyStatus(const VerifyProgress& progress) {
 WorkStatus ImageStatus(int32_t disc, int32_t discCount, int64_t written, int64_t planned) {
   const int64_t ofDisc = planned > 0 ? std::clamp<int64_t>(written * 1000 / planned, 0, 1000) : 0;
   return {Arg(T("第 %1 / %2 张盘：%3 / %4"),
-              {std::to_string(disc), std::to_string(discCount), Megabytes(written), Megabytes(planned)}),
+              {std::to_string(disc), std::to_string(discCount), form::HumanBytes(written),
+               form::HumanBytes(planned)}),
           int64_t{disc - 1} * 1000 + ofDisc, int64_t{discCount} * 1000};
 }
 
@@ -197,8 +191,8 @@ DiscContents ContentsOfDisc(const Catalog& catalog, const DiscPlan& plan, int32_
     const DiscUse& use = plan.discs[static_cast<size_t>(disc - 1)];
     contents.heading = Arg(T("第 %1 盘：%2，%3，共 %4；已用 %5，剩余 %6"),
                            {std::to_string(number), EntriesText(use.entries), FilesText(all.files),
-                            form::HumanBytes(all.bytes), Megabytes(use.used * UnitBytes(plan)),
-                            Megabytes((plan.capacity - use.used) * UnitBytes(plan))});
+                            form::HumanBytes(all.bytes), form::HumanBytes(use.used * UnitBytes(plan)),
+                            form::HumanBytes((plan.capacity - use.used) * UnitBytes(plan))});
   } else {
     contents.heading = Arg(T("放不进任何一张光盘：%1，%2，共 %3"),
                            {EntriesText(static_cast<int64_t>(plan.tooBig.size())),

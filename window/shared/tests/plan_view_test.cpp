@@ -24,13 +24,13 @@ DiscPlan TwoDiscs() {
 TEST(PlanView, Texts) {
   const DiscPlan plan = TwoDiscs();
   EXPECT_EQ(VerdictText(plan), "2 张光盘——已是最少");
-  EXPECT_EQ(DiscBarText(plan, 1), "第 1 盘：1 项，已用 4700.0 MB，剩余 0.0 MB");
+  EXPECT_EQ(DiscBarText(plan, 1), "第 1 盘：1 项，已用 4.38 GiB，剩余 1 KiB");
   EXPECT_EQ(DiscFill(plan, 1), 999);
   // Names and paths stay in the system's encoding, and so does the text around them.
   EXPECT_EQ(TooBigText(plan), SystemText("放不进任何一张光盘：1 项（留在原处）：") + "big.iso");
   UseLanguage(Language::English);
-  EXPECT_EQ(DiscBarText(plan, 1), "Disc 1: 1 entry, 4700.0 MB used, 0.0 MB free");
-  EXPECT_EQ(DiscBarText(plan, 2), "Disc 2: 3 entries, 1.0 MB used, 4699.0 MB free");
+  EXPECT_EQ(DiscBarText(plan, 1), "Disc 1: 1 entry, 4.38 GiB used, 1 KiB free");
+  EXPECT_EQ(DiscBarText(plan, 2), "Disc 2: 3 entries, 1000 KiB used, 4.38 GiB free");
   EXPECT_EQ(FilesText(1), "1 file");
   EXPECT_EQ(FilesText(1234), "1,234 files");
   EXPECT_EQ(ScriptSavedText("/x/plan.sh"), "Script saved to /x/plan.sh");
@@ -71,7 +71,7 @@ TEST(PlanView, ContentsOfDisc) {
   EXPECT_EQ(photos.children[1].name, "y.jpg");
   EXPECT_EQ(one.roots[1].name, "a.bin");
   EXPECT_EQ(one.roots[1].diskKB, 4);
-  EXPECT_EQ(one.heading, "第 1 盘：1 项，3 个文件，共 4.93 KB；已用 4700.0 MB，剩余 0.0 MB");
+  EXPECT_EQ(one.heading, "第 1 盘：1 项，3 个文件，共 4.93 KiB；已用 4.38 GiB，剩余 1 KiB");
 
   // As a list shows them: each after its folder, with its depth; and the cells beside the names.
   std::vector<std::string> rows;
@@ -80,15 +80,15 @@ TEST(PlanView, ContentsOfDisc) {
     rows.push_back(std::string(static_cast<size_t>(row.depth), '-') + row.node->name + "|" + cells[0] +
                    "|" + cells[1] + "|" + cells[2]);
   }
-  EXPECT_EQ(rows, (std::vector<std::string>{"photos|2.00 KB|6|2", "-2019|1 B|2|1", "--x.jpg|1 B|2|",
-                                            "-y.jpg|2.00 KB|4|", "a.bin|2.93 KB|4|"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"photos|2 KiB|6|2", "-2019|1 B|2|1", "--x.jpg|1 B|2|",
+                                            "-y.jpg|2 KiB|4|", "a.bin|2.93 KiB|4|"}));
   EXPECT_EQ(DiscContentsTitle(3), "第 3 盘");
   EXPECT_EQ(DiscContentsTitle(0), "放不进任何一张光盘的项目");
 
   const DiscContents none = ContentsOfDisc(catalog, plan, 0);
   ASSERT_EQ(none.roots.size(), 1u);
   EXPECT_EQ(none.roots[0].name, "big.iso");
-  EXPECT_EQ(none.heading, "放不进任何一张光盘：1 项，1 个文件，共 4.38 GB");
+  EXPECT_EQ(none.heading, "放不进任何一张光盘：1 项，1 个文件，共 4.38 GiB");
 
   // A plan that continues an archive counts its discs from 1; its catalogue, bars and views
   // number them on after the earlier discs (8 after 7).
@@ -98,7 +98,7 @@ TEST(PlanView, ContentsOfDisc) {
   const DiscContents eight = ContentsOfDisc(catalog, after, 1);
   EXPECT_EQ(eight.disc, 8);
   ASSERT_EQ(eight.roots.size(), 2u);
-  EXPECT_EQ(eight.heading, "第 8 盘：1 项，3 个文件，共 4.93 KB；已用 4700.0 MB，剩余 0.0 MB");
+  EXPECT_EQ(eight.heading, "第 8 盘：1 项，3 个文件，共 4.93 KiB；已用 4.38 GiB，剩余 1 KiB");
   EXPECT_EQ(DiscBarText(after, 2).rfind("第 9 盘：", 0), 0u);
   EXPECT_EQ(ContentsOfDisc(catalog, after, 0).roots.size(), 1u);
 }

@@ -765,7 +765,7 @@ TEST_F(Win32PlanPanelTest, ChoicesPlanAgainAndTheBarsShowEachDisc) {
                                                           {"small.txt", "1"}}));
   EXPECT_EQ(WindowText(Control(PlanVerdictId)), "2 张光盘——已是最少");
   ASSERT_EQ(BarTexts().size(), 2U);
-  EXPECT_EQ(BarTexts()[0], "第 1 盘：2 项，已用 3000.0 MB，剩余 1700.0 MB");
+  EXPECT_EQ(BarTexts()[0], "第 1 盘：2 项，已用 2.79 GiB，剩余 1.58 GiB");
   EXPECT_EQ(::GetWindowLongPtrW(Control(PlanDiscFirstId), GWLP_USERDATA), 638) << "its fill in thousandths";
   EXPECT_TRUE(::IsWindowVisible(Control(PlanTooBigId)));
   EXPECT_TRUE(::IsWindowVisible(Control(PlanShowTooBigId)));
@@ -1270,7 +1270,7 @@ TEST_F(Win32Form1Test, ADiscsContentsFromItsBarARowOrTheEntriesOnNoDisc) {
     return lines;
   };
   const std::vector<std::string> disc2 = {
-      "第 2 盘", "第 2 盘：1 项，1 个文件，共 2.33 GB；已用 2500.0 MB，剩余 2200.0 MB",
+      "第 2 盘", "第 2 盘：1 项，1 个文件，共 2.33 GiB；已用 2.33 GiB，剩余 2.05 GiB",
       "b dir|2,441,408|1", "  b.bin|2,441,408|"};
   EXPECT_EQ(seen([&] { Click(Control(PlanDiscFirstId + 1)); }), disc2);
   // A double click on b dir's row.
@@ -1287,7 +1287,7 @@ TEST_F(Win32Form1Test, ADiscsContentsFromItsBarARowOrTheEntriesOnNoDisc) {
             }),
             disc2);
   EXPECT_EQ(seen([&] { Click(Control(PlanShowTooBigId)); }),
-            (std::vector<std::string>{"放不进任何一张光盘的项目", "放不进任何一张光盘：1 项，1 个文件，共 4.38 GB",
+            (std::vector<std::string>{"放不进任何一张光盘的项目", "放不进任何一张光盘：1 项，1 个文件，共 4.38 GiB",
                                       "big.iso|4,589,844|"}));
   EXPECT_TRUE(errors_.empty());
 }

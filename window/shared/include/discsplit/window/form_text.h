@@ -42,8 +42,7 @@ inline constexpr std::string_view CancellingText = "正在取消…";
 
 // "1,234,567".
 [[nodiscard]] std::string GroupedCount(int64_t count);
-// Bytes in the unit that keeps three digits: "512 B", "1.00 KB", "12.3 MB", "123 GB" (units of
-// 1024).
+// Bytes as every size of the program is shown: "512 B", "4.38 GiB" (units of 1024, named so).
 [[nodiscard]] std::string HumanBytes(int64_t bytes);
 // The line about the entry under way, without the entry's name, which the face adds in its own
 // strings: "统计完成", "正在读取目录…" or "正在测量：".

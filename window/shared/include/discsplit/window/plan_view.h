@@ -49,8 +49,6 @@ struct ShownPlan {
 [[nodiscard]] std::string TooBigText(const DiscPlan& plan);
 // "脚本已保存到 /x/plan.sh".
 [[nodiscard]] std::string ScriptSavedText(const std::string& file);
-// "1,234.5 MB".
-[[nodiscard]] std::string Megabytes(int64_t bytes);
 
 // One bar a disc: how full it is, in thousandths, and its line.
 struct DiscBar {
