@@ -55,18 +55,34 @@ std::string CatalogText(const Catalog& catalog, CatalogFormat format) {
   return catalog_detail::TsvCatalog(catalog);
 }
 
-Catalog ParseCatalog(std::string_view text, const std::string& path) {
+namespace {
+
+// The first byte that is not white space; 0 when there is none.
+char FirstMark(std::string_view text) {
   size_t start = 0;
   while (start < text.size() && (text[start] == ' ' || text[start] == '\n' || text[start] == '\r' ||
                                  text[start] == '\t')) {
     ++start;
   }
-  if (start < text.size() && text[start] == '{')
-    return catalog_detail::ParseJsonCatalog(text, path);
-  if (start < text.size() && text[start] == '<')
+  return start < text.size() ? text[start] : '\0';
+}
+
+}  // namespace
+
+Catalog ParseCatalog(std::string_view text, const std::string& path) {
+  const char mark = FirstMark(text);
+  if (mark == '{') return catalog_detail::ParseJsonCatalog(text, path);
+  if (mark == '<')
     return catalog_detail::ParseJsonCatalog(catalog_detail::HtmlCatalogData(text, path), path);
   return catalog_detail::ParseTsvCatalog(text, path);
 }
+
+namespace catalog_detail {
+bool IsTsvText(std::string_view text) {
+  const char mark = FirstMark(text);
+  return mark != '{' && mark != '<';
+}
+}  // namespace catalog_detail
 
 namespace catalog_detail {
 
