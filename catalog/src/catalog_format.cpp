@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "catalog_internal.h"
@@ -88,6 +89,9 @@ namespace catalog_detail {
 
 std::string ReadWholeFile(const std::string& path) {
   std::string text;
+  // Grown piece by piece, a catalogue of many megabytes would be copied over and over.
+  if (const std::optional<int64_t> size = FindFileSize(path); size && *size > 0)
+    text.reserve(static_cast<size_t>(*size));
   std::vector<std::byte> buffer(size_t{1} << 20);
   ReadFileContents(path, buffer, [&](std::span<const std::byte> piece) {
     text.append(reinterpret_cast<const char*>(piece.data()), piece.size());
