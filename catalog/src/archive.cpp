@@ -286,6 +286,12 @@ bool HeldSet::Holds(std::string_view path, int64_t size, int64_t mtime) const {
   });
 }
 
+void HeldSet::Prefetch(std::string_view path) const {
+  const std::vector<Data::Slot>& slots = data_->byPath;
+  if (slots.empty()) return;
+  __builtin_prefetch(&slots[std::hash<std::string_view>()(path) & (slots.size() - 1)]);
+}
+
 bool HeldSet::Knows(std::string_view path) const {
   return data_->AtPath(path, [](const HeldRow& entry) { return !entry.isLink; });
 }
@@ -391,6 +397,14 @@ class RoundMaker {
         return {Held::All, 0};  // no contents to keep
       case ImageNodeKind::Folder:
         break;
+    }
+    for (const ImageNode& child : node.children) {
+      if (child.kind != ImageNodeKind::File) continue;
+      const size_t length = path.size();
+      path += '/';
+      path += child.name;
+      held_.Prefetch(path);
+      path.resize(length);
     }
     std::vector<Judged> children;
     children.reserve(node.children.size());

@@ -60,6 +60,9 @@ class HeldSet {
                                                int64_t mtime) const;
   // Whether ByPath finds it, without making its answer.
   [[nodiscard]] bool Holds(std::string_view path, int64_t size, int64_t mtime) const;
+  // Starts fetching where `path` would be looked up: a folder's files asked for together wait
+  // on memory once, not once each.
+  void Prefetch(std::string_view path) const;
   // Whether the archive had a file at `path`, of any size and time.
   [[nodiscard]] bool Knows(std::string_view path) const;
   // Whether some held file of this size has a checksum: only then is a file worth hashing.
