@@ -1317,6 +1317,38 @@ images, burns and path lists only</translation>
         <source>正在与之前的光盘对照……</source>
         <translation>Comparing with the earlier discs…</translation>
     </message>
+    <message>
+        <source>刻录光盘…</source>
+        <translation>Burn discs...</translation>
+    </message>
+    <message>
+        <source>拆分放不下的大文件</source>
+        <translation>Split files too big for a disc</translation>
+    </message>
+    <message>
+        <source>比一张光盘还大的文件切成几部分，分放在几张盘上，最后一张盘附有合并脚本；用于光盘映像、路径清单和刻录，移动脚本只移动完整的项目</source>
+        <translation>A file larger than a disc is cut into parts over several discs, and the last of them carries a script that joins them; for disc images, path lists and burning. The move script moves whole entries only</translation>
+    </message>
+    <message>
+        <source>%1，拆分大文件</source>
+        <translation>%1, files split</translation>
+    </message>
+    <message>
+        <source>这个规划把放不下的大文件拆分到几张盘上，没有移动脚本：请用“制作光盘映像…”、“写路径清单…”或“刻录光盘…”。</source>
+        <translation>This plan cuts files too big for a disc into parts over several discs, so it has no move script: use “Make disc images...”, “Write path lists...” or “Burn discs...”.</translation>
+    </message>
+    <message>
+        <source>“拆分放不下的大文件”和“只归档新增的内容”只能选一个。</source>
+        <translation>Choose only one of “Split files too big for a disc” and “Only what is not yet on discs”.</translation>
+    </message>
+    <message>
+        <source>请选择光驱，或输入它的地址。</source>
+        <translation>Choose a drive, or type its address.</translation>
+    </message>
+    <message>
+        <source>刻录光盘</source>
+        <translation>Burning discs</translation>
+    </message>
 </context>
 <context>
     <name>Verify</name>
@@ -1955,6 +1987,69 @@ images, burns and path lists only</translation>
     <message>
         <source>残缺的转义</source>
         <translation>a broken escape</translation>
+    </message>
+</context>
+<context>
+    <name>BurnDialog</name>
+    <message>
+        <source>刻录光盘</source>
+        <translation>Burn Discs</translation>
+    </message>
+    <message>
+        <source>光驱：</source>
+        <translation>Drive:</translation>
+    </message>
+    <message>
+        <source>选择光驱，或输入它的地址（如 /dev/sr1，或写入文件的 stdio:/路径/盘.iso）</source>
+        <translation>Choose a drive, or type its address (such as /dev/sr1, or stdio:/path/disc.iso to write into a file)</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>盘号：</source>
+        <translation>Discs:</translation>
+    </message>
+    <message>
+        <source>到</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>模拟刻录（什么都不写入）</source>
+        <translation>Simulate (write nothing)</translation>
+    </message>
+    <message>
+        <source>速度：</source>
+        <translation>Speed:</translation>
+    </message>
+    <message>
+        <source>最快</source>
+        <translation>Fastest</translation>
+    </message>
+    <message>
+        <source>刻录</source>
+        <translation>Burn</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>放入光盘</source>
+        <translation>Insert a Disc</translation>
+    </message>
+    <message>
+        <source>刻录这张盘</source>
+        <translation>Burn This Disc</translation>
+    </message>
+    <message>
+        <source>停止刻录</source>
+        <translation>Stop Burning</translation>
+    </message>
+    <message>
+        <source>%1 %2，可写 %3</source>
+        <translation>%1 %2, %3 free</translation>
     </message>
 </context>
 </TS>

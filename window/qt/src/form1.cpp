@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "discsplit/window/burn_dialog.h"
 #include "discsplit/window/disc_contents_view.h"
 #include "discsplit/window/form_layout.h"
 #include "discsplit/window/survey_run.h"
@@ -321,6 +322,22 @@ std::optional<int32_t> TForm1::AskDiscNumber(int32_t most) {
 void TForm1::ShowDiscContents(const DiscContents& contents) {
   DiscContentsView view(contents, this);
   view.exec();
+}
+
+std::optional<BurnChoice> TForm1::AskBurn(const BurnChoice& proposed) {
+  return AskBurnChoice(proposed, [this](const BurnChoice& shown) -> std::optional<BurnChoice> {
+    BurnDialog dialog(shown, this);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Choice();
+  });
+}
+
+std::optional<std::string> TForm1::AskNextDisc(const DiscPrompt& prompt) {
+  return AskForDisc(prompt, [this](const DiscPrompt& shown) -> std::optional<std::string> {
+    InsertDiscBox box(shown, this);
+    if (box.exec() != QDialog::Accepted) return std::nullopt;
+    return box.Drive();
+  });
 }
 
 void TForm1::SetActionsEnabled(bool enabled) {

@@ -39,6 +39,9 @@ PlanPanel::PlanPanel(QWidget* parent) : QFrame(parent) {
   const PanelCaptions captions = PlanPanelCaptions();
   split_ = new QCheckBox(FromUtf8(captions.split), this);
   split_->setObjectName(QStringLiteral("PlanSplit"));
+  splitFiles_ = new QCheckBox(FromUtf8(captions.splitFiles), this);
+  splitFiles_->setObjectName(QStringLiteral("PlanSplitFiles"));
+  splitFiles_->setToolTip(FromUtf8(captions.splitFilesTip));
   choices->addWidget(new QLabel(FromUtf8(captions.medium), this));
   choices->addWidget(medium_);
   choices->addWidget(new QLabel(FromUtf8(captions.packing), this));
@@ -50,6 +53,7 @@ PlanPanel::PlanPanel(QWidget* parent) : QFrame(parent) {
   connect(medium_, &QComboBox::activated, this, &PlanPanel::choicesChanged);
   connect(strategy_, &QComboBox::activated, this, &PlanPanel::choicesChanged);
   connect(split_, &QCheckBox::clicked, this, &PlanPanel::choicesChanged);
+  connect(splitFiles_, &QCheckBox::clicked, this, &PlanPanel::choicesChanged);
 
   auto* archive = new QHBoxLayout;
   onlyNew_ = new QCheckBox(FromUtf8(captions.onlyNew), this);
@@ -59,6 +63,8 @@ PlanPanel::PlanPanel(QWidget* parent) : QFrame(parent) {
   catalogues_ = new QLabel(this);
   catalogues_->setObjectName(QStringLiteral("PlanCatalogues"));
   catalogues_->setTextFormat(Qt::PlainText);
+  // On the second row: the first is full in English.
+  archive->addWidget(splitFiles_);
   archive->addWidget(onlyNew_);
   archive->addWidget(chooseCatalogues_);
   archive->addWidget(catalogues_, 1);
@@ -103,6 +109,7 @@ void PlanPanel::SetChoices(const PlanChoices& choices) {
   medium_->setCurrentIndex(std::max(0, medium_->findData(FromUtf8(choices.medium))));
   strategy_->setCurrentIndex(std::max(0, strategy_->findData(static_cast<int>(choices.strategy))));
   split_->setChecked(choices.splitOversize);
+  splitFiles_->setChecked(choices.splitFiles);
   onlyNew_->setChecked(choices.onlyNew);
   after_ = choices.after;
   catalogues_->setText(FromUtf8(CataloguesSummary(after_)));
@@ -116,6 +123,7 @@ PlanChoices PlanPanel::Choices() const {
   choices.medium = medium_->currentData().toString().toStdString();
   choices.strategy = static_cast<PackStrategy>(strategy_->currentData().toInt());
   choices.splitOversize = split_->isChecked();
+  choices.splitFiles = splitFiles_->isChecked();
   choices.onlyNew = onlyNew_->isChecked();
   choices.after = after_;
   return choices;
@@ -125,6 +133,7 @@ void PlanPanel::SetEnabled(bool enabled) {
   medium_->setEnabled(enabled);
   strategy_->setEnabled(enabled);
   split_->setEnabled(enabled);
+  splitFiles_->setEnabled(enabled);
   onlyNew_->setEnabled(enabled);
   chooseCatalogues_->setEnabled(enabled);
   bars_->setEnabled(enabled);

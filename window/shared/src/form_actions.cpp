@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <filesystem>
 #include <system_error>
@@ -15,11 +16,17 @@
 #include "discsplit/planning/disc_plan.h"
 #include "discsplit/planning/move_script.h"
 #include "discsplit/platform/convert.h"
+#include "discsplit/platform/figures.h"
 #include "discsplit/platform/files.h"
 #include "discsplit/platform/language.h"
 #include "discsplit/survey/folder_listing.h"
 #include "discsplit/survey/folder_survey.h"
+#include "discsplit/window/burn_view.h"
 #include "discsplit/window/form_text.h"
+#ifdef DISCSPLIT_BURNING
+#include "discsplit/burning/burn.h"
+#include "discsplit/burning/drives.h"
+#endif
 #ifdef DISCSPLIT_IMAGING
 #include "discsplit/imaging/iso_disc_reader.h"
 #include "discsplit/imaging/plan_images.h"
@@ -95,6 +102,7 @@ std::vector<PlanActionButton> PlanActionButtons() {
     buttons.push_back({PlanAction::MakeImages, "MakeImages", T("制作光盘映像…")});
     buttons.push_back({PlanAction::WritePathLists, "WritePathLists", T("写路径清单…")});
   }
+  if (BurnsDiscs()) buttons.push_back({PlanAction::BurnDiscs, "BurnDiscs", T("刻录光盘…")});
   buttons.push_back({PlanAction::VerifyDisc, "VerifyDisc", T("校验光盘…")});
   return buttons;
 }
@@ -121,6 +129,14 @@ std::optional<int32_t> FormFace::AskDiscNumber(int32_t most) {
   const std::optional<std::string> number = discsplit::AskPath(question, nullptr);
   if (!number) return std::nullopt;
   return StrToInt(*number);
+}
+
+std::optional<BurnChoice> FormFace::AskBurn(const BurnChoice& proposed) {
+  return discsplit::AskBurnChoice(proposed, nullptr);
+}
+
+std::optional<std::string> FormFace::AskNextDisc(const DiscPrompt& prompt) {
+  return discsplit::AskForDisc(prompt, nullptr);
 }
 
 Form1Actions::Form1Actions(FormFace& face, SettingsStore* settings)
@@ -234,6 +250,7 @@ bool Form1Actions::RunWork(Job& job, const WorkBox& box) {
 bool Form1Actions::MakePlan(const PlanChoices& choices) {
   PlanOptions options = planOptions_;
   ApplyChoices(choices, options);
+  if (ownMedium_) options.medium = *ownMedium_;
   ClearShownPlan();
   if (tableSplit_) {
     // A plan starts from the entries the survey found, not from the parts of an earlier split.
@@ -243,7 +260,7 @@ bool Form1Actions::MakePlan(const PlanChoices& choices) {
   }
   if (ContinuesArchive(choices)) return MakeArchivePlan(choices, std::move(options));
   DiscPlan plan;
-  if (IsClassic(choices)) {
+  if (IsClassic(choices) && !ownMedium_) {
     PackItemsRelease release(packItems_);
     // The plan sorts the rows and writes their discs; the views read them again however it ends.
     RowsReset reset(face_);
@@ -280,7 +297,7 @@ bool Form1Actions::MakePlan(const PlanChoices& choices) {
       table_ = std::move(result->first);
     }
     plan = std::move(result->second);
-    tableSplit_ = choices.splitOversize;
+    tableSplit_ = choices.splitOversize || choices.splitFiles;
   }
   memo1_.Assign(plan.scriptLines);
   shown_ = ShownPlan{std::move(plan), choices, chosenDir_, {}, nullptr};
@@ -358,6 +375,12 @@ void Form1Actions::Button2Click() {
   if (chosenDir_.empty()) throw std::runtime_error(SystemText(T("还没有选择目录：请先点“选择目录”。")));
   memo1_.Clear();
   if (!MakePlan(choices_)) return;
+  if (!shown_->plan.spans.empty()) {
+    // A script moves whole entries: a file cut into parts exists only on the discs.
+    face_.ShowMessage(SystemText(T("这个规划把放不下的大文件拆分到几张盘上，没有移动脚本：请用“制作光盘映像…”、"
+                                   "“写路径清单…”或“刻录光盘…”。")));
+    return;
+  }
   if (!face_.ExecuteSaveDialog(saveDialog1_)) return;
   memo1_.SaveToFile(saveDialog1_.FileName, NativeScriptFlavour() == ScriptFlavour::Shell);
   shown_->savedScript = saveDialog1_.FileName;
@@ -366,6 +389,10 @@ void Form1Actions::Button2Click() {
 
 void Form1Actions::SetChoices(const PlanChoices& choices) {
   if (Busy() || choices == choices_) return;
+  // Parts of files cannot be set against the files earlier discs hold.
+  if (choices.splitFiles && ContinuesArchive(choices)) {
+    throw std::runtime_error(SystemText(T("“拆分放不下的大文件”和“只归档新增的内容”只能选一个。")));
+  }
   choices_ = choices;
   if (settings_ != nullptr) WriteChoices(*settings_, choices_);
   if (!shown_) return;
@@ -581,6 +608,202 @@ void Form1Actions::PathListsClick() { (void)PlanForActions(); }
 
 #endif
 
+#ifdef DISCSPLIT_BURNING
+
+namespace {
+
+// The command line's sentences, word for word, so both faces say the same.
+std::string Cli(std::string_view chinese) { return Tr("discsplit-cli", chinese); }
+
+std::string BinarySize(int64_t bytes) { return FormatSize(bytes, SizeUnits::Binary); }
+
+std::string OneDecimal(double value) {
+  const auto tenths = static_cast<int64_t>(std::llround(value * 10));
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+std::string Duration(int64_t seconds) {
+  if (seconds < 90) return Arg(Cli("%1 秒"), {std::to_string(seconds)});
+  return Arg(Cli("%1 分钟"), {std::to_string((seconds + 30) / 60)});
+}
+
+std::string Which(int32_t disc, int32_t discCount) {
+  return std::to_string(disc) + "/" + std::to_string(discCount);
+}
+
+// The catalogue the disc is read back against, made just before it is burned.
+WorkStatus BurnCatalogStatus(int32_t disc, int32_t discCount, const CatalogProgress& progress) {
+  if (!progress.hashing) {
+    return {Arg(Cli("第 %1 张盘：读取目录，%2 个文件"), {Which(disc, discCount), std::to_string(progress.files)}), 0, 0};
+  }
+  return {Arg(Cli("第 %1 张盘：校验和 %2/%3 个文件，%4/%5"),
+              {Which(disc, discCount), std::to_string(progress.files), std::to_string(progress.filesTotal),
+               BinarySize(progress.bytes), BinarySize(progress.bytesTotal)}),
+          progress.bytes, progress.bytesTotal};
+}
+
+WorkStatus BurnStatus(int32_t disc, int32_t discCount, const BurnProgress& progress) {
+  const std::string which = Which(disc, discCount);
+  switch (progress.phase) {
+    case BurnProgress::Phase::Writing: {
+      const int64_t percent = progress.bytesTotal > 0 ? progress.bytesWritten * 100 / progress.bytesTotal : 0;
+      std::string text = Arg(Cli("第 %1 张盘：%2%，%3/%4"), {which, std::to_string(percent),
+                                                            BinarySize(progress.bytesWritten),
+                                                            BinarySize(progress.bytesTotal)});
+      if (progress.bytesPerSecond > 0) {
+        std::string speed = OneDecimal(progress.bytesPerSecond / 1e6) + " MB/s";
+        if (progress.speedFactor > 0) speed += " (" + OneDecimal(progress.speedFactor) + "x)";
+        text += Arg(Cli("，%1"), {speed});
+      }
+      if (progress.secondsLeft) text += Arg(Cli("，还需 %1"), {Duration(*progress.secondsLeft)});
+      return {text, progress.bytesWritten, progress.bytesTotal};
+    }
+    case BurnProgress::Phase::Closing: return {Arg(Cli("第 %1 张盘：正在封盘……"), {which}), 0, 0};
+    case BurnProgress::Phase::Reloading: return {Arg(Cli("第 %1 张盘：正在重新装入光盘……"), {which}), 0, 0};
+    case BurnProgress::Phase::Verifying:
+      return {Arg(Cli("第 %1 张盘：读回校验 %2/%3 个文件，%4/%5"),
+                  {which, std::to_string(progress.verify.files), std::to_string(progress.verify.filesTotal),
+                   BinarySize(progress.verify.bytes), BinarySize(progress.verify.bytesTotal)}),
+              progress.verify.bytes, progress.verify.bytesTotal};
+  }
+  return {which, 0, 0};
+}
+
+// What a stop left on disc `disc`.
+std::string CancelledText(int32_t disc, DiscState state) {
+  const std::string number = std::to_string(disc);
+  return state == DiscState::Written ? Arg(Cli("第 %1 张盘已写完，读回校验被取消。"), {number})
+                                     : Arg(Cli("第 %1 张盘的刻录已取消：%2"), {number, DiscStateText(state)});
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + AsSentence(line);
+  return text;
+}
+
+}  // namespace
+
+void Form1Actions::BurnDiscsClick() {
+  if (Busy()) return;
+  // A copy: the modal boxes between the discs keep the choices as they are, and so the plan.
+  const ShownPlan shown = PlanForActions();
+  const DiscPlan& plan = shown.plan;
+  if (plan.discCount == 0) throw std::runtime_error(SystemText(Cli("没有可刻录的盘：没有一项放得进光盘")));
+  // The plan's numbers throughout (8 after an archive's 7); the plan counts its discs from 1.
+  const int32_t before = plan.firstDisc - 1;
+  const int32_t count = plan.DiscNumber(plan.discCount);
+  BurnChoice proposed;
+  if (settings_ != nullptr) proposed.drive = settings_->Read(settings_key::BurnDrive).value_or("");
+  proposed.firstDisc = plan.firstDisc;
+  proposed.lastDisc = count;
+  const std::optional<BurnChoice> choice = face_.AskBurn(proposed);
+  if (!choice) return;
+  if (choice->drive.empty()) throw std::runtime_error(SystemText(T("请选择光驱，或输入它的地址。")));
+  if (choice->firstDisc > choice->lastDisc || choice->firstDisc < plan.firstDisc || choice->lastDisc > count) {
+    throw std::runtime_error(SystemText(Arg(Cli("规划中没有第 %1 张盘：只有 %2 张"),
+                                            {std::to_string(choice->firstDisc < plan.firstDisc ? choice->firstDisc
+                                                                                               : choice->lastDisc),
+                                             std::to_string(count)})));
+  }
+  const auto remember = [this](const std::string& drive) {
+    if (settings_ != nullptr) settings_->Write(settings_key::BurnDrive, drive);
+  };
+  remember(choice->drive);
+  const auto images = std::make_shared<const std::vector<PlannedImage>>(PlannedImages(shown.folder, plan));
+  std::string drive = choice->drive;
+  std::vector<std::string> done;  // a line a disc burned
+  std::string problem;            // why the disc in the drive was not taken
+  for (int32_t shownDisc = choice->firstDisc; shownDisc <= choice->lastDisc;) {
+    std::string text = Lines(done);
+    if (!problem.empty()) text += (text.empty() ? "" : "\n\n") + problem;
+    text += (text.empty() ? "" : "\n\n") + InsertDiscText(shownDisc, count, drive);
+    const std::optional<std::string> answer = face_.AskNextDisc({shownDisc, count, drive, text});
+    if (!answer) {
+      done.push_back(CancelledText(shownDisc, DiscState::Untouched));
+      face_.ShowMessage(SystemText(Lines(done)));
+      return;
+    }
+    drive = *answer;
+    remember(drive);
+    // A drive that cannot be used, or a disc it cannot take, is said in the same box at once, to
+    // give another: the catalogue before the burn reads the disc's files, which takes a while.
+    // The room is checked against the image itself once it is made.
+    try {
+      DiscNeeds needs;
+      needs.disc = shownDisc;
+      needs.mediumName = plan.medium.name;
+      needs.family = FamilyOf(plan.medium);
+      if (const std::optional<std::string> refusal = MediumRefusal(InspectDrive(drive), needs)) {
+        problem = *refusal;
+        continue;
+      }
+    } catch (const BurnError& error) {
+      problem = error.what();
+      continue;
+    }
+    const int32_t disc = shownDisc - before;
+    ResultJob<WorkStatus, BurnOutcome> job(
+        [images, shown, disc, shownDisc, count, drive, options = *choice](
+            std::stop_token stop, const WorkJob::Report& report) -> std::optional<BurnOutcome> {
+          CatalogOptions catalogOptions;
+          catalogOptions.stop = stop;
+          catalogOptions.progress = [&](const CatalogProgress& progress) {
+            report(BurnCatalogStatus(shownDisc, count, progress));
+          };
+          const std::optional<Catalog> catalog = CatalogOfPlannedDisc(shown.folder, shown.plan, disc, catalogOptions);
+          if (!catalog || stop.stop_requested()) {
+            BurnOutcome untouched;
+            untouched.stopped = true;
+            return untouched;
+          }
+          BurnOptions burn;
+          burn.dummy = options.dummy;
+          burn.speed = options.speed;
+          burn.stop = stop;
+          burn.progress = [&](const BurnProgress& progress) { report(BurnStatus(shownDisc, count, progress)); };
+          return BurnDisc(drive, (*images)[static_cast<size_t>(disc - 1)], shown.plan.medium, *catalog, burn);
+        });
+    if (!RunWork(job, {T("刻录光盘"), T("取消")})) return;
+    std::optional<BurnOutcome> outcome;
+    try {
+      outcome = job.TakeResult();
+    } catch (const MediumRefused& refused) {
+      // Nothing was written: another disc may be put in and the same disc asked for again.
+      problem = refused.what();
+      continue;
+    }
+    if (!outcome) return;
+    problem.clear();
+    const std::string number = std::to_string(shownDisc);
+    if (outcome->stopped) {
+      done.push_back(CancelledText(shownDisc, outcome->state));
+      face_.ShowMessage(SystemText(Lines(done)));
+      return;
+    }
+    if (outcome->simulated) {
+      done.push_back(Arg(Cli("第 %1 张盘已模拟刻录（%2）：什么都没有写入"), {number, BurnDialogCaptions().dummy}));
+    } else if (!outcome->verify->Matches()) {
+      std::vector<std::string> report = VerifyReport(*outcome->verify);
+      report.push_back(Arg(Cli("第 %1 张盘已写入，但读回的内容与规划不符"), {number}));
+      done.insert(done.end(), report.begin(), report.end());
+      face_.ShowMessage(SystemText(Lines(done)));
+      return;
+    } else {
+      done.push_back(Arg(Cli("第 %1 张盘已写入并校验"), {number}));
+    }
+    ++shownDisc;
+  }
+  face_.ShowInformation(SystemText(Lines(done)));
+}
+
+#else
+
+// Burning needs libburn, which this build lacks.
+void Form1Actions::BurnDiscsClick() { (void)PlanForActions(); }
+
+#endif
+
 const Catalog* Form1Actions::PlanCatalog() {
   if (shownCatalog_) return &*shownCatalog_;
   const ShownPlan& shown = PlanForActions();
@@ -611,6 +834,9 @@ void Form1Actions::RunPlanAction(PlanAction action, bool checksums) {
       return;
     case PlanAction::VerifyDisc:
       VerifyDiscClick();
+      return;
+    case PlanAction::BurnDiscs:
+      BurnDiscsClick();
       return;
   }
 }

@@ -94,6 +94,19 @@ std::optional<std::string> AskPath(
   return show ? show(question) : std::nullopt;
 }
 
+std::optional<BurnChoice> AskBurnChoice(
+    const BurnChoice& proposed,
+    const std::function<std::optional<BurnChoice>(const BurnChoice&)>& show) {
+  if (Seams().burnDialog) return Seams().burnDialog(proposed);
+  return show ? show(proposed) : std::nullopt;
+}
+
+std::optional<std::string> AskForDisc(
+    const DiscPrompt& prompt, const std::function<std::optional<std::string>(const DiscPrompt&)>& show) {
+  if (Seams().insertDisc) return Seams().insertDisc(prompt);
+  return show ? show(prompt) : std::nullopt;
+}
+
 std::string SaveDialogStart(const std::string& currentDir) {
   return LastDirectory().empty() ? currentDir : LastDirectory();
 }

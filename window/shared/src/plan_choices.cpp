@@ -55,11 +55,12 @@ void ApplyChoices(const PlanChoices& choices, PlanOptions& options) {
   options.medium = MediumByName(choices.medium);
   options.strategy = choices.strategy;
   options.splitOversize = choices.splitOversize;
+  options.splitFiles = choices.splitFiles;
 }
 
 bool IsClassic(const PlanChoices& choices) {
   return choices.medium == "dvd" && choices.strategy == PackStrategy::LargestFirst &&
-         !choices.splitOversize && !ContinuesArchive(choices);
+         !choices.splitOversize && !choices.splitFiles && !ContinuesArchive(choices);
 }
 
 bool ContinuesArchive(const PlanChoices& choices) { return choices.onlyNew && !choices.after.empty(); }
@@ -80,6 +81,7 @@ std::string ChoicesSummary(const PlanChoices& choices) {
     if (strategy.strategy == choices.strategy) packing = strategy.caption;
   }
   if (choices.splitOversize) packing = Arg(T("%1，拆分"), {packing});
+  if (choices.splitFiles) packing = Arg(T("%1，拆分大文件"), {packing});
   if (ContinuesArchive(choices)) packing = Arg(T("%1，只归档新增"), {packing});
   return medium + "\n" + packing;
 }
@@ -99,6 +101,7 @@ PlanChoices ReadChoices(const SettingsStore& store) {
     }
   }
   choices.splitOversize = store.Read(settings_key::Split) == std::optional<std::string>("true");
+  choices.splitFiles = store.Read(settings_key::SplitFiles) == std::optional<std::string>("true");
   choices.onlyNew = store.Read(settings_key::OnlyNew) == std::optional<std::string>("true");
   if (const std::optional<std::string> after = store.Read(settings_key::After)) {
     size_t start = 0;
@@ -117,6 +120,7 @@ void WriteChoices(SettingsStore& store, const PlanChoices& choices) {
     if (strategy.strategy == choices.strategy) store.Write(settings_key::Packing, std::string(strategy.key));
   }
   store.Write(settings_key::Split, choices.splitOversize ? "true" : "false");
+  store.Write(settings_key::SplitFiles, choices.splitFiles ? "true" : "false");
   store.Write(settings_key::OnlyNew, choices.onlyNew ? "true" : "false");
   std::string after;
   for (const std::string& path : choices.after) after += (after.empty() ? "" : "\n") + path;

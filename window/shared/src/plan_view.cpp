@@ -120,7 +120,9 @@ PanelView PanelViewOf(const ShownPlan* shown) {
 PanelCaptions PlanPanelCaptions() {
   return {T("光盘、分配方式和各盘的内容"), T("光盘："), T("分配："), T("拆分放不下的目录"),
           T("查看…"), T("点击查看这张盘的内容"), T("附带校验和（SHA-256）"),
-          T("只归档新增的内容"), T("之前的目录清单…")};
+          T("只归档新增的内容"), T("之前的目录清单…"), T("拆分放不下的大文件"),
+          T("比一张光盘还大的文件切成几部分，分放在几张盘上，最后一张盘附有合并脚本；"
+            "用于光盘映像、路径清单和刻录，移动脚本只移动完整的项目")};
 }
 
 std::string PanelToggleText(bool open) { return open ? T("▾ 规划") : T("▸ 规划"); }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "discsplit/platform/files.h"
+#include "discsplit/window/burn_view.h"
 #include "temp_tree.h"
 
 namespace discsplit {
@@ -250,15 +251,19 @@ TEST(Form1Actions, ARowShowsItsDisc) {
   }
 }
 
-// The actions the panel offers, in their order; images and path lists where the build makes them.
+// The actions the panel offers, in their order; images and path lists where the build makes them,
+// burning where it burns.
 TEST(Form1Actions, ActionButtons) {
   std::vector<std::string_view> names;
   for (const PlanActionButton& button : PlanActionButtons()) names.push_back(button.name);
-  if (Form1Actions::MakesImages()) {
-    EXPECT_EQ(names, (std::vector<std::string_view>{"SaveCatalog", "MakeImages", "WritePathLists", "VerifyDisc"}));
-  } else {
-    EXPECT_EQ(names, (std::vector<std::string_view>{"SaveCatalog", "VerifyDisc"}));
-  }
+  std::vector<std::string_view> expected{"SaveCatalog"};
+  if (Form1Actions::MakesImages()) expected.insert(expected.end(), {"MakeImages", "WritePathLists"});
+  if (BurnsDiscs()) expected.push_back("BurnDiscs");
+  expected.push_back("VerifyDisc");
+  EXPECT_EQ(names, expected);
+#ifdef _WIN32
+  EXPECT_FALSE(BurnsDiscs());
+#endif
   EXPECT_EQ(PlanActionButtons().front().caption, "保存目录清单…");
 }
 

@@ -44,6 +44,18 @@ TEST(PlanChoices, TheDefaultIsTheClassicPlanAndComesFirst) {
   EXPECT_EQ(ChoicesSummary(choices), "DVD（默认）\n大者优先");
 }
 
+// Spanning files reaches the plan, and is no classic plan even on the classic medium.
+TEST(PlanChoices, SplitFilesReachesThePlan) {
+  PlanChoices choices;
+  choices.splitFiles = true;
+  EXPECT_FALSE(IsClassic(choices));
+  PlanOptions options;
+  ApplyChoices(choices, options);
+  EXPECT_TRUE(options.splitFiles);
+  EXPECT_FALSE(options.splitOversize);
+  EXPECT_EQ(ChoicesSummary(choices), "DVD（默认）\n大者优先，拆分大文件");
+}
+
 // Choices survive a write and a read; what a later or earlier version left that this one does
 // not know reads as the default, never as a failure.
 TEST(PlanChoices, RememberedAndReadBack) {
@@ -53,13 +65,20 @@ TEST(PlanChoices, RememberedAndReadBack) {
   WriteChoices(store, chosen);
   EXPECT_EQ(store.values.at("plan/packing"), "in-order");
   EXPECT_EQ(ReadChoices(store), chosen);
+  PlanChoices spanning;
+  spanning.medium = "dvd+r";
+  spanning.splitFiles = true;
+  WriteChoices(store, spanning);
+  EXPECT_EQ(store.values.at("plan/split-files"), "true");
+  EXPECT_EQ(ReadChoices(store), spanning);
 
   struct Case {
     const char* key;
     const char* value;
   };
   for (const Case& c : {Case{"plan/medium", "custom"}, Case{"plan/medium", "floppy"},
-                        Case{"plan/packing", "best"}, Case{"plan/split", "yes"}}) {
+                        Case{"plan/packing", "best"}, Case{"plan/split", "yes"},
+                        Case{"plan/split-files", "1"}}) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.value);
     MemoryStore odd;
     odd.values[c.key] = c.value;

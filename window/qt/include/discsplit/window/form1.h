@@ -67,6 +67,8 @@ class TForm1 final : public QWidget, private FormFace {
   [[nodiscard]] SurveySettings& Survey() { return actions_.Survey(); }
   // How plans are made apart from the choices; a test may shorten the search.
   [[nodiscard]] PlanOptions& Plan() { return actions_.Plan(); }
+  // A capacity of one's own, which the panel does not offer; replaces the chosen medium.
+  [[nodiscard]] std::optional<Medium>& OwnMedium() { return actions_.OwnMedium(); }
   [[nodiscard]] PlanPanel& Plans() { return *planPanel_; }
   // True while the choose-folder action waits for its survey.
   [[nodiscard]] bool Surveying() const { return actions_.Surveying(); }
@@ -102,6 +104,8 @@ class TForm1 final : public QWidget, private FormFace {
   std::optional<std::string> AskPath(const PathQuestion& question) override;
   std::optional<int32_t> AskDiscNumber(int32_t most) override;
   void ShowDiscContents(const DiscContents& contents) override;
+  std::optional<BurnChoice> AskBurn(const BurnChoice& proposed) override;
+  std::optional<std::string> AskNextDisc(const DiscPrompt& prompt) override;
 
   void AddDiscActions();
   void ChoicesChanged();

@@ -50,6 +50,7 @@ class PlanPanel final : public QFrame {
   QComboBox* medium_;
   QComboBox* strategy_;
   QCheckBox* split_;
+  QCheckBox* splitFiles_;
   QCheckBox* onlyNew_;
   QPushButton* chooseCatalogues_;
   QLabel* catalogues_;

@@ -28,13 +28,14 @@ namespace discsplit {
 using WorkJob = BackgroundJob<WorkStatus>;
 
 // The actions that work from the plan on show, as the panel offers them.
-enum class PlanAction { SaveCatalog, MakeImages, WritePathLists, VerifyDisc };
+enum class PlanAction { SaveCatalog, MakeImages, WritePathLists, VerifyDisc, BurnDiscs };
 struct PlanActionButton {
   PlanAction action;
   std::string_view name;  // one word, to find the button by: "SaveCatalog"
   std::string caption;    // UTF-8, in the chosen language
 };
-// The buttons in their order; images and path lists only where the build makes them.
+// The buttons in their order; images and path lists only where the build makes them, burning
+// only where it burns.
 [[nodiscard]] std::vector<PlanActionButton> PlanActionButtons();
 
 // The folder a drop on the window chooses: the one thing dropped, when it is a folder; nothing
@@ -83,6 +84,10 @@ class FormFace {
   [[nodiscard]] virtual std::optional<int32_t> AskDiscNumber(int32_t most);
   // Shows what disc `contents.disc` holds (0: what fits on no disc).
   virtual void ShowDiscContents(const DiscContents& contents) { (void)contents; }
+  // The burn dialog, proposing `proposed`; nothing for cancel. A face without it burns nothing.
+  [[nodiscard]] virtual std::optional<BurnChoice> AskBurn(const BurnChoice& proposed);
+  // Asks for the next disc (the user may change the drive); the drive, or nothing to stop.
+  [[nodiscard]] virtual std::optional<std::string> AskNextDisc(const DiscPrompt& prompt);
 
  protected:
   ~FormFace() = default;
@@ -134,6 +139,9 @@ class Form1Actions {
   [[nodiscard]] const TSaveDialog& SaveDialog1() const { return saveDialog1_; }
   // How plans are made apart from the choices (the search's budget, the size read).
   [[nodiscard]] PlanOptions& Plan() { return planOptions_; }
+  // A capacity of one's own (the command line's --capacity), which the panel does not offer:
+  // replaces the chosen medium while set.
+  [[nodiscard]] std::optional<Medium>& OwnMedium() { return ownMedium_; }
   // The plan on show: made for the folder chosen now with the choices made now, or nothing.
   [[nodiscard]] const std::optional<ShownPlan>& Shown() const { return shown_; }
   [[nodiscard]] const PlanChoices& Choices() const { return choices_; }
@@ -149,6 +157,8 @@ class Form1Actions {
   void MakeImagesClick();
   void PathListsClick();
   void VerifyDiscClick();
+  // Burns the plan's discs one after another, each asked for, checked, written and read back.
+  void BurnDiscsClick();
   // Runs `action` (the catalogue with checksums when `checksums`).
   void RunPlanAction(PlanAction action, bool checksums);
   // Shows disc `disc` of the plan on show (0: what fits on no disc).
@@ -213,6 +223,7 @@ class Form1Actions {
   TSaveDialog saveDialog1_;
   SurveySettings surveySettings_;
   PlanOptions planOptions_;
+  std::optional<Medium> ownMedium_;
   PlanChoices choices_;
   std::optional<ShownPlan> shown_;
   std::optional<Catalog> shownCatalog_;  // of the plan on show, once a disc's contents were asked

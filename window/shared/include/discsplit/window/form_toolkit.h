@@ -3,6 +3,7 @@
 // name it answers, the script buffer, the seams through which a test or a tool answers the
 // dialogs and boxes instead of a person. Each face (Qt, Win32) shows the real dialogs.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,6 +47,26 @@ struct PathQuestion {
   std::string start;  // the folder the dialog opens at
 };
 
+// What the burn dialog asks: the drive, the discs (by the plan's numbers), a simulation and the
+// speed (a multiple of the medium's 1x; 0 the drive's fastest).
+struct BurnChoice {
+  std::string drive;
+  int32_t firstDisc = 1;
+  int32_t lastDisc = 1;
+  bool dummy = false;
+  double speed = 0;
+  bool operator==(const BurnChoice&) const = default;
+};
+
+// The box that asks for the next disc: what it says (UTF-8: how the disc before went, why the
+// disc in the drive was refused, which disc to insert) and the drive, which the user may change.
+struct DiscPrompt {
+  int32_t disc = 0;  // by the plan's numbers
+  int32_t discCount = 0;
+  std::string drive;
+  std::string text;
+};
+
 // When a seam is set it is asked instead of showing the dialog or box.
 struct ToolkitSeams {
   // Gets the folder the chooser would open at; answers the chosen folder, or nothing for cancel.
@@ -59,6 +80,10 @@ struct ToolkitSeams {
   // The file and folder choices of the plan's actions, and the number of a disc to check
   // ("disc number"); answers the path or the number, or nothing for cancel.
   std::function<std::optional<std::string>(const PathQuestion& question)> choosePath;
+  // The burn dialog, given what it proposes; answers the choice, or nothing for cancel.
+  std::function<std::optional<BurnChoice>(const BurnChoice& proposed)> burnDialog;
+  // The box that asks for the next disc; answers the drive to burn it in, or nothing to stop.
+  std::function<std::optional<std::string>(const DiscPrompt& prompt)> insertDisc;
 };
 [[nodiscard]] ToolkitSeams& Seams();
 
@@ -83,6 +108,13 @@ void ShowInformation(const std::string& message,
 [[nodiscard]] std::optional<std::string> AskPath(
     const PathQuestion& question,
     const std::function<std::optional<std::string>(const PathQuestion&)>& show);
+// The seam's answer to the burn dialog if there is a seam, else `show`'s.
+[[nodiscard]] std::optional<BurnChoice> AskBurnChoice(
+    const BurnChoice& proposed,
+    const std::function<std::optional<BurnChoice>(const BurnChoice&)>& show);
+// The seam's answer to the box asking for the next disc if there is a seam, else `show`'s.
+[[nodiscard]] std::optional<std::string> AskForDisc(
+    const DiscPrompt& prompt, const std::function<std::optional<std::string>(const DiscPrompt&)>& show);
 // Where the save dialog opens: where the folder chooser left off, else at `currentDir`.
 [[nodiscard]] std::string SaveDialogStart(const std::string& currentDir);
 

@@ -17,6 +17,9 @@ struct PlanChoices {
   std::string medium = "dvd";  // a name MediumByName knows
   PackStrategy strategy = PackStrategy::LargestFirst;
   bool splitOversize = false;
+  // Files too big for a disc cut into parts that fill discs, for images, path lists and burns;
+  // the move script moves whole entries, so such a plan has none.
+  bool splitFiles = false;
   // An archive that grows: only what the discs of the catalogues `after` (each a catalogue or a
   // folder of them) do not hold yet, numbered on after them.
   bool onlyNew = false;
@@ -64,11 +67,13 @@ namespace settings_key {
 inline constexpr std::string_view Medium = "plan/medium";
 inline constexpr std::string_view Packing = "plan/packing";
 inline constexpr std::string_view Split = "plan/split";
+inline constexpr std::string_view SplitFiles = "plan/split-files";
 inline constexpr std::string_view OnlyNew = "plan/only-new";
 inline constexpr std::string_view After = "plan/after";  // one path a line
 inline constexpr std::string_view ImagesFolder = "folders/images";
 inline constexpr std::string_view CataloguesFolder = "folders/catalogues";
 inline constexpr std::string_view VerifyFolder = "folders/verify";
+inline constexpr std::string_view BurnDrive = "burn/drive";
 }  // namespace settings_key
 
 // The remembered choices; a value this version does not know falls back to the default.

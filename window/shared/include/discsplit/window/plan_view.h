@@ -79,6 +79,8 @@ struct PanelCaptions {
   std::string checksums;   // the check box beside the catalogue
   std::string onlyNew;     // the check box that plans only what earlier discs do not hold
   std::string chooseCatalogues;  // the button that chooses the catalogues of those discs
+  std::string splitFiles;        // the check box that cuts files too big into parts
+  std::string splitFilesTip;     // on it: what the parts are for, and what not
 };
 [[nodiscard]] PanelCaptions PlanPanelCaptions();
 // The toggle's text: it shows whether the panel is open.
