@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <array>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <future>
 #include <optional>
@@ -16,6 +18,7 @@
 #include "discsplit/platform/files.h"
 #include "discsplit/platform/language.h"
 #include "discsplit/platform/sha256.h"
+#include "discsplit/platform/text_out.h"
 #include "discsplit/survey/entry_size.h"
 
 namespace discsplit {
@@ -34,20 +37,23 @@ bool IsCatalogueName(const std::string& name) {
 }  // namespace
 
 struct HeldSet::Data {
-  // Every catalogue's entries, where the maps below point; a catalogue's vector is never
-  // changed once added, so the pointers and views stay good.
+  // What the rows below point into: the catalogues' texts, the names that had to be unescaped,
+  // and the entries of catalogues read whole; none of them moves once added.
+  std::vector<std::unique_ptr<const std::string>> texts;
+  std::deque<std::string> unescaped;
   std::vector<std::vector<CatalogEntry>> entries;
+  std::vector<std::vector<HeldRow>> rows;  // a catalogue's each
   // Files and links on a disc; a path may be there in several versions (a file changed between
   // rounds).
-  std::vector<const CatalogEntry*> files;
+  std::vector<const HeldRow*> files;
   // `files` by path, open addressing with linear probing: a million lookups as a folder is set
   // against the archive cost a node and a key fetched from afar each in a node-based map.
   struct Slot {
-    const CatalogEntry* file = nullptr;  // nullptr: empty
+    const HeldRow* file = nullptr;  // nullptr: empty
     size_t hash = 0;  // to pass other paths without fetching them
   };
   std::vector<Slot> byPath;
-  std::unordered_map<std::string_view, const CatalogEntry*> bySha;
+  std::unordered_map<std::string_view, const HeldRow*> bySha;
   std::unordered_set<int64_t> sizesWithSums;
   std::unordered_map<std::string_view, int32_t> folders;
   int32_t highestDisc = 0;
@@ -56,7 +62,7 @@ struct HeldSet::Data {
   size_t latest = 0;
   std::vector<std::string> names;
 
-  void Index(const CatalogEntry* file) {
+  void Index(const HeldRow* file) {
     const size_t hash = std::hash<std::string_view>()(file->path);
     const size_t mask = byPath.size() - 1;
     size_t at = hash & mask;
@@ -73,6 +79,34 @@ struct HeldSet::Data {
     for (size_t i = first; i < files.size(); ++i) Index(files[i]);
   }
 
+  void Add(std::vector<HeldRow> catalogue, const std::string& archive, size_t follows,
+           int32_t highest, const std::string& name) {
+    names.push_back(name);
+    const bool newest = rows.empty() || follows >= latestFollows;
+    if (!archive.empty() && (archiveId.empty() || newest)) archiveId = archive;
+    if (newest) {
+      latestFollows = follows;
+      latest = rows.size();
+    }
+    highestDisc = std::max(highestDisc, highest);
+    rows.push_back(std::move(catalogue));
+    const size_t indexed = files.size();
+    for (const HeldRow& entry : rows.back()) {
+      highestDisc = std::max(highestDisc, entry.disc);
+      if (entry.disc <= 0) continue;  // on no disc: nothing holds it
+      if (entry.isFolder) {
+        folders.emplace(entry.path, entry.disc);
+        continue;
+      }
+      files.push_back(&entry);
+      if (!entry.isLink && !entry.sha256.empty()) {
+        bySha.emplace(entry.sha256, &entry);
+        sizesWithSums.insert(entry.size);
+      }
+    }
+    IndexFrom(indexed);
+  }
+
   // Calls `found` with each file or link at `path`, the earliest added first, until it returns
   // true; whether one did.
   template <typename Found>
@@ -82,7 +116,7 @@ struct HeldSet::Data {
     const size_t mask = byPath.size() - 1;
     for (size_t at = hash & mask; byPath[at].file != nullptr; at = (at + 1) & mask) {
       if (byPath[at].hash != hash) continue;
-      const CatalogEntry& entry = *byPath[at].file;
+      const HeldRow& entry = *byPath[at].file;
       if (entry.path == path && found(entry)) return true;
     }
     return false;
@@ -91,11 +125,110 @@ struct HeldSet::Data {
 
 namespace {
 
-HeldFile HeldAs(const CatalogEntry& entry) {
-  return HeldFile{entry.disc, entry.PathOnDisc(), entry.sha256};
+HeldFile HeldAs(const HeldRow& entry) {
+  return HeldFile{entry.disc, std::string(entry.PathOnDisc()), std::string(entry.sha256)};
 }
 
-const std::vector<CatalogEntry> NoEntries;
+const std::vector<HeldRow> NoEntries;
+
+bool HeldOrder(const HeldRow& a, const HeldRow& b) {
+  if (a.disc != b.disc) return a.disc < b.disc;
+  const auto key = [](char c) {
+    return c == '/' ? 0 : static_cast<int>(static_cast<unsigned char>(c)) + 1;
+  };
+  return std::lexicographical_compare(a.path.begin(), a.path.end(), b.path.begin(), b.path.end(),
+                                      [&](char x, char y) { return key(x) < key(y); });
+}
+
+// The rows of a TSV catalogue straight from its text, each field a view of it unless it had to
+// be unescaped. Anything the full reader would refuse, or would put in order first, is left to
+// it: nullopt. `archive` and `follows` get the lines above the header.
+std::optional<std::vector<HeldRow>> HeldRows(std::string_view text, std::deque<std::string>& unescaped,
+                                               std::string& archive, size_t& follows) {
+  const auto unescape = [&](std::string_view field, std::string_view& to) {
+    if (field.find('\\') == std::string_view::npos) {
+      to = field;
+      return true;
+    }
+    std::string& out = unescaped.emplace_back();
+    if (!UnescapeTsv(field, out)) return false;
+    to = out;
+    return true;
+  };
+  std::vector<HeldRow> rows;
+  rows.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
+  size_t fieldCount = 0;
+  std::array<std::string_view, 9> fields;
+  if (text.empty()) return std::nullopt;
+  while (!text.empty()) {
+    const size_t newline = text.find('\n');
+    std::string_view line = text.substr(0, newline);
+    text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (fieldCount == 0) {
+      const bool isArchive = line.starts_with(catalog_detail::ArchiveMark);
+      if (isArchive || line.starts_with(catalog_detail::FollowsMark)) {
+        std::string value;
+        if (!UnescapeTsv(line.substr(isArchive ? catalog_detail::ArchiveMark.size()
+                                               : catalog_detail::FollowsMark.size()),
+                         value)) {
+          return std::nullopt;
+        }
+        if (isArchive) {
+          archive = std::move(value);
+        } else {
+          ++follows;
+        }
+        continue;
+      }
+      fieldCount = catalog_detail::TsvFieldCount(line);
+      // Without links every link is an empty file; such old catalogues take the full reader.
+      if (fieldCount < 6) return std::nullopt;
+      continue;
+    }
+    if (line.empty()) continue;
+    size_t count = 0;
+    for (size_t start = 0;;) {
+      const size_t tab = line.find('\t', start);
+      if (count == fields.size()) return std::nullopt;
+      fields[count++] = line.substr(start, tab - start);
+      if (tab == std::string_view::npos) break;
+      start = tab + 1;
+    }
+    if (count != fieldCount) return std::nullopt;
+    HeldRow& entry = rows.emplace_back();
+    if (!catalog_detail::ParseWhole(fields[0], entry.disc) || entry.disc < 0) return std::nullopt;
+    if (!unescape(fields[1], entry.path)) return std::nullopt;
+    if (entry.path.ends_with('/')) {
+      entry.isFolder = true;
+      entry.path.remove_suffix(1);
+    }
+    if (entry.path.empty()) return std::nullopt;
+    if (!catalog_detail::ParseWhole(fields[2], entry.size) || entry.size < 0) return std::nullopt;
+    const std::optional<int64_t> mtime = ParseIsoTime(fields[3]);
+    if (!mtime) return std::nullopt;
+    entry.mtime = *mtime;
+    if (!fields[4].empty() && !catalog_detail::IsSha256(fields[4])) return std::nullopt;
+    entry.sha256 = fields[4];
+    if (!fields[5].empty()) {
+      if (entry.isFolder || !unescape(fields[5], entry.linkTarget)) return std::nullopt;
+      entry.isLink = true;
+    }
+    if (fieldCount == 9 && !fields[7].empty()) {
+      std::string_view partOf;
+      int64_t offset = 0;
+      if (!unescape(fields[7], partOf) || !catalog_detail::ParseWhole(fields[8], offset) || offset < 0)
+        return std::nullopt;
+    }
+    if (fieldCount >= 7 && !fields[6].empty()) {
+      if (!unescape(fields[6], entry.discPath)) return std::nullopt;
+      if (entry.isFolder && entry.discPath.ends_with('/')) entry.discPath.remove_suffix(1);
+    }
+    if (rows.size() > 1 && !HeldOrder(rows[rows.size() - 2], entry)) return std::nullopt;
+  }
+  if (fieldCount == 0) return std::nullopt;
+  return rows;
+}
 
 }  // namespace
 
@@ -106,37 +239,41 @@ HeldSet& HeldSet::operator=(HeldSet&&) noexcept = default;
 
 void HeldSet::Add(Catalog catalog, const std::string& name) {
   Data& data = *data_;
-  data.names.push_back(name);
-  const bool newest = data.entries.empty() || catalog.follows.size() >= data.latestFollows;
-  if (!catalog.archive.empty() && (data.archiveId.empty() || newest)) data.archiveId = catalog.archive;
-  if (newest) {
-    data.latestFollows = catalog.follows.size();
-    data.latest = data.entries.size();
-  }
-  for (const CatalogDisc& disc : catalog.discs) data.highestDisc = std::max(data.highestDisc, disc.number);
   data.entries.push_back(std::move(catalog.entries));
-  const std::vector<CatalogEntry>& entries = data.entries.back();
-  const size_t indexed = data.files.size();
-  for (const CatalogEntry& entry : entries) {
-    data.highestDisc = std::max(data.highestDisc, entry.disc);
-    if (entry.disc <= 0) continue;  // on no disc: nothing holds it
-    if (entry.isFolder) {
-      data.folders.emplace(entry.path, entry.disc);
-      continue;
-    }
-    data.files.push_back(&entry);
-    if (!entry.isLink && !entry.sha256.empty()) {
-      data.bySha.emplace(entry.sha256, &entry);
-      data.sizesWithSums.insert(entry.size);
-    }
+  std::vector<HeldRow> rows;
+  rows.reserve(data.entries.back().size());
+  for (const CatalogEntry& entry : data.entries.back()) {
+    rows.push_back(HeldRow{entry.disc, entry.isFolder, entry.isLink, entry.size, entry.mtime,
+                             entry.path, entry.linkTarget, entry.sha256, entry.discPath});
   }
-  data.IndexFrom(indexed);
+  int32_t highest = 0;
+  for (const CatalogDisc& disc : catalog.discs) highest = std::max(highest, disc.number);
+  data.Add(std::move(rows), catalog.archive, catalog.follows.size(), highest, name);
+}
+
+void HeldSet::AddText(std::string text, const std::string& file, const std::string& name) {
+  Data& data = *data_;
+  if (catalog_detail::IsTsvText(text)) {
+    auto kept = std::make_unique<const std::string>(std::move(text));
+    std::string archive;
+    size_t follows = 0;
+    const size_t unescaped = data.unescaped.size();
+    std::optional<std::vector<HeldRow>> rows = HeldRows(*kept, data.unescaped, archive, follows);
+    if (rows) {
+      data.texts.push_back(std::move(kept));
+      data.Add(std::move(*rows), archive, follows, 0, name);
+      return;
+    }
+    data.unescaped.resize(unescaped);
+    text = *kept;
+  }
+  Add(ParseCatalog(text, file), name);
 }
 
 std::optional<HeldFile> HeldSet::ByPath(std::string_view path, int64_t size, int64_t mtime) const {
   // Where several versions match (the same file in two rounds), the one added last answers.
-  const CatalogEntry* held = nullptr;
-  data_->AtPath(path, [&](const CatalogEntry& entry) {
+  const HeldRow* held = nullptr;
+  data_->AtPath(path, [&](const HeldRow& entry) {
     if (!entry.isLink && entry.size == size && entry.mtime == mtime) held = &entry;
     return false;
   });
@@ -144,13 +281,19 @@ std::optional<HeldFile> HeldSet::ByPath(std::string_view path, int64_t size, int
 }
 
 bool HeldSet::Holds(std::string_view path, int64_t size, int64_t mtime) const {
-  return data_->AtPath(path, [&](const CatalogEntry& entry) {
+  return data_->AtPath(path, [&](const HeldRow& entry) {
     return !entry.isLink && entry.size == size && entry.mtime == mtime;
   });
 }
 
+void HeldSet::Prefetch(std::string_view path) const {
+  const std::vector<Data::Slot>& slots = data_->byPath;
+  if (slots.empty()) return;
+  __builtin_prefetch(&slots[std::hash<std::string_view>()(path) & (slots.size() - 1)]);
+}
+
 bool HeldSet::Knows(std::string_view path) const {
-  return data_->AtPath(path, [](const CatalogEntry& entry) { return !entry.isLink; });
+  return data_->AtPath(path, [](const HeldRow& entry) { return !entry.isLink; });
 }
 
 bool HeldSet::MayHoldContent(int64_t size) const { return data_->sizesWithSums.contains(size); }
@@ -162,8 +305,8 @@ std::optional<HeldFile> HeldSet::ByContent(std::string_view sha256, int64_t size
 }
 
 std::optional<HeldFile> HeldSet::Link(std::string_view path, std::string_view target) const {
-  const CatalogEntry* held = nullptr;
-  data_->AtPath(path, [&](const CatalogEntry& entry) {
+  const HeldRow* held = nullptr;
+  data_->AtPath(path, [&](const HeldRow& entry) {
     if (entry.isLink && entry.linkTarget == target) held = &entry;
     return false;
   });
@@ -178,8 +321,8 @@ int32_t HeldSet::FolderDisc(std::string_view path) const {
 int32_t HeldSet::HighestDisc() const { return data_->highestDisc; }
 const std::string& HeldSet::ArchiveId() const { return data_->archiveId; }
 const std::vector<std::string>& HeldSet::Catalogues() const { return data_->names; }
-const std::vector<CatalogEntry>& HeldSet::Latest() const {
-  return data_->entries.empty() ? NoEntries : data_->entries[data_->latest];
+const std::vector<HeldRow>& HeldSet::Latest() const {
+  return data_->rows.empty() ? NoEntries : data_->rows[data_->latest];
 }
 
 std::vector<std::string> CataloguesAt(const std::vector<std::string>& paths) {
@@ -209,7 +352,7 @@ HeldSet ReadHeldSet(const std::vector<std::string>& paths) {
   HeldSet held;
   for (const std::string& file : CataloguesAt(paths)) {
     const std::string name = LastName(file);
-    held.Add(ReadCatalog(file), name);
+    held.AddText(catalog_detail::ReadWholeFile(file), file, name);
   }
   return held;
 }
@@ -254,6 +397,14 @@ class RoundMaker {
         return {Held::All, 0};  // no contents to keep
       case ImageNodeKind::Folder:
         break;
+    }
+    for (const ImageNode& child : node.children) {
+      if (child.kind != ImageNodeKind::File) continue;
+      const size_t length = path.size();
+      path += '/';
+      path += child.name;
+      held_.Prefetch(path);
+      path.resize(length);
     }
     std::vector<Judged> children;
     children.reserve(node.children.size());
@@ -394,9 +545,10 @@ ArchiveRound SplitHeld(const std::vector<Entry>& entries, const FolderTree& tree
     // A renamed file is told as moved, not also as gone under its old name.
     std::unordered_set<std::string_view> movedFrom;
     for (const auto& [path, onDisc] : round.moved) movedFrom.insert(onDisc);
-    for (const CatalogEntry& entry : held.Latest()) {
-      if (!entry.isFolder && !here.contains(entry.path) && !movedFrom.contains(entry.PathOnDisc()))
-        round.gone.push_back(entry.path);
+    for (const HeldRow& entry : held.Latest()) {
+      if (!entry.isFolder && !here.contains(std::string(entry.path)) &&
+          !movedFrom.contains(entry.PathOnDisc()))
+        round.gone.emplace_back(entry.path);
     }
   }
   std::sort(round.added.begin(), round.added.end());

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "catalog_internal.h"
@@ -55,23 +56,42 @@ std::string CatalogText(const Catalog& catalog, CatalogFormat format) {
   return catalog_detail::TsvCatalog(catalog);
 }
 
-Catalog ParseCatalog(std::string_view text, const std::string& path) {
+namespace {
+
+// The first byte that is not white space; 0 when there is none.
+char FirstMark(std::string_view text) {
   size_t start = 0;
   while (start < text.size() && (text[start] == ' ' || text[start] == '\n' || text[start] == '\r' ||
                                  text[start] == '\t')) {
     ++start;
   }
-  if (start < text.size() && text[start] == '{')
-    return catalog_detail::ParseJsonCatalog(text, path);
-  if (start < text.size() && text[start] == '<')
+  return start < text.size() ? text[start] : '\0';
+}
+
+}  // namespace
+
+Catalog ParseCatalog(std::string_view text, const std::string& path) {
+  const char mark = FirstMark(text);
+  if (mark == '{') return catalog_detail::ParseJsonCatalog(text, path);
+  if (mark == '<')
     return catalog_detail::ParseJsonCatalog(catalog_detail::HtmlCatalogData(text, path), path);
   return catalog_detail::ParseTsvCatalog(text, path);
 }
 
 namespace catalog_detail {
+bool IsTsvText(std::string_view text) {
+  const char mark = FirstMark(text);
+  return mark != '{' && mark != '<';
+}
+}  // namespace catalog_detail
+
+namespace catalog_detail {
 
 std::string ReadWholeFile(const std::string& path) {
   std::string text;
+  // Grown piece by piece, a catalogue of many megabytes would be copied over and over.
+  if (const std::optional<int64_t> size = FindFileSize(path); size && *size > 0)
+    text.reserve(static_cast<size_t>(*size));
   std::vector<std::byte> buffer(size_t{1} << 20);
   ReadFileContents(path, buffer, [&](std::span<const std::byte> piece) {
     text.append(reinterpret_cast<const char*>(piece.data()), piece.size());

@@ -35,6 +35,13 @@ template <typename T>
 
 // The whole text of the file `path`; throws FileReadError.
 [[nodiscard]] std::string ReadWholeFile(const std::string& path);
+// Whether ParseCatalog reads `text` as TSV (not JSON, not HTML).
+[[nodiscard]] bool IsTsvText(std::string_view text);
+// Lines above the header: "#archive", then its id, and "#follows" with each catalogue's name.
+constexpr std::string_view ArchiveMark = "#archive\t";
+constexpr std::string_view FollowsMark = "#follows\t";
+// The fields a row of a TSV catalogue has under `header`; 0 when it is no header.
+[[nodiscard]] size_t TsvFieldCount(std::string_view header);
 
 // Each format, written and read.
 [[nodiscard]] std::string TsvCatalog(const Catalog& catalog);

@@ -20,9 +20,13 @@ constexpr std::string_view TsvHeaderWithoutLinks = "disc\tpath\tsize\tmodified\t
 
 }  // namespace
 
-// Lines above the header: "#archive", then its id, and "#follows" with each catalogue's name.
-constexpr std::string_view ArchiveMark = "#archive\t";
-constexpr std::string_view FollowsMark = "#follows\t";
+size_t TsvFieldCount(std::string_view header) {
+  if (header == TsvHeaderWithParts) return 9;
+  if (header == TsvHeader) return 7;
+  if (header == TsvHeaderWithoutArchive) return 6;
+  if (header == TsvHeaderWithoutLinks) return 5;
+  return 0;
+}
 
 std::string TsvCatalog(const Catalog& catalog) {
   std::string out;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "discsplit/catalog/archive.h"
@@ -231,6 +232,142 @@ TEST(HeldSet, FindsEveryFileOfManyCataloguesAndTheNewestOfAPathsVersions) {
   EXPECT_FALSE(held.Link("v.txt", ""));
   EXPECT_EQ(held.HighestDisc(), 2);
   EXPECT_FALSE(HeldSet().Holds("v.txt", 1, 10));
+}
+
+// The held set reads a TSV catalogue straight from its text; it must hold and answer exactly as
+// it does from the catalogue the whole reader makes.
+std::string SixColumns(const std::string& tsv) {
+  // The header and each row without their last field, on_disc.
+  size_t at = tsv.find("disc\t");
+  std::string out = tsv.substr(0, at);
+  while (at < tsv.size()) {
+    const size_t end = tsv.find('\n', at);
+    const std::string line = tsv.substr(at, end - at);
+    out += line.substr(0, line.rfind('\t'));
+    out += '\n';
+    at = end + 1;
+  }
+  return out;
+}
+
+struct Outcome {
+  std::vector<std::string> entries;
+  int64_t heldFiles, heldBytes, newFiles, newBytes;
+  int32_t firstDisc;
+  std::string archiveId;
+  std::vector<std::string> follows, added, changed, gone;
+  std::vector<std::pair<std::string, std::string>> moved;
+  std::string catalogue;  // the round's catalogue, made to answer for the whole folder
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome RoundAgainst(const std::string& dir, const HeldSet& held) {
+  const SurveyResult survey = Survey(dir);
+  const ArchiveRound round = SplitHeld(survey.entries, *survey.tree, dir, held, true);
+  Outcome outcome{{}, round.heldFiles, round.heldBytes, round.newFiles, round.newBytes,
+                  round.firstDisc, round.archiveId, round.follows, round.added, round.changed,
+                  round.gone, round.moved, {}};
+  for (const Entry& entry : round.entries) outcome.entries.push_back(entry.name);
+  std::vector<CatalogRoot> roots;
+  for (const Entry& entry : round.entries) roots.push_back({entry.name, round.firstDisc});
+  CatalogOptions options;
+  options.checksums = true;
+  Catalog catalog = BuildCatalog(dir, *survey.tree, roots, options).value().catalog;
+  ApplyArchive(catalog, round, held);
+  outcome.catalogue = CatalogText(catalog, CatalogFormat::Tsv);
+  return outcome;
+}
+
+TEST(HeldSet, ReadFromTsvTextHoldsAsFromTheWholeCatalogue) {
+  TempTree tree;
+  tree.Write("d/Photos/tab\tname.jpg", "tab");
+  tree.Write("d/Photos/new\nline.txt", "newline");
+  tree.Write("d/back\\slash.txt", "backslash");
+  tree.Write("d/bad\xff byte.txt", "not utf-8");
+  tree.Write("d/a.txt", "aaaa");
+  tree.Write("d/to rename.txt", "renamed later");
+  tree.Write("d/changed.txt", "changes");
+  tree.Write("d/gone.txt", "gone");
+  tree.Write("d/big.bin", "on no disc");
+  tree.Folder("d/empty");
+  tree.Link("d/link", "a.txt");
+  tree.Link("d/odd\\link", "bad\xff target");
+  const std::string dir = tree.Path("d");
+  Catalog one = RoundOne(dir, 1);
+  for (CatalogEntry& entry : one.entries) {
+    if (entry.path == "big.bin") entry.disc = 0, entry.sha256.clear();
+  }
+  const std::string first = CatalogText(one, CatalogFormat::Tsv);
+
+  // Round two: renamed, changed, gone, new; its catalogue lists the held files where they are.
+  fs::rename(tree.Path("d/to rename.txt"), tree.Path("d/Photos/moved\there.txt"));
+  Touch(tree, "d/changed.txt", 1);
+  fs::remove(tree.Path("d/gone.txt"));
+  tree.Write("d/new\\one.txt", "new");
+  HeldSet byCatalogue;
+  byCatalogue.Add(ParseCatalog(first, "r1.tsv"), "r1.tsv");
+  const std::string second = RoundAgainst(dir, byCatalogue).catalogue;
+  ASSERT_NE(second.find("moved\\there.txt"), std::string::npos);
+
+  // Round three: the changed file changes again, so the chain has three versions of its path.
+  Touch(tree, "d/changed.txt", 2);
+  tree.Write("d/Photos/later.jpg", "later");
+  std::string unsorted = first;  // a catalogue put together by hand: the whole reader sorts it
+  const size_t header = unsorted.find('\n', unsorted.find("disc\t")) + 1;
+  const size_t row = unsorted.find('\n', header) + 1;
+  unsorted = unsorted.substr(0, header) + unsorted.substr(row) + unsorted.substr(header, row - header);
+  const std::vector<std::vector<std::string>> chains = {
+      {first}, {first, second}, {SixColumns(first), second}, {SixColumns(second)},
+      {unsorted, second}, {CatalogText(ParseCatalog(second, "j"), CatalogFormat::Json), first}};
+  for (size_t c = 0; c < chains.size(); ++c) {
+    SCOPED_TRACE(c);
+    HeldSet whole;
+    HeldSet fromText;
+    for (size_t i = 0; i < chains[c].size(); ++i) {
+      const std::string name = "r" + std::to_string(i + 1) + ".tsv";
+      whole.Add(ParseCatalog(chains[c][i], name), name);
+      fromText.AddText(chains[c][i], name, name);
+    }
+    EXPECT_EQ(RoundAgainst(dir, fromText), RoundAgainst(dir, whole));
+    for (const CatalogEntry& entry : ParseCatalog(chains[c].back(), "c").entries) {
+      SCOPED_TRACE(entry.path);
+      const std::optional<HeldFile> want = whole.ByPath(entry.path, entry.size, entry.mtime);
+      const std::optional<HeldFile> got = fromText.ByPath(entry.path, entry.size, entry.mtime);
+      ASSERT_EQ(got.has_value(), want.has_value());
+      if (want) {
+        EXPECT_EQ(std::tie(got->disc, got->path, got->sha256),
+                  std::tie(want->disc, want->path, want->sha256));
+      }
+      EXPECT_EQ(fromText.Knows(entry.path), whole.Knows(entry.path));
+      EXPECT_EQ(fromText.Link(entry.path, entry.linkTarget).has_value(),
+                whole.Link(entry.path, entry.linkTarget).has_value());
+      EXPECT_EQ(fromText.FolderDisc(entry.path), whole.FolderDisc(entry.path));
+    }
+    EXPECT_EQ(fromText.HighestDisc(), whole.HighestDisc());
+    EXPECT_EQ(fromText.Latest().size(), whole.Latest().size());
+  }
+
+  // What the whole reader refuses, the text is refused for, in the same words.
+  for (const std::string& broken :
+       {std::string("disc\tpath\tsize\tmodified\tsha256\tlink\ton_disc\n1\ta.jpg\t3\n"),
+        std::string("disc\tpath\tsize\tmodified\tsha256\tlink\ton_disc\n1\ta\\q\t3\t"
+                    "2019-05-01T10:00:00Z\t\t\t\n"),
+        std::string("disc\tpath\n"), std::string()}) {
+    std::string want;
+    std::string got;
+    try {
+      (void)ParseCatalog(broken, "b.tsv");
+    } catch (const CatalogReadError& error) {
+      want = error.what();
+    }
+    try {
+      HeldSet().AddText(broken, "b.tsv", "b.tsv");
+    } catch (const CatalogReadError& error) {
+      got = error.what();
+    }
+    EXPECT_FALSE(want.empty());
+    EXPECT_EQ(got, want);
+  }
 }
 
 TEST(SplitHeld, WhatIsLeftKeepsTheOrderOfTheEntriesHoweverManyThereAre) {

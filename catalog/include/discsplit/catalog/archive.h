@@ -24,6 +24,22 @@ struct HeldFile {
   std::string sha256;  // when its catalogue has one
 };
 
+// A row of an earlier catalogue as the held set keeps it: its texts point into the catalogue's
+// own text where they need no unescaping, so a million rows cost no million strings.
+struct HeldRow {
+  int32_t disc = 0;
+  bool isFolder = false;
+  bool isLink = false;
+  int64_t size = 0;
+  int64_t mtime = 0;
+  std::string_view path;
+  std::string_view linkTarget;
+  std::string_view sha256;
+  std::string_view discPath;
+
+  [[nodiscard]] std::string_view PathOnDisc() const { return discPath.empty() ? path : discPath; }
+};
+
 // What the discs of earlier catalogues hold. A file is held when a catalogue has the same path
 // with the same size and time, or, where the catalogue has checksums, the same contents under
 // any path (a renamed or moved file).
@@ -37,11 +53,16 @@ class HeldSet {
   // `name` names the catalogue in the new one's list of those it followed. The set keeps the
   // catalogue's entries and looks them up where they are.
   void Add(Catalog catalog, const std::string& name);
+  // The catalogue `text` read from `file`, as ReadCatalog would read it.
+  void AddText(std::string text, const std::string& file, const std::string& name);
 
   [[nodiscard]] std::optional<HeldFile> ByPath(std::string_view path, int64_t size,
                                                int64_t mtime) const;
   // Whether ByPath finds it, without making its answer.
   [[nodiscard]] bool Holds(std::string_view path, int64_t size, int64_t mtime) const;
+  // Starts fetching where `path` would be looked up: a folder's files asked for together wait
+  // on memory once, not once each.
+  void Prefetch(std::string_view path) const;
   // Whether the archive had a file at `path`, of any size and time.
   [[nodiscard]] bool Knows(std::string_view path) const;
   // Whether some held file of this size has a checksum: only then is a file worth hashing.
@@ -57,7 +78,7 @@ class HeldSet {
   [[nodiscard]] const std::vector<std::string>& Catalogues() const;
   // The files, links and folders of the newest catalogue (the one that followed the most):
   // the folder as it was when last archived.
-  [[nodiscard]] const std::vector<CatalogEntry>& Latest() const;
+  [[nodiscard]] const std::vector<HeldRow>& Latest() const;
 
  private:
   struct Data;
