@@ -279,6 +279,10 @@ Outcome RoundAgainst(const std::string& dir, const HeldSet& held) {
 }
 
 TEST(HeldSet, ReadFromTsvTextHoldsAsFromTheWholeCatalogue) {
+#ifdef _WIN32
+  GTEST_SKIP() << "names with tabs, newlines, backslashes or bytes that are not UTF-8 exist only "
+                  "on POSIX file systems";
+#endif
   TempTree tree;
   tree.Write("d/Photos/tab\tname.jpg", "tab");
   tree.Write("d/Photos/new\nline.txt", "newline");
