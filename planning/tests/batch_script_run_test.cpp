@@ -69,6 +69,7 @@ class BatchScriptRun : public ::testing::Test {
     fs::create_directories(root_ / "Photos" / "2019");
     fs::create_directories(root_ / "Photos" / "2020");
     fs::create_directories(elsewhere_);
+    fs::create_directories(runFrom_);
     for (const auto& [name, disc] : SplitRows) WriteBytes(root_ / name, "bytes of " + name);
   }
 
@@ -84,7 +85,7 @@ class BatchScriptRun : public ::testing::Test {
     const fs::path errors = base_ / "stderr.txt";
     std::wstring line = L"cmd.exe /c \"\"" + Wide(script.string()) + L"\" >nul 2>\"" +
                         Wide(errors.string()) + L"\"\"";
-    const std::wstring folder = Wide(elsewhere_.string());
+    const std::wstring folder = Wide(runFrom_.string());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -120,6 +121,8 @@ class BatchScriptRun : public ::testing::Test {
   fs::path base_{tree_.Root()};
   fs::path root_{base_ / "Media dir"};
   fs::path elsewhere_{base_ / "elsewhere"};
+  // Never removed between runs: Wine may still hold a finished run's working folder for a moment.
+  fs::path runFrom_{base_ / "run"};
   std::string lastError_;
 };
 
