@@ -127,6 +127,10 @@ TForm1::~TForm1() { actions_.AbandonSurvey(); }
 
 void TForm1::AddDiscActions() {
   QHBoxLayout* row = planPanel_->Actions();
+  // The index goes only on discs this build makes.
+  if (auto* index = planPanel_->findChild<QCheckBox*>(QStringLiteral("PlanDiscIndex"))) {
+    index->setVisible(Form1Actions::MakesImages());
+  }
   checksums_ = new QCheckBox(Utf8(PlanPanelCaptions().checksums), planPanel_);
   checksums_->setObjectName(QStringLiteral("PlanChecksums"));
   for (const PlanActionButton& action : PlanActionButtons()) {

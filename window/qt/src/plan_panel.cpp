@@ -42,6 +42,9 @@ PlanPanel::PlanPanel(QWidget* parent) : QFrame(parent) {
   splitFiles_ = new QCheckBox(FromUtf8(captions.splitFiles), this);
   splitFiles_->setObjectName(QStringLiteral("PlanSplitFiles"));
   splitFiles_->setToolTip(FromUtf8(captions.splitFilesTip));
+  discIndex_ = new QCheckBox(FromUtf8(captions.discIndex), this);
+  discIndex_->setObjectName(QStringLiteral("PlanDiscIndex"));
+  discIndex_->setToolTip(FromUtf8(captions.discIndexTip));
   choices->addWidget(new QLabel(FromUtf8(captions.medium), this));
   choices->addWidget(medium_);
   choices->addWidget(new QLabel(FromUtf8(captions.packing), this));
@@ -54,6 +57,7 @@ PlanPanel::PlanPanel(QWidget* parent) : QFrame(parent) {
   connect(strategy_, &QComboBox::activated, this, &PlanPanel::choicesChanged);
   connect(split_, &QCheckBox::clicked, this, &PlanPanel::choicesChanged);
   connect(splitFiles_, &QCheckBox::clicked, this, &PlanPanel::choicesChanged);
+  connect(discIndex_, &QCheckBox::clicked, this, &PlanPanel::choicesChanged);
 
   auto* archive = new QHBoxLayout;
   onlyNew_ = new QCheckBox(FromUtf8(captions.onlyNew), this);
@@ -65,6 +69,7 @@ PlanPanel::PlanPanel(QWidget* parent) : QFrame(parent) {
   catalogues_->setTextFormat(Qt::PlainText);
   // On the second row: the first is full in English.
   archive->addWidget(splitFiles_);
+  archive->addWidget(discIndex_);
   archive->addWidget(onlyNew_);
   archive->addWidget(chooseCatalogues_);
   archive->addWidget(catalogues_, 1);
@@ -110,6 +115,7 @@ void PlanPanel::SetChoices(const PlanChoices& choices) {
   strategy_->setCurrentIndex(std::max(0, strategy_->findData(static_cast<int>(choices.strategy))));
   split_->setChecked(choices.splitOversize);
   splitFiles_->setChecked(choices.splitFiles);
+  discIndex_->setChecked(choices.discIndex);
   onlyNew_->setChecked(choices.onlyNew);
   after_ = choices.after;
   catalogues_->setText(FromUtf8(CataloguesSummary(after_)));
@@ -124,6 +130,7 @@ PlanChoices PlanPanel::Choices() const {
   choices.strategy = static_cast<PackStrategy>(strategy_->currentData().toInt());
   choices.splitOversize = split_->isChecked();
   choices.splitFiles = splitFiles_->isChecked();
+  choices.discIndex = discIndex_->isChecked();
   choices.onlyNew = onlyNew_->isChecked();
   choices.after = after_;
   return choices;
@@ -134,6 +141,7 @@ void PlanPanel::SetEnabled(bool enabled) {
   strategy_->setEnabled(enabled);
   split_->setEnabled(enabled);
   splitFiles_->setEnabled(enabled);
+  discIndex_->setEnabled(enabled);
   onlyNew_->setEnabled(enabled);
   chooseCatalogues_->setEnabled(enabled);
   bars_->setEnabled(enabled);

@@ -1,7 +1,7 @@
 // 刻录光盘… of the plan panel: a plan burned disc by disc onto pseudo drives (files named
 // "stdio:/path"), each asked for, written and read back; what the drive cannot take said in the
 // box that asks for the disc; a stop that says what is on the disc; a file too big for a disc
-// spanned and joined again from the discs read back.
+// spanned and joined again from the discs read back; every disc checks itself with sha256sum.
 #include <QRandomGenerator>
 
 #include "discsplit/planning/medium.h"
@@ -21,32 +21,6 @@ void WriteRandom(const QString& path, qint64 bytes, int seed) {
   QFile file(path);
   QVERIFY(file.open(QIODevice::WriteOnly));
   QCOMPARE(file.write(data), bytes);
-}
-
-// Runs a shell command; its status.
-int Shell(const QString& command) {
-  QProcess shell;
-  shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
-  if (!shell.waitForFinished(120000)) return -1;
-  return shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
-}
-
-QString Quoted(const QString& path) { return QLatin1Char('\'') + QString(path).replace("'", "'\\''") + QLatin1Char('\''); }
-
-// What xorriso reads from the disc image `image`, extracted into `folder` (made, or added to).
-void Extract(const QString& image, const QString& folder) {
-  QCOMPARE(Shell(QStringLiteral("xorriso -osirrox on -indev %1 -extract / %2 >/dev/null 2>&1 && chmod -R u+w %2")
-                     .arg(Quoted(image), Quoted(folder))),
-           0);
-}
-
-// Every file below `root`, as paths below it.
-QStringList FilesBelow(const QString& root) {
-  QStringList files;
-  QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (it.hasNext()) files << QDir(root).relativeFilePath(it.next());
-  files.sort();
-  return files;
 }
 
 }  // namespace
@@ -102,22 +76,45 @@ class Form1BurnTest : public QObject, protected Form1Fixture {
                               .arg(drive.arg(2)));
     QCOMPARE(information_, QStringList{QStringLiteral("第 1 张盘已写入并校验\n第 2 张盘已写入并校验\n第 3 张盘已写入并校验")});
 
-    // What each disc holds, as xorriso reads it, makes up the folder.
+    // The discs are the plan's once the index's room is kept: the panel shows it.
+    QVERIFY(form.Shown()->index != nullptr);
+    QVERIFY2(form.findChild<QLabel*>(QStringLiteral("PlanVerdict"))->text().contains(QStringLiteral("SHA256SUMS")),
+             qPrintable(form.findChild<QLabel*>(QStringLiteral("PlanVerdict"))->text()));
+
+    // What each disc holds, as xorriso reads it, makes up the folder; each disc checks itself
+    // with sha256sum and carries the set's catalogue, which the window's check reads.
     QTemporaryDir read;
+    QByteArray catalogue;
+    qsizetype onDiscs = 0;
     for (int disc = 1; disc <= 3; ++disc) {
       const QString image = out.filePath(QStringLiteral("disc%1.iso").arg(disc));
       QVERIFY(QFileInfo(image).size() > 0);
-      Extract(image, read.filePath(QStringLiteral("disc%1").arg(disc)));
+      const QString folder = read.filePath(QStringLiteral("%1").arg(disc, 4, 10, QLatin1Char('0')));
+      Extract(image, folder);
       Extract(image, read.filePath(QStringLiteral("all")));
+      QStringList files = FilesBelow(folder);
+      for (const QString& index : IndexFiles) QVERIFY2(files.removeOne(index), qPrintable(files.join(' ')));
+      onDiscs += files.size();
+      QVERIFY2(ChecksumsPass(folder), qPrintable(ReadAll(folder + QStringLiteral("/SHA256SUMS"))));
+      const QByteArray tsv = ReadAll(folder + QStringLiteral("/DISCSPLIT-INDEX.tsv"));
+      if (disc > 1) QCOMPARE(tsv, catalogue);
+      catalogue = tsv;
+      // The folder's name says which disc it is.
+      std::deque<std::string> answers = {ToSystemPath(folder + QStringLiteral("/DISCSPLIT-INDEX.tsv")),
+                                         ToSystemPath(folder)};
+      AnswerPathsFrom(answers);
+      QTest::mouseClick(Button(form, "VerifyDisc"), Qt::LeftButton);
+      QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+      QVERIFY2(information_.last().startsWith(QStringLiteral("第 %1 张盘与目录清单相符").arg(disc)),
+               qPrintable(information_.last()));
     }
-    const QStringList all = FilesBelow(read.filePath(QStringLiteral("all")));
+    QStringList all = FilesBelow(read.filePath(QStringLiteral("all")));
+    for (const QString& index : IndexFiles) all.removeOne(index);
     QCOMPARE(all, FilesBelow(dir.path()));
     for (const QString& file : all) {
       QCOMPARE(ReadAll(read.filePath(QStringLiteral("all/") + file)), ReadAll(dir.filePath(file)));
     }
     // No disc holds another's files.
-    qsizetype onDiscs = 0;
-    for (int disc = 1; disc <= 3; ++disc) onDiscs += FilesBelow(read.filePath(QStringLiteral("disc%1").arg(disc))).size();
     QCOMPARE(onDiscs, all.size());
 
     // The drive last given comes first the next time; a cancel of the dialog burns nothing.
@@ -278,7 +275,14 @@ class Form1BurnTest : public QObject, protected Form1Fixture {
 
     QTemporaryDir read;
     const QString all = read.filePath(QStringLiteral("all"));
-    for (int disc = 1; disc <= discs; ++disc) Extract(out.filePath(QStringLiteral("disc%1.iso").arg(disc)), all);
+    for (int disc = 1; disc <= discs; ++disc) {
+      const QString image = out.filePath(QStringLiteral("disc%1.iso").arg(disc));
+      const QString own = read.filePath(QStringLiteral("disc%1").arg(disc));
+      Extract(image, own);
+      // Each disc checks its own part with sha256sum; the parts join into the whole below.
+      QVERIFY2(ChecksumsPass(own), qPrintable(ReadAll(own + QStringLiteral("/SHA256SUMS"))));
+      Extract(image, all);
+    }
     const QString script = all + QStringLiteral("/Films/") + name + QStringLiteral(".join.sh");
     QVERIFY2(QFileInfo::exists(script), qPrintable(FilesBelow(all).join(QLatin1Char('\n'))));
     QCOMPARE(Shell(QStringLiteral("cd / && sh ") + Quoted(script) + QStringLiteral(" >/dev/null 2>&1")), 0);

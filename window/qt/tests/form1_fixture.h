@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -70,6 +71,42 @@ class NoReadOverride {
   bool active_ = false;
 };
 #endif
+
+// Runs a shell command; its status.
+inline int Shell(const QString& command) {
+  QProcess shell;
+  shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+  if (!shell.waitForFinished(120000)) return -1;
+  return shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
+}
+
+inline QString Quoted(const QString& path) { return QLatin1Char('\'') + QString(path).replace("'", "'\\''") + QLatin1Char('\''); }
+
+// What xorriso reads from the disc image `image`, extracted into `folder` (made, or added to).
+inline void Extract(const QString& image, const QString& folder) {
+  QCOMPARE(Shell(QStringLiteral("xorriso -osirrox on -indev %1 -extract / %2 >/dev/null 2>&1 && chmod -R u+w %2")
+                     .arg(Quoted(image), Quoted(folder))),
+           0);
+}
+
+// Every file below `root`, as paths below it.
+inline QStringList FilesBelow(const QString& root) {
+  QStringList files;
+  QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) files << QDir(root).relativeFilePath(it.next());
+  files.sort();
+  return files;
+}
+
+// Whether `sha256sum -c` passes at the root of the disc extracted into `folder`, as it would on
+// any computer with no discsplit.
+inline bool ChecksumsPass(const QString& folder) {
+  return Shell(QStringLiteral("cd %1 && sha256sum -c --strict --quiet SHA256SUMS").arg(Quoted(folder))) == 0;
+}
+
+// The files the disc index puts at the root of every disc.
+inline const QStringList IndexFiles = {QStringLiteral("DISCSPLIT-INDEX.html"), QStringLiteral("DISCSPLIT-INDEX.tsv"),
+                                       QStringLiteral("SHA256SUMS")};
 
 // One entry of a fixture tree: "name=bytes" makes a (sparse) file, "name/" a folder; names may
 // hold folders ("sub/three.bin=3000").

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <filesystem>
+#include <map>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -324,8 +325,8 @@ bool Form1Actions::MakeArchivePlan(const PlanChoices& choices, PlanOptions optio
         std::optional<SurveyResult> surveyed = SurveyFolder(dir, survey);
         if (!surveyed || !surveyed->tree || stop.stop_requested()) return std::nullopt;
         auto archive = std::make_shared<PlanArchive>();
-        archive->held = ReadHeldSet(after);
-        archive->round = SplitHeld(surveyed->entries, *surveyed->tree, dir, archive->held);
+        archive->held = std::make_shared<const HeldSet>(ReadHeldSet(after));
+        archive->round = SplitHeld(surveyed->entries, *surveyed->tree, dir, *archive->held);
         options.firstDisc = archive->round.firstDisc;
         options.stop = stop;
         options.progress = [&](const PackProgress& progress) { report(SearchStatus(progress)); };
@@ -485,7 +486,7 @@ void Form1Actions::SaveCatalogClick(bool checksums) {
         // Stopped: nothing is written.
         if (!build || stop.stop_requested()) return std::nullopt;
         // It answers for the whole folder: what the earlier discs hold is in it too.
-        if (shown.archive) ApplyArchive(build->catalog, shown.archive->round, shown.archive->held);
+        if (shown.archive) ApplyArchive(build->catalog, shown.archive->round, *shown.archive->held);
         SaveCatalog(build->catalog, file);
         return build;
       });
@@ -542,10 +543,83 @@ void Form1Actions::VerifyDiscClick() {
 
 #ifdef DISCSPLIT_IMAGING
 
+bool Form1Actions::KeepDiscIndexRoom(std::shared_ptr<const FolderTree>* walked) {
+  const ShownPlan& shown = PlanForActions();
+  if (!shown.choices.discIndex || shown.index) return true;
+  struct Made {
+    IndexedPlan planned;
+    std::shared_ptr<const PlanArchive> archive;
+    std::shared_ptr<const FolderTree> tree;
+  };
+  PlanOptions options = planOptions_;
+  ApplyChoices(shown.choices, options);
+  if (ownMedium_) options.medium = *ownMedium_;
+  ResultJob<WorkStatus, Made> job(
+      [dir = shown.folder, archive = shown.archive, options, threads = surveySettings_.threads](
+          std::stop_token stop, const WorkJob::Report& report) mutable -> std::optional<Made> {
+        report({T("正在为每张盘的索引留出空间……"), 0, 0});
+        // The index catalogues every file, which the window's survey did not keep.
+        SurveyOptions survey;
+        survey.threads = threads;
+        survey.keepTree = true;
+        survey.stop = stop;
+        std::optional<SurveyResult> surveyed = SurveyFolder(dir, survey);
+        if (!surveyed || !surveyed->tree || stop.stop_requested()) return std::nullopt;
+        auto tree = std::make_shared<const FolderTree>(std::move(*surveyed->tree));
+        std::vector<Entry> entries = std::move(surveyed->entries);
+        if (archive) {
+          // Set against the same discs again: the files are those of this walk.
+          auto again = std::make_shared<PlanArchive>();
+          again->held = archive->held;
+          again->round = SplitHeld(entries, *tree, dir, *again->held);
+          options.firstDisc = again->round.firstDisc;
+          entries = again->round.entries;
+          archive = std::move(again);
+        }
+        options.stop = stop;
+        options.progress = [&](const PackProgress& progress) { report(SearchStatus(progress)); };
+        IndexedPlan planned = PlanWithDiscIndex(std::move(entries), dir, options, *tree, false, PathOnDiscOf);
+        if (stop.stop_requested()) return std::nullopt;
+        return Made{std::move(planned), std::move(archive), std::move(tree)};
+      });
+  if (!RunWork(job, {T("为索引留出空间"), T("取消")})) return false;
+  std::optional<Made> made = job.TakeResult();
+  if (!made) return false;
+  DiscPlan& plan = made->planned.plan;
+  const bool sameDiscs = [&] {
+    if (plan.discCount != shown.plan.discCount || plan.entries.size() != shown.plan.entries.size()) return false;
+    std::map<std::string_view, int32_t> discOf;
+    for (const Entry& entry : shown.plan.entries) discOf.emplace(entry.name, entry.disc);
+    return std::all_of(plan.entries.begin(), plan.entries.end(), [&](const Entry& entry) {
+      const auto found = discOf.find(entry.name);
+      return found != discOf.end() && found->second == entry.disc;
+    });
+  }();
+  {
+    // The table shows the discs the images and burns make, by the numbers the plan gives them.
+    RowsReset reset(face_);
+    std::vector<Entry> rows = plan.entries;
+    for (Entry& row : rows) row.disc = plan.DiscNumber(row.disc);
+    table_ = TableOf(rows);
+    tableSplit_ = true;
+  }
+  // A saved script still moves as it did; it is named only while the discs are the same.
+  ShownPlan indexed{std::move(plan), shown.choices, shown.folder, sameDiscs ? shown.savedScript : std::string(),
+                    made->archive ? made->archive : shown.archive,
+                    std::make_shared<const DiscIndex>(std::move(made->planned.index))};
+  shown_ = std::move(indexed);
+  shownCatalog_.reset();
+  face_.PlanShown(&*shown_);
+  if (walked != nullptr) *walked = std::move(made->tree);
+  return true;
+}
+
 void Form1Actions::MakeImagesClick() {
   if (Busy()) return;
-  const ShownPlan& shown = PlanForActions();
-  std::vector<PlannedImage> images = PlannedImages(shown.folder, shown.plan);
+  (void)PlanForActions();
+  if (!KeepDiscIndexRoom()) return;
+  const ShownPlan& shown = *shown_;
+  std::vector<PlannedImage> images = PlannedImages(shown.folder, shown.plan, false, shown.index.get());
   const std::optional<std::string> outDir = Ask(
       {"folder for images", T("映像保存到哪个目录？"), {}, PathQuestion::Kind::Folder,
        DialogStart(FolderUse::Images, Remembered(FolderUse::Images), shown.folder, CurrentDir())});
@@ -580,8 +654,10 @@ void Form1Actions::MakeImagesClick() {
 
 void Form1Actions::PathListsClick() {
   if (Busy()) return;
-  const ShownPlan& shown = PlanForActions();
-  std::vector<PlannedImage> images = PlannedImages(shown.folder, shown.plan);
+  (void)PlanForActions();
+  if (!KeepDiscIndexRoom()) return;
+  const ShownPlan& shown = *shown_;
+  std::vector<PlannedImage> images = PlannedImages(shown.folder, shown.plan, false, shown.index.get());
   const std::optional<std::string> outDir = Ask(
       {"folder for path lists", T("路径清单保存到哪个目录？"), {}, PathQuestion::Kind::Folder,
        DialogStart(FolderUse::Images, Remembered(FolderUse::Images), shown.folder, CurrentDir())});
@@ -686,8 +762,11 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 void Form1Actions::BurnDiscsClick() {
   if (Busy()) return;
+  (void)PlanForActions();
+  std::shared_ptr<const FolderTree> tree;  // the folder as the index was made of it
+  if (!KeepDiscIndexRoom(&tree)) return;
   // A copy: the modal boxes between the discs keep the choices as they are, and so the plan.
-  const ShownPlan shown = PlanForActions();
+  const ShownPlan shown = *shown_;
   const DiscPlan& plan = shown.plan;
   if (plan.discCount == 0) throw std::runtime_error(SystemText(Cli("没有可刻录的盘：没有一项放得进光盘")));
   // The plan's numbers throughout (8 after an archive's 7); the plan counts its discs from 1.
@@ -710,7 +789,8 @@ void Form1Actions::BurnDiscsClick() {
     if (settings_ != nullptr) settings_->Write(settings_key::BurnDrive, drive);
   };
   remember(choice->drive);
-  const auto images = std::make_shared<const std::vector<PlannedImage>>(PlannedImages(shown.folder, plan));
+  const auto images =
+      std::make_shared<const std::vector<PlannedImage>>(PlannedImages(shown.folder, plan, false, shown.index.get()));
   std::string drive = choice->drive;
   std::vector<std::string> done;  // a line a disc burned
   std::string problem;            // why the disc in the drive was not taken
@@ -744,25 +824,32 @@ void Form1Actions::BurnDiscsClick() {
     }
     const int32_t disc = shownDisc - before;
     ResultJob<WorkStatus, BurnOutcome> job(
-        [images, shown, disc, shownDisc, count, drive, options = *choice](
+        [images, tree, shown, disc, shownDisc, count, drive, options = *choice](
             std::stop_token stop, const WorkJob::Report& report) -> std::optional<BurnOutcome> {
           CatalogOptions catalogOptions;
           catalogOptions.stop = stop;
           catalogOptions.progress = [&](const CatalogProgress& progress) {
             report(BurnCatalogStatus(shownDisc, count, progress));
           };
-          const std::optional<Catalog> catalog = CatalogOfPlannedDisc(shown.folder, shown.plan, disc, catalogOptions);
+          const std::optional<Catalog> catalog =
+              tree ? CatalogOfPlannedDisc(shown.folder, *tree, shown.plan, disc, catalogOptions)
+                   : CatalogOfPlannedDisc(shown.folder, shown.plan, disc, catalogOptions);
           if (!catalog || stop.stop_requested()) {
             BurnOutcome untouched;
             untouched.stopped = true;
             return untouched;
+          }
+          PlannedImage image = (*images)[static_cast<size_t>(disc - 1)];
+          // The disc's SHA256SUMS takes the digests just made rather than reading the files again.
+          for (const CatalogEntry& entry : catalog->entries) {
+            if (entry.disc > 0 && !entry.sha256.empty()) image.layout.knownDigests[entry.PathOnDisc()] = entry.sha256;
           }
           BurnOptions burn;
           burn.dummy = options.dummy;
           burn.speed = options.speed;
           burn.stop = stop;
           burn.progress = [&](const BurnProgress& progress) { report(BurnStatus(shownDisc, count, progress)); };
-          return BurnDisc(drive, (*images)[static_cast<size_t>(disc - 1)], shown.plan.medium, *catalog, burn);
+          return BurnDisc(drive, image, shown.plan.medium, *catalog, burn);
         });
     if (!RunWork(job, {T("刻录光盘"), T("取消")})) return;
     std::optional<BurnOutcome> outcome;

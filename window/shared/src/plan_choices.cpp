@@ -102,6 +102,7 @@ PlanChoices ReadChoices(const SettingsStore& store) {
   }
   choices.splitOversize = store.Read(settings_key::Split) == std::optional<std::string>("true");
   choices.splitFiles = store.Read(settings_key::SplitFiles) == std::optional<std::string>("true");
+  choices.discIndex = store.Read(settings_key::DiscIndex) != std::optional<std::string>("false");
   choices.onlyNew = store.Read(settings_key::OnlyNew) == std::optional<std::string>("true");
   if (const std::optional<std::string> after = store.Read(settings_key::After)) {
     size_t start = 0;
@@ -121,6 +122,7 @@ void WriteChoices(SettingsStore& store, const PlanChoices& choices) {
   }
   store.Write(settings_key::Split, choices.splitOversize ? "true" : "false");
   store.Write(settings_key::SplitFiles, choices.splitFiles ? "true" : "false");
+  store.Write(settings_key::DiscIndex, choices.discIndex ? "true" : "false");
   store.Write(settings_key::OnlyNew, choices.onlyNew ? "true" : "false");
   std::string after;
   for (const std::string& path : choices.after) after += (after.empty() ? "" : "\n") + path;

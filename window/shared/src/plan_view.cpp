@@ -63,6 +63,13 @@ std::string HeldText(const ArchiveRound& round) {
               std::to_string(round.firstDisc)});
 }
 
+std::string IndexRoomText(const DiscIndex& index) {
+  int64_t checksums = 0;
+  for (const int64_t bytes : index.checksumBytes) checksums = std::max(checksums, bytes);
+  const int64_t bytes = static_cast<int64_t>(index.html.size() + index.tsv.size()) + checksums;
+  return Arg(T("每张盘上留出 %1 给目录清单和 SHA256SUMS"), {form::HumanBytes(bytes)});
+}
+
 std::string DiscBarText(const DiscPlan& plan, int32_t disc) {
   const DiscUse& use = plan.discs.at(static_cast<size_t>(disc - 1));
   return Arg(T("第 %1 盘：%2，已用 %3，剩余 %4"),
@@ -101,6 +108,7 @@ PanelView PanelViewOf(const ShownPlan* shown) {
   const DiscPlan& plan = shown->plan;
   view.verdict = VerdictText(plan);
   if (shown->archive) view.verdict += "\n" + HeldText(shown->archive->round);
+  if (shown->index) view.verdict += "\n" + IndexRoomText(*shown->index);
   view.tooBig = TooBigText(plan);
   if (!shown->savedScript.empty()) view.savedScript = ScriptSavedText(shown->savedScript);
   for (int32_t disc = 1; disc <= plan.discCount; ++disc) {
@@ -114,7 +122,11 @@ PanelCaptions PlanPanelCaptions() {
           T("查看…"), T("点击查看这张盘的内容"), T("附带校验和（SHA-256）"),
           T("只归档新增的内容"), T("之前的目录清单…"), T("拆分放不下的大文件"),
           T("比一张光盘还大的文件切成几部分，分放在几张盘上，最后一张盘附有合并脚本；"
-            "用于光盘映像、路径清单和刻录，移动脚本只移动完整的项目")};
+            "用于光盘映像、路径清单和刻录，移动脚本只移动完整的项目"),
+          T("每张盘附上索引"),
+          T("光盘映像、路径清单和刻录的每张盘上放整套的目录清单（DISCSPLIT-INDEX.html、"
+            "DISCSPLIT-INDEX.tsv）和这张盘的 SHA256SUMS：任何电脑都能用 sha256sum -c 校验这张盘，"
+            "也能查到别的文件在哪张盘。它们的空间在每张盘上留出；移动脚本不受影响")};
 }
 
 std::string PanelToggleText(bool open) { return open ? T("▾ 规划") : T("▸ 规划"); }

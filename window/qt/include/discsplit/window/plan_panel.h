@@ -51,6 +51,7 @@ class PlanPanel final : public QFrame {
   QComboBox* strategy_;
   QCheckBox* split_;
   QCheckBox* splitFiles_;
+  QCheckBox* discIndex_;
   QCheckBox* onlyNew_;
   QPushButton* chooseCatalogues_;
   QLabel* catalogues_;

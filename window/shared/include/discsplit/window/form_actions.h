@@ -6,6 +6,7 @@
 // questions of FormFace.
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -201,6 +202,11 @@ class Form1Actions {
   // folder surveyed again for its files, set against those discs and planned off the window's
   // thread; the table then shows what is planned.
   [[nodiscard]] bool MakeArchivePlan(const PlanChoices& choices, PlanOptions options);
+  // With the disc index chosen, the plan on show made again, once, keeping the index's room on
+  // every disc and shown in its place: the discs that images, path lists and burns make. False
+  // when the work was cancelled or the window closed. `walked` gets the folder's tree when the
+  // folder was walked for it.
+  [[nodiscard]] bool KeepDiscIndexRoom(std::shared_ptr<const FolderTree>* walked = nullptr);
   void ClearShownPlan();
   void BlankDiscCells();
   [[nodiscard]] const ShownPlan& PlanForActions() const;

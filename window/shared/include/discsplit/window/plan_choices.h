@@ -20,6 +20,9 @@ struct PlanChoices {
   // Files too big for a disc cut into parts that fill discs, for images, path lists and burns;
   // the move script moves whole entries, so such a plan has none.
   bool splitFiles = false;
+  // Images, path lists and burns put the disc index on every disc (the set's catalogue and the
+  // disc's SHA256SUMS), its room kept on each.
+  bool discIndex = true;
   // An archive that grows: only what the discs of the catalogues `after` (each a catalogue or a
   // folder of them) do not hold yet, numbered on after them.
   bool onlyNew = false;
@@ -68,6 +71,7 @@ inline constexpr std::string_view Medium = "plan/medium";
 inline constexpr std::string_view Packing = "plan/packing";
 inline constexpr std::string_view Split = "plan/split";
 inline constexpr std::string_view SplitFiles = "plan/split-files";
+inline constexpr std::string_view DiscIndex = "plan/disc-index";
 inline constexpr std::string_view OnlyNew = "plan/only-new";
 inline constexpr std::string_view After = "plan/after";  // one path a line
 inline constexpr std::string_view ImagesFolder = "folders/images";

@@ -13,6 +13,7 @@
 
 #include "discsplit/catalog/archive.h"
 #include "discsplit/catalog/catalog.h"
+#include "discsplit/catalog/disc_index.h"
 #include "discsplit/catalog/verify.h"
 #include "discsplit/planning/disc_plan.h"
 #include "discsplit/planning/packing.h"
@@ -22,7 +23,7 @@ namespace discsplit {
 
 // What the discs of the chosen catalogues hold, and what of the folder is left to plan.
 struct PlanArchive {
-  HeldSet held;
+  std::shared_ptr<const HeldSet> held;
   ArchiveRound round;
 };
 
@@ -35,12 +36,17 @@ struct ShownPlan {
   std::string savedScript;  // where its script was saved, once it was
   // The archive it continues; none for a plan of the whole folder.
   std::shared_ptr<const PlanArchive> archive{};
+  // The disc index the plan keeps room for on every disc; none: it keeps none (the plan of
+  // the move script), and images and burns made while the index is chosen plan again first.
+  std::shared_ptr<const DiscIndex> index{};
 };
 
 // "2 张光盘——已是最少".
 [[nodiscard]] std::string VerdictText(const DiscPlan& plan);
 // "之前的光盘上已有 1,204 个文件（38.2 GiB）；这次规划 96 个文件（2.1 GiB），从第 9 张盘起".
 [[nodiscard]] std::string HeldText(const ArchiveRound& round);
+// "每张盘上留出 84.0 KiB 给目录清单和 SHA256SUMS": the room the disc index keeps.
+[[nodiscard]] std::string IndexRoomText(const DiscIndex& index);
 // "第 1 盘：3 项，已用 4,380.1 MB，剩余 0.2 MB": in MB whatever unit the plan counts in.
 [[nodiscard]] std::string DiscBarText(const DiscPlan& plan, int32_t disc);
 // Parts per thousand of disc `disc` that are used.
@@ -79,6 +85,8 @@ struct PanelCaptions {
   std::string chooseCatalogues;  // the button that chooses the catalogues of those discs
   std::string splitFiles;        // the check box that cuts files too big into parts
   std::string splitFilesTip;     // on it: what the parts are for, and what not
+  std::string discIndex;         // the check box that puts the disc index on every disc
+  std::string discIndexTip;      // on it: what the index is and where it goes
 };
 [[nodiscard]] PanelCaptions PlanPanelCaptions();
 // The toggle's text: it shows whether the panel is open.
