@@ -1365,6 +1365,26 @@ images, burns and path lists only</translation>
         <source>刻录光盘</source>
         <translation>Burning discs</translation>
     </message>
+    <message>
+        <source>每张盘上留出 %1 给目录清单和 SHA256SUMS</source>
+        <translation>Each disc keeps %1 for the catalogue and SHA256SUMS</translation>
+    </message>
+    <message>
+        <source>每张盘附上索引</source>
+        <translation>Put an index on every disc</translation>
+    </message>
+    <message>
+        <source>光盘映像、路径清单和刻录的每张盘上放整套的目录清单（DISCSPLIT-INDEX.html、DISCSPLIT-INDEX.tsv）和这张盘的 SHA256SUMS：任何电脑都能用 sha256sum -c 校验这张盘，也能查到别的文件在哪张盘。它们的空间在每张盘上留出；移动脚本不受影响</source>
+        <translation>Every disc made as a disc image, from path lists or burned carries the whole set's catalogue (DISCSPLIT-INDEX.html, DISCSPLIT-INDEX.tsv) and that disc's SHA256SUMS: any computer can check the disc with sha256sum -c and find on which disc any other file is. Their room is kept on every disc; the move script is not affected</translation>
+    </message>
+    <message>
+        <source>正在为每张盘的索引留出空间……</source>
+        <translation>Keeping room for the index on every disc...</translation>
+    </message>
+    <message>
+        <source>为索引留出空间</source>
+        <translation>Keeping room for the index</translation>
+    </message>
 </context>
 <context>
     <name>Verify</name>
