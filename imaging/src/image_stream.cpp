@@ -8,6 +8,8 @@
 #include <ctime>
 #include <cstdlib>
 #include <deque>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -230,33 +232,51 @@ class TreeBuilder {
 
   // A file made for the disc, its contents in memory.
   void AddGenerated(const GeneratedFile& file, const std::string& content) {
-    const std::string discPath = ToLibisofsPath(file.discPath);
-    if (discPath.empty()) throw ImageError(texts::BadDiscPath(file.discPath));
-    const std::vector<std::string> parts = SplitDiscPath(discPath);
-    IsoDir* parent = ParentFolder(parts, file.discPath);
+    if (ToLibisofsPath(file.discPath).empty()) throw ImageError(texts::BadDiscPath(file.discPath));
     // The stream frees the buffer with free().
     auto* buffer = static_cast<unsigned char*>(std::malloc(std::max<size_t>(content.size(), 1)));
     if (buffer == nullptr) throw std::bad_alloc();
     std::copy(content.begin(), content.end(), buffer);
     IsoStream* stream = nullptr;
-    int result = iso_memory_stream_new(buffer, content.size(), &stream);
+    const int result = iso_memory_stream_new(buffer, content.size(), &stream);
     if (result < 0) {
       std::free(buffer);
       throw ImageError(texts::ImageFailed(file.discPath, LibisofsText(result)));
     }
+    AddStream(file.discPath, stream);
+  }
+
+  // A file made for the disc whose contents `stream` gives; the file takes the stream's
+  // reference, or it is dropped.
+  IsoNode* AddStream(const std::string& shownPath, IsoStream* stream) {
+    const std::string discPath = ToLibisofsPath(shownPath);
+    if (discPath.empty()) {
+      iso_stream_unref(stream);
+      throw ImageError(texts::BadDiscPath(shownPath));
+    }
+    IsoDir* parent = nullptr;
+    std::vector<std::string> parts;
+    try {
+      parts = SplitDiscPath(discPath);
+      parent = ParentFolder(parts, shownPath);
+    } catch (...) {
+      iso_stream_unref(stream);
+      throw;
+    }
     IsoFile* made = nullptr;
-    result = iso_image_add_new_file(image_, parent, parts.back().c_str(), stream, &made);
+    const int result = iso_image_add_new_file(image_, parent, parts.back().c_str(), stream, &made);
     if (result < 0) {
       iso_stream_unref(stream);
-      throw ImageError(texts::ImageFailed(file.discPath, LibisofsText(result)));
+      throw ImageError(texts::ImageFailed(shownPath, LibisofsText(result)));
     }
     // As the files beside it: the disc's root gives owner and mode a reader can use.
     auto* node = reinterpret_cast<IsoNode*>(made);
-    iso_node_set_permissions(node, file.discPath.ends_with(".sh") ? 0755 : 0644);
+    iso_node_set_permissions(node, shownPath.ends_with(".sh") ? 0755 : 0644);
     const auto now = static_cast<time_t>(std::time(nullptr));
     iso_node_set_mtime(node, now);
     iso_node_set_atime(node, now);
     iso_node_set_ctime(node, now);
+    return node;
   }
 
  private:
@@ -470,10 +490,240 @@ std::optional<std::string> TreeChecksums(IsoImage* image, const DiscLayout& layo
   return text;
 }
 
+// SHA256SUMS made while the image is written, so that each file is read once: every file's
+// stream is wrapped in one that hashes the bytes libisofs' writer reads for the image, and
+// SHA256SUMS is a stream of its own, made when the writer opens it. Its node weighs less than
+// any other, and libisofs writes file contents heaviest first, so it comes after every other
+// file's data; should it come sooner, a digest is missing and the image fails.
+namespace sums_as_written {
+
+// The digest of one file's contents on the disc: one for all the nodes libisofs writes once
+// (the same source file reached by two paths).
+struct Slot {
+  Sha256 hasher;
+  int64_t hashed = 0;
+  std::optional<std::string> digest;
+};
+
+struct Sums {
+  std::vector<std::pair<std::string, Slot*>> files;  // in the byte order of the paths
+  int64_t size = 0;                                   // fixed by the paths alone
+  std::deque<Slot> slots;
+  std::mutex mutex;
+  std::string fault;  // why the list could not be made; set on libisofs' writer thread
+};
+
+// The memory layout of libisofs' struct iso_stream, whose member named `class` keeps it out
+// of C++.
+struct StreamObject {
+  IsoStreamIface* iface;
+  int refcount;
+  void* data;
+};
+
+struct StreamData {
+  IsoStream* inner = nullptr;  // a file's own stream; none for SHA256SUMS
+  Slot* slot = nullptr;
+  Sums* sums = nullptr;
+  int64_t size = 0;
+  ino_t serial = 0;
+  std::string text;  // SHA256SUMS, once made
+  size_t at = 0;
+};
+
+StreamData& DataOf(IsoStream* stream) {
+  return *static_cast<StreamData*>(reinterpret_cast<StreamObject*>(stream)->data);
+}
+
+int Open(IsoStream* stream) {
+  StreamData& d = DataOf(stream);
+  if (d.inner != nullptr) {
+    if (d.slot->hashed > 0) (void)d.slot->hasher.Finish();
+    d.slot->hashed = 0;
+    d.slot->digest.reset();
+    return iso_stream_open(d.inner);
+  }
+  std::lock_guard lock(d.sums->mutex);
+  d.text.clear();
+  d.at = 0;
+  for (const auto& [path, slot] : d.sums->files) {
+    if (!slot->digest) {
+      d.sums->fault = "SHA256SUMS before the contents of " + path;
+      return static_cast<int>(ISO_FILE_READ_ERROR);
+    }
+    d.text += ChecksumLine(*slot->digest, path);
+  }
+  if (static_cast<int64_t>(d.text.size()) != d.size) {
+    d.sums->fault = "SHA256SUMS of " + std::to_string(d.text.size()) + " bytes, " + std::to_string(d.size) + " planned";
+    return static_cast<int>(ISO_FILE_READ_ERROR);
+  }
+  return ISO_SUCCESS;
+}
+
+int Close(IsoStream* stream) {
+  StreamData& d = DataOf(stream);
+  if (d.inner == nullptr) return ISO_SUCCESS;
+  if (d.slot->hashed == d.size) d.slot->digest = HexDigest(d.slot->hasher.Finish());
+  return iso_stream_close(d.inner);
+}
+
+off_t GetSize(IsoStream* stream) { return static_cast<off_t>(DataOf(stream).size); }
+
+int Read(IsoStream* stream, void* buffer, size_t count) {
+  StreamData& d = DataOf(stream);
+  if (d.inner == nullptr) {
+    const size_t n = std::min(count, d.text.size() - std::min(d.at, d.text.size()));
+    std::copy_n(d.text.data() + d.at, n, static_cast<char*>(buffer));
+    d.at += n;
+    return static_cast<int>(n);
+  }
+  const int got = iso_stream_read(d.inner, buffer, count);
+  // Only the stream's size is the file's: a part's stream reads on past the part's end.
+  const int64_t take = std::min<int64_t>(std::max(got, 0), d.size - d.slot->hashed);
+  if (take > 0) {
+    d.slot->hasher.Update(std::as_bytes(std::span(static_cast<const unsigned char*>(buffer), static_cast<size_t>(take))));
+    d.slot->hashed += take;
+  }
+  return got;
+}
+
+int IsRepeatable(IsoStream* stream) {
+  const StreamData& d = DataOf(stream);
+  return d.inner != nullptr ? iso_stream_is_repeatable(d.inner) : 1;
+}
+
+void GetId(IsoStream* stream, unsigned int* fsId, dev_t* devId, ino_t* inoId) {
+  const StreamData& d = DataOf(stream);
+  if (d.inner != nullptr) {
+    iso_stream_get_id(d.inner, fsId, devId, inoId);
+    return;
+  }
+  *fsId = 0;
+  *devId = 0;
+  *inoId = d.serial;
+}
+
+void Free(IsoStream* stream) {
+  auto* d = static_cast<StreamData*>(reinterpret_cast<StreamObject*>(stream)->data);
+  if (d->inner != nullptr) iso_stream_unref(d->inner);
+  delete d;
+}
+
+int UpdateSize(IsoStream*) { return ISO_SUCCESS; }
+
+IsoStream* GetInputStream(IsoStream* stream, int) { return DataOf(stream).inner; }
+
+IsoStreamIface* Class();
+
+// libisofs writes the contents of streams that compare equal once, as it would the files'
+// own streams; SHA256SUMS after all of them (every file on the disc has this class).
+int CompareInodes(IsoStream* s1, IsoStream* s2) {
+  const auto* o1 = reinterpret_cast<StreamObject*>(s1);
+  const auto* o2 = reinterpret_cast<StreamObject*>(s2);
+  if (o1->iface != Class() || o2->iface != Class()) return iso_stream_cmp_ino(s1, s2, 1);
+  const StreamData& d1 = DataOf(s1);
+  const StreamData& d2 = DataOf(s2);
+  if ((d1.inner == nullptr) != (d2.inner == nullptr)) return d1.inner == nullptr ? 1 : -1;
+  if (d1.inner == nullptr) return s1 == s2 ? 0 : (s1 < s2 ? -1 : 1);
+  return iso_stream_cmp_ino(d1.inner, d2.inner, 0);
+}
+
+IsoStreamIface* Class() {
+  static IsoStreamIface iface = {3,       {'u', 's', 'e', 'r'}, Open, Close, GetSize,        Read,
+                                 IsRepeatable, GetId,          Free, UpdateSize, GetInputStream, CompareInodes,
+                                 nullptr};
+  return &iface;
+}
+
+IsoStream* NewStream(StreamData data) {
+  auto* object = static_cast<StreamObject*>(std::malloc(sizeof(StreamObject)));
+  if (object == nullptr) throw std::bad_alloc();
+  object->iface = Class();
+  object->refcount = 1;
+  object->data = new StreamData(std::move(data));
+  return reinterpret_cast<IsoStream*>(object);
+}
+
+// `file`, in its place and with its attributes, reading through `stream`.
+void ReplaceStream(IsoImage* image, IsoFile* file, IsoStream* stream, const std::string& shownPath) {
+  auto* old = reinterpret_cast<IsoNode*>(file);
+  IsoDir* parent = iso_node_get_parent(old);
+  const std::string name = iso_node_get_name(old);
+  int result = iso_node_take(old);
+  if (result < 0) {
+    iso_stream_unref(stream);
+    throw ImageError(texts::ImageFailed(shownPath, LibisofsText(result)));
+  }
+  IsoFile* made = nullptr;
+  result = iso_image_add_new_file(image, parent, name.c_str(), stream, &made);
+  if (result < 0) {
+    iso_stream_unref(stream);
+    iso_node_unref(old);
+    throw ImageError(texts::ImageFailed(shownPath, LibisofsText(result)));
+  }
+  auto* node = reinterpret_cast<IsoNode*>(made);
+  iso_node_set_permissions(node, iso_node_get_permissions(old));
+  iso_node_set_uid(node, iso_node_get_uid(old));
+  iso_node_set_gid(node, iso_node_get_gid(old));
+  iso_node_set_mtime(node, iso_node_get_mtime(old));
+  iso_node_set_atime(node, iso_node_get_atime(old));
+  iso_node_set_ctime(node, iso_node_get_ctime(old));
+  iso_node_set_hidden(node, iso_node_get_hidden(old));
+  iso_node_set_sort_weight(node, iso_file_get_sort_weight(file));
+  iso_node_unref(old);
+}
+
+// Wraps every file of `image` and plans SHA256SUMS; the stream that makes it, to be added.
+IsoStream* Prepare(IsoImage* image, const DiscLayout& layout, Sums& sums) {
+  std::vector<std::pair<std::string, IsoFile*>> files;
+  ListFiles(iso_image_get_root(image), {}, files);
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const std::string anyDigest(64, '0');
+  for (const auto& entry : files) sums.size += static_cast<int64_t>(ChecksumLine(anyDigest, entry.first).size());
+  // The plan kept this much room: more would be a fault of its count, never a disc to make.
+  if (layout.checksumRoom >= 0 && sums.size > layout.checksumRoom) {
+    throw std::logic_error("SHA256SUMS of " + std::to_string(sums.size) + " bytes, " +
+                           std::to_string(layout.checksumRoom) + " planned");
+  }
+  const auto before = [](IsoStream* a, IsoStream* b) { return iso_stream_cmp_ino(a, b, 0) < 0; };
+  std::map<IsoStream*, Slot*, decltype(before)> slotOf(before);
+  for (const auto& [path, file] : files) {
+    IsoStream* inner = iso_file_get_stream(file);
+    Slot*& slot = slotOf[inner];
+    if (slot == nullptr) slot = &sums.slots.emplace_back();
+    sums.files.emplace_back(path, slot);
+    iso_stream_ref(inner);
+    StreamData data;
+    data.inner = inner;
+    data.slot = slot;
+    data.size = static_cast<int64_t>(iso_stream_get_size(inner));
+    IsoStream* wrapped = nullptr;
+    try {
+      wrapped = NewStream(std::move(data));
+    } catch (...) {
+      iso_stream_unref(inner);
+      throw;
+    }
+    ReplaceStream(image, file, wrapped, path);
+  }
+  StreamData data;
+  data.sums = &sums;
+  data.size = sums.size;
+  static ino_t serial = 0;  // one image at a time in a process
+  data.serial = ++serial;
+  return NewStream(std::move(data));
+}
+
+}  // namespace sums_as_written
+
 struct DiscImageStream::Impl {
   std::string target;
   std::stop_token stop;
   SourceCheck check;
+  // With `sumsAsWritten`, SHA256SUMS is made as the image is written (an image file's, not a
+  // burn's, whose catalogue knows most digests): its digests outlive libisofs' writer.
+  bool sumsAsWritten = false;
+  std::unique_ptr<sums_as_written::Sums> written;
   std::unique_ptr<IsoImage, ImageDeleter> image;
   std::unique_ptr<burn_source, SourceDeleter> source;
   int64_t size = 0;
@@ -513,7 +763,11 @@ struct DiscImageStream::Impl {
       if (!digest) break;
       builder.AddGenerated(file, DigestLine(*digest, file.content));
     }
-    if (checksums && !stop.stop_requested()) {
+    if (checksums && sumsAsWritten && !stop.stop_requested()) {
+      written = std::make_unique<sums_as_written::Sums>();
+      IsoNode* node = builder.AddStream(std::string(DiscChecksumsName), sums_as_written::Prepare(raw, layout, *written));
+      iso_node_set_sort_weight(node, -1);
+    } else if (checksums && !stop.stop_requested()) {
       const std::optional<std::string> text = TreeChecksums(raw, layout, stop, check.toDisc);
       if (text) builder.AddGenerated({std::string(DiscChecksumsName), *text}, *text);
       sums = text;
@@ -536,12 +790,18 @@ struct DiscImageStream::Impl {
   }
 
   // Why the image is not whole, when it is not: a source that changed since it was listed,
-  // one libisofs could not read, else what libisofs said.
+  // one libisofs could not read, else what libisofs said. Throws std::logic_error when
+  // SHA256SUMS could not be made as planned while it was written.
   std::optional<std::string> Failure() {
     DrainLibisofsMessages(check.problems);
     for (const WatchedFile& file : check.files) {
       const std::string change = ChangeOf(file);
       if (!change.empty()) return texts::SourceChanged(ShownSourcePath(file.path), change, check.toDisc);
+    }
+    if (written != nullptr) {
+      std::lock_guard lock(written->mutex);
+      // A fault of this program, never of the sources.
+      if (!written->fault.empty()) throw std::logic_error(written->fault);
     }
     if (!check.problems.unreadFile.empty()) return texts::SourceUnreadable(ShownSourcePath(check.problems.unreadFile), check.toDisc);
     if (!check.problems.problem.empty()) return texts::ImageFailed(target, ShownSourcePath(check.problems.problem));
@@ -561,6 +821,7 @@ DiscImageStream::DiscImageStream(const DiscLayout& layout, std::string target, s
   impl_->check.stop = stop;
   impl_->check.followLinks = layout.followLinks;
   impl_->checksums = layout.checksums;
+  impl_->sumsAsWritten = into == Into::ImageFile;
   impl_->Build(layout);
   if (stop.stop_requested()) {
     impl_->stopped = true;

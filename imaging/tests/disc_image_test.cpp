@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -611,6 +612,70 @@ TEST_F(AwkwardImage, AStoppedImageLeavesNothing) {
   early.request_stop();
   EXPECT_FALSE(WriteDiscImage(spec_, Iso(), {nullptr, early.get_token()}));
   EXPECT_TRUE(OutputNames().empty());
+}
+
+// Every byte the process has read so far (through read(2) and its kin), all threads counted.
+std::optional<int64_t> BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return std::nullopt;
+}
+
+// With its SHA256SUMS, an image reads each source file once: the list is made from the bytes
+// libisofs reads for the image.
+TEST_F(DiscImage, AnImageWithItsChecksumsReadsEachFileOnce) {
+  if (!BytesReadSoFar()) GTEST_SKIP() << "no /proc/self/io";
+  constexpr int64_t Data = 96 << 20;
+  tree_.SparseFile("Data/a.bin", 64 << 20);
+  tree_.SparseFile("Data/b.bin", 32 << 20);
+  DiscLayout layout{"ONCE", IsoLevel::One, {{"Data", tree_.Path("Data")}}};
+  layout.checksums = true;
+  const int64_t before = *BytesReadSoFar();
+  ASSERT_TRUE(WriteDiscImage(layout, Iso()));
+  const int64_t read = *BytesReadSoFar() - before;
+  EXPECT_GE(read, Data);
+  EXPECT_LT(read, Data + Data / 2);
+}
+
+// SHA256SUMS made as the image is written, extracted by xorriso, checks out with sha256sum and
+// is the list made from the files: a part of a big file cut at no block's edge, a join script,
+// names with a space, a backslash and a newline, one file reached by two paths (written once),
+// and a link, which is not listed.
+TEST_F(DiscImage, AnImagesChecksumsCheckOutAfterExtraction) {
+  RandomFile(tree_, "big.bin", 3 * 1000 * 1000 + 11, 21);
+  RandomFile(tree_, "Files/with space.txt", 5000, 22);
+  RandomFile(tree_, "Files/back\\slash", 7000, 23);
+  RandomFile(tree_, "Files/new\nline", 9000, 24);
+  tree_.Write("Files/empty", "");
+  tree_.Link("Files/link", "with space.txt");
+  fs::create_hard_link(tree_.Path("Files/with space.txt"), tree_.Path("twin.txt"));
+  DiscLayout layout{"SUMS", IsoLevel::One,
+                    {{"big.bin.part002", tree_.Path("big.bin"), 1000 * 1000 + 7, 1000 * 1000 + 3},
+                     {"Files", tree_.Path("Files")},
+                     {"Elsewhere/twin.txt", tree_.Path("twin.txt")}}};
+  layout.generated = {{"big.bin.join.sh", "#!/bin/sh\ncat big.bin.part* > big.bin\n"},
+                      {"DISCSPLIT-INDEX.tsv", "path\tdisc\n"}};
+  layout.checksums = true;
+  const std::optional<std::string> fromFiles = DiscChecksums(layout);
+  ASSERT_TRUE(fromFiles.has_value());
+  layout.checksumRoom = static_cast<int64_t>(fromFiles->size());
+  ASSERT_TRUE(WriteDiscImage(layout, Iso()));
+
+  if (!HaveXorriso()) GTEST_SKIP() << "xorriso is not installed (scripts/setup.sh installs it)";
+  const std::string extracted = out_ + "/extracted";
+  const testing::CommandResult extract = RunShell("xorriso -abort_on FAILURE -return_with SORRY 32 -indev " +
+                                                  Quoted(Iso()) + " -osirrox on -extract / " + Quoted(extracted) + " 2>&1");
+  ASSERT_EQ(extract.status, 0) << extract.out;
+  const std::string sums = testing::ReadAll(extracted + "/SHA256SUMS");
+  EXPECT_EQ(sums, *fromFiles);
+  EXPECT_EQ(std::count(sums.begin(), sums.end(), '\n'), 8) << sums;  // 6 files, 2 made
+  EXPECT_EQ(sums.find("link"), std::string::npos) << sums;
+  const testing::CommandResult check = RunShell("cd " + Quoted(extracted) + " && sha256sum --strict -c SHA256SUMS 2>&1");
+  EXPECT_EQ(check.status, 0) << check.out;
 }
 
 }  // namespace

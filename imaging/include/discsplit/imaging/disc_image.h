@@ -52,9 +52,10 @@ struct DiscLayout {
   bool followLinks = false;
   std::vector<GeneratedFile> generated{};
   // With `checksums`, the disc also gets "SHA256SUMS" at its root: a line for each file on it
-  // (but itself), as `sha256sum -c` reads them, made from the files before the image is
-  // written. Its planned size is `checksumRoom` (-1: none planned); a list that would be
-  // longer is refused, as the plan kept no more room for it.
+  // (but itself), as `sha256sum -c` reads them. An image file's is made from the bytes read
+  // into the image, as the last file written; a burn's from the files before it starts. Its
+  // planned size is `checksumRoom` (-1: none planned); a list that would be longer is refused,
+  // as the plan kept no more room for it.
   bool checksums = false;
   int64_t checksumRoom = -1;
   // Digests already made (a burn's catalogue of the disc), by path below the disc's root: these

@@ -19,7 +19,9 @@ class DiscImageStream {
   // What the stream is read into: its failures say "no image was made" only of an image file.
   enum class Into { ImageFile, Disc };
 
-  // Lists every source of `layout` and starts libisofs' writer. `target` (the image file, the
+  // Lists every source of `layout` and starts libisofs' writer. Into an image file, the
+  // disc's SHA256SUMS is made from the bytes read for the image (each file read once); onto a
+  // disc, from the files before the writer starts, but for `layout.knownDigests`. `target` (the image file, the
   // drive) is named in the messages of a failure that no source explains. Throws ImageError: a
   // graft that cannot be read, a disc path that is no path. When `stop` ended the listing,
   // Stopped() is true and nothing can be read.
