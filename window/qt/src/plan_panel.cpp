@@ -67,9 +67,13 @@ PlanPanel::PlanPanel(QWidget* parent) : QFrame(parent) {
   catalogues_ = new QLabel(this);
   catalogues_->setObjectName(QStringLiteral("PlanCatalogues"));
   catalogues_->setTextFormat(Qt::PlainText);
-  // On the second row: the first is full in English.
-  archive->addWidget(splitFiles_);
-  archive->addWidget(discIndex_);
+  // What goes on the discs on a row of its own, and the archive's choices on the next: in English
+  // neither the first row nor one row more holds them all.
+  auto* onDiscs = new QHBoxLayout;
+  onDiscs->addWidget(splitFiles_);
+  onDiscs->addWidget(discIndex_);
+  onDiscs->addStretch();
+  layout->addLayout(onDiscs);
   archive->addWidget(onlyNew_);
   archive->addWidget(chooseCatalogues_);
   archive->addWidget(catalogues_, 1);
