@@ -142,6 +142,7 @@ class LanguageTest : public QObject {
     form.SetPanelOpen(true);
     auto* panel = form.findChild<QWidget*>(QStringLiteral("PlanPanel"));
     QVERIFY(panel != nullptr);
+    QCoreApplication::processEvents();  // the rows as the panel's width placed them
     QList<QAbstractButton*> choices;
     for (QCheckBox* box : panel->findChildren<QCheckBox*>()) choices.append(box);
     choices.append(panel->findChild<QPushButton*>(QStringLiteral("PlanChooseCatalogues")));
@@ -153,6 +154,11 @@ class LanguageTest : public QObject {
                               .arg(choice->text())
                               .arg(choice->sizeHint().width())
                               .arg(choice->width())));
+    }
+    // Where one row holds them all, the bars keep the room of another.
+    if (CurrentLanguage() != Language::English) {
+      QCOMPARE(panel->findChild<QCheckBox*>(QStringLiteral("PlanOnlyNew"))->y(),
+               panel->findChild<QCheckBox*>(QStringLiteral("PlanDiscIndex"))->y());
     }
   }
 };
