@@ -59,7 +59,6 @@ PlanPanel::PlanPanel(QWidget* parent) : QFrame(parent) {
   connect(splitFiles_, &QCheckBox::clicked, this, &PlanPanel::choicesChanged);
   connect(discIndex_, &QCheckBox::clicked, this, &PlanPanel::choicesChanged);
 
-  auto* archive = new QHBoxLayout;
   onlyNew_ = new QCheckBox(FromUtf8(captions.onlyNew), this);
   onlyNew_->setObjectName(QStringLiteral("PlanOnlyNew"));
   chooseCatalogues_ = new QPushButton(FromUtf8(captions.chooseCatalogues), this);
@@ -67,13 +66,18 @@ PlanPanel::PlanPanel(QWidget* parent) : QFrame(parent) {
   catalogues_ = new QLabel(this);
   catalogues_->setObjectName(QStringLiteral("PlanCatalogues"));
   catalogues_->setTextFormat(Qt::PlainText);
-  // On the second row: the first is full in English.
-  archive->addWidget(splitFiles_);
-  archive->addWidget(discIndex_);
-  archive->addWidget(onlyNew_);
-  archive->addWidget(chooseCatalogues_);
-  archive->addWidget(catalogues_, 1);
-  layout->addLayout(archive);
+  // On the second row, since the first is full in English; PlaceArchiveChoices moves the
+  // archive's choices to the third where the second cannot hold them.
+  onDiscs_ = new QHBoxLayout;
+  onDiscs_->addWidget(splitFiles_);
+  onDiscs_->addWidget(discIndex_);
+  onDiscs_->addStretch();
+  layout->addLayout(onDiscs_);
+  archive_ = new QHBoxLayout;
+  layout->addLayout(archive_);
+  onDiscs_->addWidget(onlyNew_);
+  onDiscs_->addWidget(chooseCatalogues_);
+  onDiscs_->addWidget(catalogues_, 1);
   connect(onlyNew_, &QCheckBox::clicked, this, &PlanPanel::choicesChanged);
   connect(chooseCatalogues_, &QPushButton::clicked, this, &PlanPanel::cataloguesRequested);
 
@@ -110,6 +114,26 @@ PlanPanel::PlanPanel(QWidget* parent) : QFrame(parent) {
   ShowPlan(nullptr);
 }
 
+void PlanPanel::PlaceArchiveChoices() {
+  QWidget* const row[] = {splitFiles_, discIndex_, onlyNew_, chooseCatalogues_, catalogues_};
+  const int spacing = std::max(0, onDiscs_->spacing());
+  int needed = layout()->contentsMargins().left() + layout()->contentsMargins().right();
+  for (QWidget* widget : row) needed += widget->sizeHint().width() + spacing;
+  QHBoxLayout* const to = needed - spacing <= width() ? onDiscs_ : archive_;
+  if (to->indexOf(onlyNew_) >= 0) return;
+  for (QWidget* widget : {static_cast<QWidget*>(onlyNew_), static_cast<QWidget*>(chooseCatalogues_),
+                          static_cast<QWidget*>(catalogues_)}) {
+    onDiscs_->removeWidget(widget);
+    archive_->removeWidget(widget);
+    to->addWidget(widget, widget == catalogues_ ? 1 : 0);
+  }
+}
+
+void PlanPanel::resizeEvent(QResizeEvent* event) {
+  PlaceArchiveChoices();
+  QFrame::resizeEvent(event);
+}
+
 void PlanPanel::SetChoices(const PlanChoices& choices) {
   medium_->setCurrentIndex(std::max(0, medium_->findData(FromUtf8(choices.medium))));
   strategy_->setCurrentIndex(std::max(0, strategy_->findData(static_cast<int>(choices.strategy))));
@@ -122,6 +146,7 @@ void PlanPanel::SetChoices(const PlanChoices& choices) {
   QString all;
   for (const std::string& path : after_) all += (all.isEmpty() ? "" : "\n") + FromSystemText(path);
   catalogues_->setToolTip(all);
+  PlaceArchiveChoices();
 }
 
 PlanChoices PlanPanel::Choices() const {

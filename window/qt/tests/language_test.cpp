@@ -2,6 +2,7 @@
 // captions are the stored ones or their English, every caption fits its control, and the form's
 // shared texts follow the same choice.
 #include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -130,6 +131,34 @@ class LanguageTest : public QObject {
              qPrintable(choices->text()));
     for (const QString& line : choices->text().split(QLatin1Char('\n'))) {
       QVERIFY2(choices->fontMetrics().horizontalAdvance(line) <= choices->width(), qPrintable(line));
+    }
+  }
+
+  // Each choice of the opened panel shows its whole caption at the form's own size.
+  void panelChoicesFit() {
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.SetPanelOpen(true);
+    auto* panel = form.findChild<QWidget*>(QStringLiteral("PlanPanel"));
+    QVERIFY(panel != nullptr);
+    QCoreApplication::processEvents();  // the rows as the panel's width placed them
+    QList<QAbstractButton*> choices;
+    for (QCheckBox* box : panel->findChildren<QCheckBox*>()) choices.append(box);
+    choices.append(panel->findChild<QPushButton*>(QStringLiteral("PlanChooseCatalogues")));
+    QVERIFY(choices.size() >= 5);
+    for (QAbstractButton* choice : choices) {
+      QVERIFY(choice != nullptr);
+      QVERIFY2(choice->sizeHint().width() <= choice->width(),
+               qPrintable(QStringLiteral("%1 needs %2 px, has %3")
+                              .arg(choice->text())
+                              .arg(choice->sizeHint().width())
+                              .arg(choice->width())));
+    }
+    // Where one row holds them all, the bars keep the room of another.
+    if (CurrentLanguage() != Language::English) {
+      QCOMPARE(panel->findChild<QCheckBox*>(QStringLiteral("PlanOnlyNew"))->y(),
+               panel->findChild<QCheckBox*>(QStringLiteral("PlanDiscIndex"))->y());
     }
   }
 };

@@ -45,8 +45,13 @@ class PlanPanel final : public QFrame {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The archive's choices beside the others on the second row where it holds them all (as in
+  // Chinese), else on a row of their own below.
+  void PlaceArchiveChoices();
+
   QComboBox* medium_;
   QComboBox* strategy_;
   QCheckBox* split_;
@@ -55,6 +60,8 @@ class PlanPanel final : public QFrame {
   QCheckBox* onlyNew_;
   QPushButton* chooseCatalogues_;
   QLabel* catalogues_;
+  QHBoxLayout* onDiscs_;   // the second row
+  QHBoxLayout* archive_;   // the row below it, empty while the second holds the archive's choices
   std::vector<std::string> after_;  // the catalogues chosen
   QLabel* verdict_;
   QLabel* tooBig_;
