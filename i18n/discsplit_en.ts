@@ -2087,6 +2087,10 @@ images, burns and path lists only</translation>
         <source>%1 %2，可写 %3</source>
         <translation>%1 %2, %3 free</translation>
     </message>
+    <message>
+        <source>正在查找光驱……</source>
+        <translation>Looking for drives...</translation>
+    </message>
 </context>
 <context>
     <name>DiscIndex</name>

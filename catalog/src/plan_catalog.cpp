@@ -1,6 +1,7 @@
 #include "discsplit/catalog/plan_catalog.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 #include "catalog_internal.h"
@@ -32,25 +33,45 @@ std::vector<CatalogDisc> CatalogDiscsOf(const DiscPlan& plan) {
   return discs;
 }
 
-std::optional<SpanDigests> DigestSpannedFile(const std::string& path, const SpannedFile& span,
-                                             bool whole, const std::stop_token& stop) {
-  struct Enough {};
-  SpanDigests digests;
-  digests.parts.resize(span.parts.size());
-  size_t readUpTo = 0;  // parts past it are not wanted
+namespace {
+
+// The number of parts, from the first, that are read: parts past them are not wanted.
+size_t PartsToRead(const SpannedFile& span, bool whole) {
+  size_t readUpTo = 0;
   for (size_t i = 0; i < span.parts.size(); ++i) {
     if (whole || span.parts[i].disc > 0) readUpTo = i + 1;
   }
+  return readUpTo;
+}
+
+}  // namespace
+
+int64_t SpanBytesToRead(const SpannedFile& span, bool whole) {
+  const size_t parts = PartsToRead(span, whole);
+  if (parts == 0) return 0;
+  const FilePart& last = span.parts[parts - 1];
+  return last.offset + last.bytes;
+}
+
+std::optional<SpanDigests> DigestSpannedFile(const std::string& path, const SpannedFile& span,
+                                             bool whole, const std::stop_token& stop,
+                                             const std::function<void(int64_t)>& read) {
+  struct Enough {};
+  SpanDigests digests;
+  digests.parts.resize(span.parts.size());
+  const size_t readUpTo = PartsToRead(span, whole);
   if (readUpTo == 0) return digests;
   Sha256 wholeHasher;
   Sha256 partHasher;
   size_t part = 0;
   int64_t offset = 0;
+  int64_t done = 0;  // bytes read
   std::vector<std::byte> buffer(size_t{1} << 20);
   try {
     ReadFileContents(path, buffer, [&](std::span<const std::byte> piece) {
       if (stop.stop_requested()) throw Enough{};
       if (whole) wholeHasher.Update(piece);
+      done += static_cast<int64_t>(piece.size());
       while (!piece.empty() && part < span.parts.size()) {
         const FilePart& current = span.parts[part];
         const auto take = static_cast<size_t>(
@@ -60,9 +81,13 @@ std::optional<SpanDigests> DigestSpannedFile(const std::string& path, const Span
         offset += static_cast<int64_t>(take);
         if (offset == current.offset + current.bytes) {
           digests.parts[part++] = HexDigest(partHasher.Finish());
-          if (!whole && part == readUpTo) throw Enough{};
+          if (!whole && part == readUpTo) {
+            if (read) read(offset);
+            throw Enough{};
+          }
         }
       }
+      if (read) read(done);
     });
   } catch (const Enough&) {
     if (stop.stop_requested()) return std::nullopt;
@@ -81,6 +106,16 @@ namespace {
 bool AddSpans(const std::string& chosenDir, const DiscPlan& plan, const CatalogOptions& options,
               CatalogBuild& build) {
   Catalog& catalog = build.catalog;
+  // A part may be a whole disc of one file: its read says how far it has come.
+  CatalogProgress progress;
+  progress.hashing = true;
+  if (options.checksums) {
+    for (const SpannedFile& span : plan.spans) {
+      const int64_t bytes = SpanBytesToRead(span, !span.parts.empty() && span.parts.back().disc > 0);
+      progress.filesTotal += bytes > 0 ? 1 : 0;
+      progress.bytesTotal += bytes;
+    }
+  }
   for (const SpannedFile& span : plan.spans) {
     const auto whole = std::find_if(catalog.entries.begin(), catalog.entries.end(), [&](const CatalogEntry& entry) {
       return entry.path == span.path && !entry.isFolder;
@@ -94,9 +129,19 @@ bool AddSpans(const std::string& chosenDir, const DiscPlan& plan, const CatalogO
     if (options.checksums) {
       const std::string source = JoinRelativePath(chosenDir, span.path);
       try {
-        std::optional<SpanDigests> read = DigestSpannedFile(source, span, joinDisc > 0, options.stop);
+        const int64_t before = progress.bytes;
+        auto next = std::chrono::steady_clock::now();
+        const auto report = [&](int64_t bytes) {
+          progress.bytes = before + bytes;
+          if (!options.progress || std::chrono::steady_clock::now() < next) return;
+          next = std::chrono::steady_clock::now() + options.interval;
+          options.progress(progress);
+        };
+        std::optional<SpanDigests> read = DigestSpannedFile(source, span, joinDisc > 0, options.stop, report);
         if (!read) return false;
         digests = std::move(*read);
+        progress.bytes = before + SpanBytesToRead(span, joinDisc > 0);
+        if (SpanBytesToRead(span, joinDisc > 0) > 0) ++progress.files;
       } catch (const FileReadError& error) {
         build.unhashed.emplace_back(error.what());
       }

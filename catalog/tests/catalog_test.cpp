@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <cstdio>
@@ -15,6 +16,8 @@
 #include "discsplit/catalog/catalog.h"
 #include "discsplit/catalog/plan_catalog.h"
 #include "discsplit/catalog/verify.h"
+#include "discsplit/planning/disc_plan.h"
+#include "discsplit/planning/medium.h"
 #include "discsplit/platform/file_contents.h"
 #include "discsplit/platform/files.h"
 #include "discsplit/platform/sha256.h"
@@ -330,6 +333,43 @@ TEST(BuildCatalog, FromTheSurveysTreeWithoutWalkingAgain) {
   ASSERT_NE(report, nullptr);
   EXPECT_EQ(report->size, 10);
   EXPECT_EQ(FindEntry(Build(tree, false), "Docs/report.TXT", 2), nullptr) << "walked again";
+}
+
+// A file cut into parts can fill a disc alone: reading it for its checksums says how far it has
+// come, up to the bytes it reads (the whole file, on the disc that joins it).
+TEST(CatalogOfPlan, ReadingAFileCutIntoPartsSaysHowFarItHasCome) {
+  TempTree tree;
+  constexpr int64_t Big = int64_t{5} << 20;
+  std::string bytes(static_cast<size_t>(Big), '\0');
+  for (size_t i = 0; i < bytes.size(); i += 4093) bytes[i] = static_cast<char>('a' + i % 26);
+  tree.Write("big.bin", bytes);
+  tree.Write("note.txt", "n");
+  SurveyOptions survey;
+  survey.keepTree = true;
+  SurveyResult surveyed = SurveyFolder(tree.Root(), survey).value();
+  PlanOptions planOptions;
+  planOptions.medium = CustomMedium("2M");
+  planOptions.splitFiles = true;
+  const DiscPlan plan = PlanDiscs(surveyed.entries, tree.Root(), planOptions, &*surveyed.tree);
+  ASSERT_EQ(plan.spans.size(), 1U);
+
+  std::vector<CatalogProgress> reports;
+  CatalogOptions options;
+  options.checksums = true;
+  options.interval = std::chrono::milliseconds(0);
+  options.progress = [&](const CatalogProgress& progress) { reports.push_back(progress); };
+  ASSERT_TRUE(CatalogOfPlan(tree.Root(), *surveyed.tree, plan, options));
+  std::vector<int64_t> read;
+  for (const CatalogProgress& progress : reports) {
+    if (progress.hashing && progress.bytesTotal == Big) {
+      EXPECT_EQ(progress.filesTotal, 1);
+      read.push_back(progress.bytes);
+    }
+  }
+  ASSERT_GE(read.size(), 3U) << "the read of the parts is not reported as it goes";
+  EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
+  EXPECT_GT(read.front(), 0);
+  EXPECT_LE(read.back(), Big);
 }
 
 #ifndef _WIN32

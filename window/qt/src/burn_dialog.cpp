@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <exception>
 
 #include "discsplit/window/burn_view.h"
 #include "discsplit/window/toolkit.h"
@@ -35,12 +36,12 @@ BurnDialog::BurnDialog(const BurnChoice& proposed, QWidget* parent) : QDialog(pa
   drive_->setInsertPolicy(QComboBox::NoInsert);
   drive_->setMinimumContentsLength(36);
   drive_->setToolTip(FromUtf8(texts.driveTip));
-  auto* refresh = new QPushButton(FromUtf8(texts.refresh), this);
-  refresh->setObjectName(QStringLiteral("BurnRefresh"));
+  refresh_ = new QPushButton(FromUtf8(texts.refresh), this);
+  refresh_->setObjectName(QStringLiteral("BurnRefresh"));
   // Enter burns, wherever the focus is.
-  refresh->setAutoDefault(false);
+  refresh_->setAutoDefault(false);
   driveRow->addWidget(drive_, 1);
-  driveRow->addWidget(refresh);
+  driveRow->addWidget(refresh_);
   form->addRow(FromUtf8(texts.drive), driveRow);
   medium_ = new QLabel(this);
   medium_->setObjectName(QStringLiteral("BurnMedium"));
@@ -92,17 +93,40 @@ BurnDialog::BurnDialog(const BurnChoice& proposed, QWidget* parent) : QDialog(pa
   layout->addLayout(form);
   layout->addWidget(buttons);
 
-  connect(refresh, &QPushButton::clicked, this, &BurnDialog::RefreshDrives);
+  connect(refresh_, &QPushButton::clicked, this, &BurnDialog::RefreshDrives);
   connect(drive_, &QComboBox::activated, this, [this] { ShowMedium(); });
   connect(drive_->lineEdit(), &QLineEdit::editingFinished, this, [this] { ShowMedium(); });
-  RefreshDrives();
   if (!proposed.drive.empty()) drive_->setEditText(FromSystemText(proposed.drive));
-  ShowMedium();
+  RefreshDrives();
+}
+
+BurnDialog::~BurnDialog() {
+  if (scan_.joinable()) scan_.join();
 }
 
 void BurnDialog::RefreshDrives() {
+  if (scanning_) return;
+  // The scan before has ended: its result is on its way or shown.
+  if (scan_.joinable()) scan_.join();
+  scanning_ = true;
+  refresh_->setEnabled(false);
+  medium_->setText(FromUtf8(BurnDialogCaptions().scanning));
+  scan_ = std::jthread([this] {
+    DriveList list;
+    try {
+      list = DriveChoices();
+    } catch (const std::exception& failure) {
+      list.problem = failure.what();
+    }
+    // Posted to the dialog: dropped if the dialog is gone by then (it waits for this thread).
+    QMetaObject::invokeMethod(this, [this, list = std::move(list)] { ShowDrives(list); }, Qt::QueuedConnection);
+  });
+}
+
+void BurnDialog::ShowDrives(const DriveList& list) {
+  scanning_ = false;
+  refresh_->setEnabled(true);
   const QString typed = drive_->currentText();
-  const DriveList list = DriveChoices();
   drive_->clear();
   for (const DriveChoice& drive : list.drives) {
     drive_->addItem(FromSystemText(drive.address), FromSystemText(drive.address));
@@ -115,11 +139,13 @@ void BurnDialog::RefreshDrives() {
   } else {
     ShowMedium();
   }
+  emit drivesListed();
 }
 
 void BurnDialog::ShowMedium() {
   const QString address = drive_->currentText().trimmed();
-  if (address.isEmpty()) return;
+  // One question to the drives at a time: the list's end shows it.
+  if (address.isEmpty() || scanning_) return;
   const int listed = drive_->findText(address);
   medium_->setText(listed >= 0 ? drive_->itemData(listed, Qt::ToolTipRole).toString()
                                : FromUtf8(MediumSummary(ToSystemPath(address))));

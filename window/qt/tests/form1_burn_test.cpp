@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include "discsplit/planning/medium.h"
+#include "discsplit/window/burn_dialog.h"
 #include "discsplit/window/burn_view.h"
 #include "form1_fixture.h"
 
@@ -128,6 +129,33 @@ class Form1BurnTest : public QObject, protected Form1Fixture {
     QCOMPARE(proposed_.back().drive, ToSystemPath(drive.arg(3)));
     QCOMPARE(prompts_.size(), qsizetype{3});
     QVERIFY(errors_.isEmpty());
+  }
+
+  // The dialog opens at once and looks for the drives off the window's thread (a drive may take
+  // seconds to answer): meanwhile it says so and 刷新 waits; then the list, or why there is
+  // none, and the medium of the address typed, which stays as it was.
+  void theDialogLooksForDrivesWithoutHoldingTheWindow() {
+    QTemporaryDir out;
+    const QString address = QStringLiteral("stdio:") + out.filePath(QStringLiteral("disc.iso"));
+    BurnDialog dialog(BurnChoice{ToSystemPath(address), 1, 3, false, 0}, nullptr);
+    QSignalSpy listed(&dialog, &BurnDialog::drivesListed);
+    auto* medium = dialog.findChild<QLabel*>(QStringLiteral("BurnMedium"));
+    auto* refresh = dialog.findChild<QPushButton*>(QStringLiteral("BurnRefresh"));
+    QVERIFY(dialog.Scanning());
+    QCOMPARE(medium->text(), QStringLiteral("正在查找光驱……"));
+    QVERIFY(!refresh->isEnabled());
+    dialog.RefreshDrives();  // one scan at a time
+    QVERIFY(listed.wait(30000));
+    QVERIFY(!dialog.Scanning());
+    QVERIFY(refresh->isEnabled());
+    QCOMPARE(dialog.Choice().drive, ToSystemPath(address));
+    QCOMPARE(medium->text(), QString::fromStdString(MediumSummary(ToSystemPath(address))));
+    QTest::qWait(100);
+    QCOMPARE(listed.count(), 1);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QVERIFY(dialog.Scanning());
+    QVERIFY(listed.wait(30000));
+    QCOMPARE(dialog.Choice().drive, ToSystemPath(address));
   }
 
   // What the drive cannot take is said in the box that asks for the disc, with nothing written,

@@ -35,7 +35,8 @@ BurnDialogTexts BurnDialogCaptions() {
           T("速度："),
           T("最快"),
           T("刻录"),
-          T("取消")};
+          T("取消"),
+          T("正在查找光驱……")};
 }
 
 InsertDiscTexts InsertDiscCaptions() { return {T("放入光盘"), T("光驱："), T("刻录这张盘"), T("停止刻录")}; }

@@ -1157,8 +1157,8 @@ TEST_F(Win32Form1Test, CatalogueAndCheckOfAFolder) {
 
 // The whole way a Windows user goes: a DVD+R, the fewest discs and splitting chosen in the panel;
 // the verdict and the bars; the catalogue with checksums; each disc's image, as large as the plan
-// counted; an image checked against the catalogue, then again with one byte of it changed; and
-// the path lists, which name every source as it is.
+// counted (the disc index's room kept); an image checked against the catalogue, then again with
+// one byte of it changed; and the path lists, which name every source as it is.
 TEST_F(Win32Form1Test, SplitPlanToImagesCheckedAgainstItsCatalogue) {
   discsplit::testing::TempTree dir;
   discsplit::testing::TempTree out;
@@ -1289,6 +1289,7 @@ TEST_F(Win32Form1Test, SplitPlanToImagesCheckedAgainstItsCatalogue) {
   ASSERT_TRUE(errors_.empty()) << errors_.front();
   EXPECT_TRUE(FileExists(JoinPath(lists, "make-discs.sh")));
   size_t grafts = 0;
+  size_t indexFiles = 0;
   for (const char* list : {"0001.list", "0002.list"}) {
     const std::string text = ReadBytes(JoinPath(lists, list));
     EXPECT_FALSE(text.empty()) << list;
@@ -1309,14 +1310,19 @@ TEST_F(Win32Form1Test, SplitPlanToImagesCheckedAgainstItsCatalogue) {
         if (!escaped && c == '=') past = true;
         escaped = false;
       }
-      // The folder's own files, or the disc index the lists bring beside them.
-      const std::string indexFolder = JoinPath(lists, std::string(list).substr(0, 4) + ".files");
-      EXPECT_TRUE(IsWithinFolder(source, dir.Root()) || IsWithinFolder(source, indexFolder)) << line;
+      // The disc index is made beside the list, the rest is the folder's.
+      const std::string made = JoinPath(lists, std::string(list).substr(0, 4) + ".files");
+      if (IsWithinFolder(source, made)) {
+        ++indexFiles;
+      } else {
+        EXPECT_TRUE(IsWithinFolder(source, dir.Root())) << line;
+        ++grafts;
+      }
       EXPECT_TRUE(FileExists(source) || DirectoryExists(source)) << line;
-      ++grafts;
     }
   }
   EXPECT_GE(grafts, 3U);
+  EXPECT_EQ(indexFiles, 6U) << "each disc's index: its catalogue and SHA256SUMS";
 }
 
 // Long work shows its box after a moment, takes no other action meanwhile, and Escape stops it:

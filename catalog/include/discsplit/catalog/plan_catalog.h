@@ -2,6 +2,7 @@
 // A computed plan as the catalogue takes it.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -32,15 +33,18 @@ namespace discsplit {
                                                         CatalogOptions options);
 
 // The SHA-256 of a file cut into parts, of each part on a disc and, when `whole`, of the whole
-// file, in one read that ends after the last part wanted; none when `stop` ended it. Throws
-// FileReadError when the file cannot be read.
+// file, in one read that ends after the last part wanted; none when `stop` ended it. `read`,
+// when given, is told the bytes read so far as the read goes on. Throws FileReadError when the
+// file cannot be read.
 struct SpanDigests {
   std::string whole;               // empty when not wanted
   std::vector<std::string> parts;  // one a part; empty for a part not wanted
 };
-[[nodiscard]] std::optional<SpanDigests> DigestSpannedFile(const std::string& path,
-                                                           const SpannedFile& span, bool whole,
-                                                           const std::stop_token& stop);
+[[nodiscard]] std::optional<SpanDigests> DigestSpannedFile(
+    const std::string& path, const SpannedFile& span, bool whole, const std::stop_token& stop,
+    const std::function<void(int64_t)>& read = {});
+// How many bytes DigestSpannedFile reads of the file for the same `span` and `whole`.
+[[nodiscard]] int64_t SpanBytesToRead(const SpannedFile& span, bool whole);
 
 // `format`, or else the one the extension of `fileName` names (CatalogFormatFor). Throws
 // std::runtime_error (in the run's language) when neither says one, so that a catalogue is not

@@ -23,6 +23,7 @@ struct BurnDialogTexts {
   std::string fastest;   // the drive's fastest speed
   std::string burn;
   std::string cancel;
+  std::string scanning;  // while the drives are being looked for
 };
 [[nodiscard]] BurnDialogTexts BurnDialogCaptions();
 
