@@ -56,12 +56,13 @@ std::string ChecksumLine(std::string_view sha256Hex, std::string_view path) {
 }
 
 DiscIndex MakeDiscIndex(const std::string& chosenDir, const FolderTree& tree, const DiscPlan& plan,
-                        bool followLinks, const DiscPathOf& discPath) {
+                        bool followLinks, const DiscPathOf& discPath, const IndexArchive* archive) {
   CatalogOptions options;
   options.followLinks = followLinks;
   std::optional<CatalogBuild> build = CatalogOfPlan(chosenDir, tree, plan, options);
   DiscIndex index;
   if (!build) return index;  // only a stop ends a build, and none was given
+  if (archive != nullptr) ApplyArchive(build->catalog, archive->round, archive->held);
   index.html = CatalogText(build->catalog, CatalogFormat::Html);
   index.tsv = CatalogText(build->catalog, CatalogFormat::Tsv);
   const std::string anyDigest(64, '0');
@@ -83,7 +84,7 @@ DiscIndex MakeDiscIndex(const std::string& chosenDir, const FolderTree& tree, co
 
 IndexedPlan PlanWithDiscIndex(std::vector<Entry> entries, const std::string& chosenDir,
                               PlanOptions options, const FolderTree& tree, bool followLinks,
-                              const DiscPathOf& discPath) {
+                              const DiscPathOf& discPath, const IndexArchive* archive) {
   for (const Entry& entry : entries) {
     if (IsDiscIndexPath(entry.name)) {
       throw PlanError(SystemText(Arg(
@@ -95,7 +96,7 @@ IndexedPlan PlanWithDiscIndex(std::vector<Entry> entries, const std::string& cho
   for (;;) {
     options.discFiles = IndexNodes(html, tsv, sums);
     IndexedPlan planned{PlanDiscs(entries, chosenDir, options, &tree), {}};
-    planned.index = MakeDiscIndex(chosenDir, tree, planned.plan, followLinks, discPath);
+    planned.index = MakeDiscIndex(chosenDir, tree, planned.plan, followLinks, discPath, archive);
     const DiscIndex& index = planned.index;
     const int64_t sumsNeeded =
         index.checksumBytes.empty() ? 0 : *std::max_element(index.checksumBytes.begin(), index.checksumBytes.end());

@@ -140,8 +140,10 @@ DiscsForCommand PlanDiscsForCommand(const Options& options, CommandSurvey& surve
 #else
   const DiscPathOf discPath;
 #endif
+  std::optional<IndexArchive> continues;
+  if (archive != nullptr) continues.emplace(IndexArchive{archive->round, archive->held});
   IndexedPlan planned = PlanWithDiscIndex(*input.entries, options.dir, input.options, *survey.tree,
-                                          options.followLinks, discPath);
+                                          options.followLinks, discPath, continues ? &*continues : nullptr);
   return {std::move(planned.plan), std::move(planned.index)};
 }
 

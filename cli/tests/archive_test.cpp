@@ -93,6 +93,7 @@ class GrowingArchive : public ::testing::Test {
     const CliRun made = Cli(args);
     EXPECT_EQ(made.exit, 0) << made.err;
     std::vector<int32_t> discs;
+    std::string indexText;
     for (const fs::directory_entry& image : fs::directory_iterator(images)) {
       const std::string name = image.path().filename().string();
       const int32_t disc = std::stoi(name.substr(name.size() - 8, 4));
@@ -100,18 +101,28 @@ class GrowingArchive : public ::testing::Test {
       discs.push_back(disc);
       IsoDiscReader reader(image.path().string());
       for (const DiscFile& file : reader.Files()) {
-        // Every disc of a round carries the round's catalogue (the disc index).
-        if (IsDiscIndexPath(file.path)) continue;
         std::string contents;
         reader.Read(file.path, [&](std::span<const std::byte> piece) {
           contents.append(reinterpret_cast<const char*>(piece.data()), piece.size());
         });
+        // Every disc of a round carries the same catalogue of the whole folder (the disc index).
+        if (file.path == DiscIndexTsvName) {
+          if (!indexText.empty()) {
+            EXPECT_EQ(contents, indexText) << name;
+          }
+          indexText = contents;
+        }
+        if (IsDiscIndexPath(file.path)) continue;
         // Nothing is planned twice: each version of a file is on one disc of the chain.
         EXPECT_TRUE(chain_.emplace(Sha(contents), OnDisc{disc, file.path}).second)
             << file.path << " on disc " << disc << " again";
       }
     }
     std::sort(discs.begin(), discs.end());
+    discIndex_ = ParseCatalog(indexText, "DISCSPLIT-INDEX.tsv");
+    if (round > 1) {
+      EXPECT_FALSE(discIndex_.follows.empty()) << "the disc index names the archive it continues";
+    }
     for (const std::string format : {"tsv", "json", "html"}) {
       const std::string folder = tree_.Path("cats-" + format);
       fs::create_directories(folder);
@@ -132,6 +143,15 @@ class GrowingArchive : public ::testing::Test {
       const auto found = chain_.find(sha);
       ASSERT_NE(found, chain_.end()) << path << " is on no disc";
       const OnDisc& on = found->second;
+      {
+        // The index on each disc of the last round, which any disc carries, answers for it.
+        SCOPED_TRACE("disc index: " + path);
+        const auto indexed = std::find_if(discIndex_.entries.begin(), discIndex_.entries.end(),
+                                          [&](const CatalogEntry& e) { return e.path == path; });
+        ASSERT_NE(indexed, discIndex_.entries.end()) << "not in the disc index";
+        EXPECT_EQ(indexed->disc, on.disc);
+        EXPECT_EQ(indexed->PathOnDisc(), on.path);
+      }
       for (const std::string format : {"tsv", "json", "html"}) {
         SCOPED_TRACE(format + ": " + path);
         std::vector<Catalog> catalogs;
@@ -173,6 +193,7 @@ class GrowingArchive : public ::testing::Test {
   TempTree tree_;
   std::map<std::string, std::string> folder_;  // path: SHA-256 of its contents
   std::map<std::string, OnDisc> chain_;        // SHA-256: where the chain holds it
+  Catalog discIndex_;                          // on the discs of the last round
 };
 
 TEST_F(GrowingArchive, ThreeRoundsPutEachFileOnOneDiscAndFindNamesIt) {

@@ -1,5 +1,6 @@
 // An archive that grows, from the window: only what the discs of earlier catalogues do not hold
-// is planned, numbered on after them, and the choice with its catalogues outlives the window.
+// is planned, numbered on after them (its discs' index answering for the whole folder), and the
+// choice with its catalogues outlives the window.
 #include "discsplit/window/plan_panel.h"
 #include "form1_fixture.h"
 
@@ -81,6 +82,28 @@ class Form1ArchiveTest : public QObject, protected Form1Fixture {
       const QByteArray line = round1.mid(round1.lastIndexOf('\n', at) + 1,
                                          round1.indexOf('\n', at) - round1.lastIndexOf('\n', at) - 1);
       QVERIFY2(round2.contains(line.left(line.indexOf('\t') + 1) + held), held);
+    }
+
+    // The round's disc carries an index that also answers for the whole folder: the held files
+    // with the discs that hold them. It checks itself with sha256sum.
+    if (Form1Actions::MakesImages() && !QStandardPaths::findExecutable(QStringLiteral("xorriso")).isEmpty()) {
+      QTemporaryDir out;
+      std::deque<std::string> folder = {ToSystemPath(out.path())};
+      AnswerPathsFrom(folder);
+      QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("MakeImages")), Qt::LeftButton);
+      QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+      QCOMPARE(ShownColumn(form, DiscColumn), (QStringList{"3", "3"}));
+      QVERIFY2(verdict->text().contains(QStringLiteral("从第 3 张盘起")), qPrintable(verdict->text()));
+      QTemporaryDir read;
+      Extract(out.filePath(QFileInfo(dir.path()).fileName() + QStringLiteral("-0003.iso")), read.path());
+      QVERIFY(ChecksumsPass(read.path()));
+      const QByteArray index = ReadAll(read.filePath(QStringLiteral("DISCSPLIT-INDEX.tsv")));
+      QVERIFY2(index.contains("\n3\tc.bin\t"), index.constData());
+      for (const char* held : {"a.bin\t", "b.bin\t", "photos/one.jpg\t"}) {
+        const qsizetype at = round1.indexOf(QByteArray("\t") + held);
+        const QByteArray disc = round1.mid(round1.lastIndexOf('\n', at) + 1, 1);
+        QVERIFY2(index.contains("\n" + disc + "\t" + held), held);
+      }
     }
 
     // The folder of catalogues now holds round 2 as well; choosing round 1 alone plans again

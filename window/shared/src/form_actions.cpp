@@ -578,7 +578,10 @@ bool Form1Actions::KeepDiscIndexRoom(std::shared_ptr<const FolderTree>* walked) 
         }
         options.stop = stop;
         options.progress = [&](const PackProgress& progress) { report(SearchStatus(progress)); };
-        IndexedPlan planned = PlanWithDiscIndex(std::move(entries), dir, options, *tree, false, PathOnDiscOf);
+        std::optional<IndexArchive> continues;
+        if (archive) continues.emplace(IndexArchive{archive->round, *archive->held});
+        IndexedPlan planned = PlanWithDiscIndex(std::move(entries), dir, options, *tree, false, PathOnDiscOf,
+                                                continues ? &*continues : nullptr);
         if (stop.stop_requested()) return std::nullopt;
         return Made{std::move(planned), std::move(archive), std::move(tree)};
       });

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "discsplit/catalog/archive.h"
 #include "discsplit/planning/disc_plan.h"
 #include "discsplit/survey/entry.h"
 #include "discsplit/survey/folder_tree.h"
@@ -47,12 +48,21 @@ struct DiscIndex {
 // Windows the disc has UTF-8, the catalogue the code page's bytes); none: the same.
 using DiscPathOf = std::function<std::string(const std::string&)>;
 
+// The archive a plan continues: its round and what the earlier discs hold. The index of such a
+// plan answers for the whole folder, as the round's catalogue does: the files the earlier discs
+// hold are in it with those discs, so any disc of the archive tells where every file is.
+struct IndexArchive {
+  const ArchiveRound& round;
+  const HeldSet& held;
+};
+
 // The index of `plan`, made from the tree of the survey it planned (`chosenDir`'s). Every file
 // the catalogue puts on a disc (parts and join files included) and the two catalogue files have
 // a line in that disc's SHA256SUMS, its path as `discPath` gives it; links and folders do not.
 [[nodiscard]] DiscIndex MakeDiscIndex(const std::string& chosenDir, const FolderTree& tree,
                                       const DiscPlan& plan, bool followLinks,
-                                      const DiscPathOf& discPath = {});
+                                      const DiscPathOf& discPath = {},
+                                      const IndexArchive* archive = nullptr);
 
 // A plan with its discs' index and the index itself.
 struct IndexedPlan {
@@ -69,6 +79,7 @@ struct IndexedPlan {
 // of the index's files.
 [[nodiscard]] IndexedPlan PlanWithDiscIndex(std::vector<Entry> entries, const std::string& chosenDir,
                                             PlanOptions options, const FolderTree& tree,
-                                            bool followLinks, const DiscPathOf& discPath = {});
+                                            bool followLinks, const DiscPathOf& discPath = {},
+                                            const IndexArchive* archive = nullptr);
 
 }  // namespace discsplit
