@@ -34,7 +34,9 @@ picture() {
   DISCSPLIT_LANG=$language timeout 120 wine "$build/window/discsplit-screenshot.exe" "$folder" "$plan" "$@" &
   local pid=$! window
   window=$(timeout 90 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1)
-  sleep 3
+  # The panel's choices each plan again, the fewest discs with a search: time for them on a
+  # busy machine.
+  if [ "${1:-}" = --panel ]; then sleep 10; else sleep 3; fi
   import -window "$window" "$png"
   xdotool windowfocus --sync "$window" 2>/dev/null || true
   xdotool key --clearmodifiers alt+F4

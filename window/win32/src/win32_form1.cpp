@@ -196,16 +196,21 @@ void TForm1::CreateControls() {
   tips_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
                             nullptr, instance, nullptr);
-  if (tips_ != nullptr) {
-    std::wstring tip = WideFromUtf8(PlanPanelCaptions().toggleTip);
-    TOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = window_;
-    tool.uId = reinterpret_cast<UINT_PTR>(panelToggle_);
-    tool.lpszText = tip.data();
-    ::SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-  }
+  // Long tips wrap; a list of catalogues goes a line each.
+  if (tips_ != nullptr) ::SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, Scaled(360));
+  AddTip(panelToggle_, WideFromUtf8(PlanPanelCaptions().toggleTip));
+}
+
+void TForm1::AddTip(HWND control, const std::wstring& text) {
+  if (tips_ == nullptr) return;
+  std::wstring tip = text;
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = window_;
+  tool.uId = reinterpret_cast<UINT_PTR>(control);
+  tool.lpszText = tip.data();
+  ::SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void TForm1::CreatePlanPanel() {
@@ -239,6 +244,23 @@ void TForm1::CreatePlanPanel() {
   }
   split_ = MakeControl(planPanel_, 0, WC_BUTTONW, WideFromUtf8(captions.split),
                        WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, PlanSplitId);
+  splitFiles_ = MakeControl(planPanel_, 0, WC_BUTTONW, WideFromUtf8(captions.splitFiles),
+                            WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, PlanSplitFilesId);
+  AddTip(splitFiles_, WideFromUtf8(captions.splitFilesTip));
+  // The index goes only on discs this build makes.
+  discIndex_ = MakeControl(planPanel_, 0, WC_BUTTONW, WideFromUtf8(captions.discIndex),
+                           (Form1Actions::MakesImages() ? WS_VISIBLE : 0) | WS_TABSTOP | BS_AUTOCHECKBOX,
+                           PlanDiscIndexId);
+  AddTip(discIndex_, WideFromUtf8(captions.discIndexTip));
+  onlyNew_ = MakeControl(planPanel_, 0, WC_BUTTONW, WideFromUtf8(captions.onlyNew),
+                         WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, PlanOnlyNewId);
+  chooseCatalogues_ = MakeControl(planPanel_, 0, WC_BUTTONW, WideFromUtf8(captions.chooseCatalogues),
+                                  WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, PlanChooseCataloguesId);
+  // SS_NOTIFY: a static control takes the mouse, and so shows its tip, only with it.
+  catalogues_ = MakeControl(planPanel_, 0, WC_STATICW, L"",
+                            WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_NOTIFY,
+                            PlanCataloguesId);
+  AddTip(catalogues_, L"");
   verdict_ = MakeControl(planPanel_, 0, WC_STATICW, L"",
                          WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, PlanVerdictId);
   tooBig_ = MakeControl(planPanel_, 0, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL,
@@ -490,7 +512,13 @@ LRESULT TForm1::Command(int id, int code, HWND control) {
       if (code == CBN_SELCHANGE) ChoicesChanged();
       return 0;
     case PlanSplitId:
+    case PlanSplitFilesId:
+    case PlanDiscIndexId:
+    case PlanOnlyNewId:
       if (code == BN_CLICKED) ChoicesChanged();
+      return 0;
+    case PlanChooseCataloguesId:
+      if (code == BN_CLICKED) ChooseCatalogues();
       return 0;
     case PlanShowTooBigId:
       if (code == BN_CLICKED) actions_.Dispatch([this] { actions_.ShowDiscContents(0); });
@@ -628,8 +656,35 @@ void TForm1::LayOutPlanPanel() {
   const int strategyWidth = widest(strategies_);
   Place(strategy_, x, y, strategyWidth, Scaled(200));
   x += strategyWidth + Scaled(12);
-  Place(split_, x, y + Scaled(2), TextWidth(font_, TextOf(split_)) + Scaled(24), Scaled(18));
-  y += Scaled(22) + Scaled(6);
+  // The check boxes follow on the row while they fit, then start a row of their own; the archive's
+  // box, its button and what it chose keep together, the names taking what the row has left.
+  const int rowStep = Scaled(22) + Scaled(6);
+  const int gap = Scaled(12);
+  auto boxWidth = [this](HWND box) { return TextWidth(font_, TextOf(box)) + Scaled(24); };
+  auto fits = [&](int wanted) { return x + wanted <= width - margin; };
+  auto next = [&](int wanted) {
+    if (x > margin && !fits(wanted)) {
+      x = margin;
+      y += rowStep;
+    }
+  };
+  for (HWND box : {split_, splitFiles_, discIndex_}) {
+    if (box == discIndex_ && !Form1Actions::MakesImages()) continue;
+    const int boxW = boxWidth(box);
+    next(boxW);
+    Place(box, x, y + Scaled(2), boxW, Scaled(18));
+    x += boxW + gap;
+  }
+  const int onlyNewWidth = boxWidth(onlyNew_);
+  const int chooseWidth = std::max(Scaled(75), TextWidth(font_, TextOf(chooseCatalogues_)) + Scaled(24));
+  const int namesLeast = Scaled(90);
+  next(onlyNewWidth + chooseWidth + Scaled(6) + namesLeast);
+  Place(onlyNew_, x, y + Scaled(2), onlyNewWidth, Scaled(18));
+  x += onlyNewWidth + Scaled(4);
+  Place(chooseCatalogues_, x, y, chooseWidth, Scaled(ButtonHeight));
+  x += chooseWidth + Scaled(8);
+  Place(catalogues_, x, y + Scaled(4), width - margin - x, Scaled(LineHeight));
+  y += rowStep;
 
   Place(verdict_, margin, y, width - 2 * margin, Scaled(LineHeight));
   y += Scaled(LineHeight + 4);
@@ -824,7 +879,24 @@ void TForm1::ShowChoices() {
   for (size_t i = 0; i < strategies_.size(); ++i) {
     if (strategies_[i].strategy == choices.strategy) ::SendMessageW(strategy_, CB_SETCURSEL, i, 0);
   }
-  ::SendMessageW(split_, BM_SETCHECK, choices.splitOversize ? BST_CHECKED : BST_UNCHECKED, 0);
+  auto check = [](HWND box, bool on) { ::SendMessageW(box, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); };
+  check(split_, choices.splitOversize);
+  check(splitFiles_, choices.splitFiles);
+  check(discIndex_, choices.discIndex);
+  check(onlyNew_, choices.onlyNew);
+  SetText(catalogues_, WideFromUtf8(CataloguesSummary(choices.after)));
+  if (tips_ != nullptr) {
+    std::wstring all;
+    for (const std::string& path : choices.after) {
+      all += (all.empty() ? L"" : L"\r\n") + WideFromSystem(path);
+    }
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(catalogues_);
+    tool.lpszText = all.data();
+    ::SendMessageW(tips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
   SetText(choicesLabel_, WithLineBreaks(WideFromUtf8(ChoicesSummary(choices))));
 }
 
@@ -838,9 +910,20 @@ void TForm1::ChoicesChanged() {
   if (strategy >= 0 && static_cast<size_t>(strategy) < strategies_.size()) {
     choices.strategy = strategies_[static_cast<size_t>(strategy)].strategy;
   }
-  choices.splitOversize = ::SendMessageW(split_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  auto checked = [](HWND box) { return ::SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; };
+  choices.splitOversize = checked(split_);
+  choices.splitFiles = checked(splitFiles_);
+  choices.discIndex = checked(discIndex_);
+  choices.onlyNew = checked(onlyNew_);
+  // The choice needs catalogues to compare against: without them it asks for them first.
+  if (choices.onlyNew && choices.after.empty()) return ChooseCatalogues();
   actions_.Dispatch([this, &choices] { actions_.SetChoices(choices); });
   // Whatever came of it, the panel shows the choices the actions hold.
+  ShowChoices();
+}
+
+void TForm1::ChooseCatalogues() {
+  actions_.Dispatch([this] { actions_.ChooseCataloguesClick(); });
   ShowChoices();
 }
 
@@ -892,7 +975,8 @@ void TForm1::PlanShown(const ShownPlan* plan) {
 
 void TForm1::SetActionsEnabled(bool enabled) {
   const BOOL on = enabled ? TRUE : FALSE;
-  for (HWND control : {button1_, button2_, medium_, strategy_, split_, showTooBig_, checksums_}) {
+  for (HWND control : {button1_, button2_, medium_, strategy_, split_, splitFiles_, discIndex_,
+                       onlyNew_, chooseCatalogues_, showTooBig_, checksums_}) {
     ::EnableWindow(control, on);
   }
   for (const auto& [action, button] : actionButtons_) ::EnableWindow(button, on);

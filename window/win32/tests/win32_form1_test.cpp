@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cwchar>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -182,6 +183,19 @@ size_t MediumIndex(const std::string& name) {
 }
 
 bool Checked(HWND box) { return ::SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+// The tip `tips` shows over `control` (a tool of `owner`), in UTF-8.
+std::string TipText(HWND tips, HWND owner, HWND control) {
+  std::wstring text(4096, L'\0');
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = owner;
+  tool.uId = reinterpret_cast<UINT_PTR>(control);
+  tool.lpszText = text.data();
+  ::SendMessageW(tips, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
+  text.resize(std::wcslen(text.c_str()));
+  return Utf8(text);
+}
 
 std::string SelectedText(HWND combo) {
   const auto selected = ::SendMessageW(combo, CB_GETCURSEL, 0, 0);
@@ -809,6 +823,44 @@ TEST_F(Win32PlanPanelTest, ChoicesPlanAgainAndTheBarsShowEachDisc) {
   EXPECT_EQ(WindowText(form_->ChoicesLabel()), "DVD+R\r\n盘数最少");
 }
 
+// A file too big for any disc goes in parts when the panel's box says so, and stands too big
+// again when it no longer does; the box keeps its tip and the choice is remembered.
+TEST_F(Win32PlanPanelTest, SplittingFilesCutsTheOneTooBigIntoParts) {
+  const HWND splitFiles = Control(PlanSplitFilesId);
+  ASSERT_NE(splitFiles, nullptr);
+  EXPECT_EQ(WindowText(splitFiles), "拆分放不下的大文件");
+  EXPECT_EQ(TipText(form_->Tips(), form_->Handle(), splitFiles), PlanPanelCaptions().splitFilesTip);
+  EXPECT_FALSE(Checked(splitFiles));
+  saveAs_ = std::nullopt;
+  Click(form_->Button2());
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_EQ(Discs().at("big.iso"), "0");
+
+  Click(splitFiles);
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_TRUE(Checked(splitFiles));
+  EXPECT_TRUE(form_->Shown()->choices.splitFiles);
+  EXPECT_EQ(form_->Settings().Read(settings_key::SplitFiles), "true");
+  const DiscPlan& plan = form_->Shown()->plan;
+  ASSERT_EQ(plan.spans.size(), 1U);
+  EXPECT_EQ(plan.spans[0].path, "big.iso");
+  EXPECT_EQ(plan.spans[0].parts.size(), 2U);
+  // The parts, each on a disc; the photos go file by file; nothing is left on no disc.
+  int parts = 0;
+  for (const auto& [name, disc] : Discs()) {
+    EXPECT_NE(disc, "0") << name;
+    if (name.rfind("big.iso.part", 0) == 0) ++parts;
+  }
+  EXPECT_EQ(parts, 2);
+  EXPECT_TRUE(plan.tooBig.empty());
+  EXPECT_FALSE(::IsWindowVisible(Control(PlanTooBigId)));
+
+  Click(splitFiles);
+  EXPECT_FALSE(form_->Shown()->choices.splitFiles);
+  EXPECT_TRUE(form_->Shown()->plan.spans.empty());
+  EXPECT_EQ(Discs().at("big.iso"), "0");
+}
+
 // Never a plan made for other choices or another folder: a change plans again, the disc column
 // with it; a new folder clears the plan; the catalogue is of the plan on show, or there is none.
 TEST_F(Win32Form1Test, ThePanelNeverShowsAStalePlan) {
@@ -875,6 +927,141 @@ TEST_F(Win32Form1Test, ThePanelNeverShowsAStalePlan) {
         EXPECT_EQ(found, static_cast<size_t>(expected)) << "disc " << disc << "\n" << text;
       }
     }
+  }
+}
+
+// 只归档新增的内容: ticked with no catalogues it asks for them first, then plans only what the
+// catalogue's discs lack, numbered on after them; the catalogues are named beside their button,
+// all of them in its tip. Split files and only the new cannot go together: the refusal is an
+// error and the boxes go back, whichever was ticked last.
+TEST_F(Win32Form1Test, OnlyNewAsksForCataloguesAndRefusesSplitFiles) {
+  discsplit::testing::TempTree dir;
+  discsplit::testing::TempTree rounds;
+  dir.Write("a.txt", "a");
+  dir.Write("b.txt", "b");
+  Click(form_->PanelToggle());
+  const HWND onlyNew = Control(PlanOnlyNewId);
+  const HWND splitFiles = Control(PlanSplitFilesId);
+  const HWND catalogues = Control(PlanCataloguesId);
+  ASSERT_NE(onlyNew, nullptr);
+  EXPECT_EQ(WindowText(onlyNew), "只归档新增的内容");
+  EXPECT_EQ(WindowText(Control(PlanChooseCataloguesId)), "之前的目录清单…");
+  EXPECT_EQ(WindowText(catalogues), "（未选择目录清单）");
+  EXPECT_FALSE(Checked(onlyNew));
+
+  chosen_ = dir.Root();
+  Click(form_->Button1());
+  saveAs_ = std::nullopt;
+  Click(form_->Button2());
+  const std::string round1 = rounds.Path("round1.tsv");
+  paths_ = {round1};
+  Click(Action(PlanAction::SaveCatalog));
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  dir.Write("c.txt", "c");
+  Click(form_->Button1());
+  Click(form_->Button2());
+  ASSERT_EQ(RowCount(List()), 3);
+
+  const std::string refused = SystemText("“拆分放不下的大文件”和“只归档新增的内容”只能选一个。");
+  // Split files first: the catalogues are asked for, then the pair refused.
+  Click(splitFiles);
+  questions_.clear();
+  paths_ = {round1};
+  Click(onlyNew);
+  ASSERT_EQ(questions_.size(), 1U);
+  EXPECT_EQ(questions_[0].kind, PathQuestion::Kind::Catalogues);
+  EXPECT_EQ(errors_, std::vector<std::string>{refused});
+  EXPECT_FALSE(Checked(onlyNew));
+  EXPECT_TRUE(Checked(splitFiles));
+  EXPECT_EQ(form_->Shown()->choices.after, std::vector<std::string>{});
+  EXPECT_EQ(WindowText(catalogues), "（未选择目录清单）");
+  errors_.clear();
+  Click(splitFiles);
+
+  questions_.clear();
+  paths_ = {round1};
+  Click(onlyNew);
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  ASSERT_EQ(questions_.size(), 1U);
+  EXPECT_EQ(questions_[0].kind, PathQuestion::Kind::Catalogues);
+  EXPECT_TRUE(Checked(onlyNew));
+  EXPECT_EQ(form_->Shown()->choices.after, std::vector<std::string>{round1});
+  EXPECT_EQ(form_->Settings().Read(settings_key::OnlyNew), "true");
+  EXPECT_EQ(WindowText(catalogues), "round1.tsv");
+  EXPECT_EQ(TipText(form_->Tips(), form_->Handle(), catalogues), Utf8(WideFromSystem(round1)));
+  EXPECT_EQ(ShownColumn(List(), 1), std::vector<std::string>{"c.txt"});
+  EXPECT_EQ(ShownColumn(List(), 3), std::vector<std::string>{"2"});
+  EXPECT_EQ(BarTexts().size(), 1U);
+  EXPECT_EQ(BarTexts()[0].rfind("第 2 盘：1 项", 0), 0U) << BarTexts()[0];
+  const std::string summary = WindowText(form_->ChoicesLabel());
+  EXPECT_EQ(summary.substr(summary.size() - std::string("只归档新增").size()), "只归档新增") << summary;
+
+  // Only the new first: split files is refused and goes back.
+  Click(splitFiles);
+  EXPECT_EQ(errors_, std::vector<std::string>{refused});
+  EXPECT_FALSE(Checked(splitFiles));
+  EXPECT_TRUE(Checked(onlyNew));
+  EXPECT_FALSE(form_->Shown()->choices.splitFiles);
+  errors_.clear();
+
+  // A cancelled choice of catalogues changes nothing; unticked, the whole folder again.
+  paths_ = {std::nullopt};
+  Click(Control(PlanChooseCataloguesId));
+  EXPECT_EQ(form_->Shown()->choices.after, std::vector<std::string>{round1});
+  Click(onlyNew);
+  EXPECT_FALSE(Checked(onlyNew));
+  EXPECT_EQ(RowCount(List()), 3);
+  EXPECT_EQ(ShownColumn(List(), 3), (std::vector<std::string>{"1", "1", "1"}));
+  EXPECT_EQ(WindowText(catalogues), "round1.tsv") << "kept for the next time";
+}
+
+// 每张盘附上索引, on by default and shown where the build makes images: on, each image carries
+// the set's catalogue; left out, the discs hold the folder's files alone.
+TEST_F(Win32Form1Test, ImagesCarryTheDiscIndexUnlessLeftOut) {
+  const HWND index = Control(PlanDiscIndexId);
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(WindowText(index), "每张盘附上索引");
+  EXPECT_TRUE(Checked(index));
+  if (!Form1Actions::MakesImages()) {
+    Click(form_->PanelToggle());
+    EXPECT_FALSE(::IsWindowVisible(index));
+    GTEST_SKIP() << "this build makes no images";
+  }
+  EXPECT_EQ(TipText(form_->Tips(), form_->Handle(), index), PlanPanelCaptions().discIndexTip);
+  for (const bool chosen : {true, false}) {
+    SCOPED_TRACE(chosen ? "chosen" : "left out");
+    Restart(true);
+    discsplit::testing::TempTree dir;
+    discsplit::testing::TempTree out;
+    dir.Write("a.txt", std::string(5000, 'a'));
+    dir.Write("d/b.bin", std::string(7000, 'b'));
+    Click(form_->PanelToggle());
+    EXPECT_TRUE(::IsWindowVisible(Control(PlanDiscIndexId)));
+    chosen_ = dir.Root();
+    Click(form_->Button1());
+    saveAs_ = std::nullopt;
+    Click(form_->Button2());
+    if (!chosen) Click(Control(PlanDiscIndexId));
+    EXPECT_EQ(Checked(Control(PlanDiscIndexId)), chosen);
+    EXPECT_EQ(form_->Settings().Read(settings_key::DiscIndex),
+              chosen ? std::nullopt : std::optional<std::string>("false"));
+
+    const std::string images = out.Path("images");
+    paths_ = {images};
+    Click(Action(PlanAction::MakeImages));
+    ASSERT_TRUE(errors_.empty()) << errors_.front();
+    EXPECT_EQ(form_->Shown()->choices.discIndex, chosen);
+    EXPECT_EQ(form_->Shown()->index != nullptr, chosen);
+    EXPECT_EQ(WindowText(Control(PlanVerdictId)).find("SHA256SUMS") != std::string::npos, chosen);
+    std::vector<std::string> isos;
+    for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(WideFromSystem(images)))) {
+      isos.push_back(JoinPath(images, SystemText(Utf8(file.path().filename().wstring()))));
+    }
+    ASSERT_EQ(isos.size(), 1U);
+    const std::string image = ReadBytes(isos[0]);
+    // The index's catalogue names every file with its disc.
+    EXPECT_EQ(image.find("\n1\td/b.bin\t") != std::string::npos, chosen);
+    EXPECT_EQ(image.find("SHA256SUMS") != std::string::npos, chosen);
   }
 }
 
@@ -1439,16 +1626,21 @@ TEST(Win32Language, CaptionsInEachLanguageFitTheirControls) {
     std::vector<std::string> buttons;  // Button1, Button2, the toggle closed and open
     std::vector<std::string> headers;
     std::vector<std::string> panel;  // the medium's and the packing's labels, split, the first action
+    // Split files, the index, only the new, its button and the catalogues it chose.
+    std::vector<std::string> choices;
   };
   const Case cases[] = {
       {Language::Chinese,
        {"选择目录", "计算优化", "▸ 规划", "▾ 规划"},
        {"类型", "名称", "光盘中占用大小(单位KB)", "盘号"},
-       {"光盘：", "分配：", "拆分放不下的目录", "保存目录清单…"}},
+       {"光盘：", "分配：", "拆分放不下的目录", "保存目录清单…"},
+       {"拆分放不下的大文件", "每张盘附上索引", "只归档新增的内容", "之前的目录清单…", "（未选择目录清单）"}},
       {Language::English,
        {"Open folder", "Compute", "▸ Plan", "▾ Plan"},
        {"Kind", "Name", "Size on disc (KB)", "Disc"},
-       {"Disc:", "Packing:", "Split folders too big for a disc", "Save catalogue..."}},
+       {"Disc:", "Packing:", "Split folders too big for a disc", "Save catalogue..."},
+       {"Split files too big for a disc", "Put an index on every disc", "Only what is not yet on discs",
+        "Earlier catalogues…", "(no catalogues chosen)"}},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.language == Language::English ? "English" : "Chinese");
@@ -1492,6 +1684,18 @@ TEST(Win32Language, CaptionsInEachLanguageFitTheirControls) {
     EXPECT_EQ(WindowText(form.PlanControl(PlanStrategyLabelId)), one.panel[1]);
     EXPECT_EQ(WindowText(form.PlanControl(PlanSplitId)), one.panel[2]);
     EXPECT_EQ(WindowText(form.PlanControl(PlanActionFirstId)), one.panel[3]);
+    const int choiceIds[] = {PlanSplitFilesId, PlanDiscIndexId, PlanOnlyNewId, PlanChooseCataloguesId,
+                             PlanCataloguesId};
+    for (size_t i = 0; i < std::size(choiceIds); ++i) {
+      const HWND choice = form.PlanControl(choiceIds[i]);
+      if (choiceIds[i] == PlanDiscIndexId && !Form1Actions::MakesImages()) continue;
+      EXPECT_EQ(WindowText(choice), one.choices[i]);
+      // Laid out whole, past the edges of a check box or a button.
+      RECT place{};
+      ::GetClientRect(choice, &place);
+      EXPECT_LE(TextWidth(form.Font(), WideFromUtf8(one.choices[i])) + (i == 4 ? 0 : 16), place.right)
+          << one.choices[i];
+    }
     RECT panel{};
     ::GetClientRect(form.PlanPanel(), &panel);
     std::vector<std::pair<HWND, RECT>> shown;

@@ -45,6 +45,11 @@ enum Form1Control : int {
   PlanChecksumsId = 118,
   PlanMediumLabelId = 119,
   PlanStrategyLabelId = 120,
+  PlanSplitFilesId = 121,
+  PlanDiscIndexId = 122,  // only where the build makes images
+  PlanOnlyNewId = 123,
+  PlanChooseCataloguesId = 124,
+  PlanCataloguesId = 125,  // the catalogues chosen, in short; all of them in its tip
   // One a plan action, in PlanAction's order.
   PlanActionFirstId = 130,
   // Disc n's bar is PlanDiscFirstId + n - 1.
@@ -91,6 +96,8 @@ class TForm1 final : private FormFace {
   // A control of the plan panel by its identifier (PlanMediumId …, a disc's bar, an action).
   [[nodiscard]] HWND PlanControl(int id) const;
   [[nodiscard]] HFONT Font() const { return font_; }
+  // The tips shown over the toggle, the bars and some of the panel's choices.
+  [[nodiscard]] HWND Tips() const { return tips_; }
 
   [[nodiscard]] const EntryTable& Table() const { return actions_.Table(); }
   [[nodiscard]] const std::string& ChosenDir() const { return actions_.ChosenDir(); }
@@ -131,6 +138,8 @@ class TForm1 final : private FormFace {
   void ScrollBars(int position);
   void ShowChoices();
   void ChoicesChanged();
+  void ChooseCatalogues();
+  void AddTip(HWND control, const std::wstring& text);
   void SetActionsEnabled(bool enabled);
   void DrawBar(const DRAWITEMSTRUCT& item);
   void DrawToggle(const DRAWITEMSTRUCT& item);
@@ -185,6 +194,11 @@ class TForm1 final : private FormFace {
   HWND strategyLabel_ = nullptr;
   HWND strategy_ = nullptr;
   HWND split_ = nullptr;
+  HWND splitFiles_ = nullptr;
+  HWND discIndex_ = nullptr;
+  HWND onlyNew_ = nullptr;
+  HWND chooseCatalogues_ = nullptr;
+  HWND catalogues_ = nullptr;
   HWND verdict_ = nullptr;
   HWND tooBig_ = nullptr;
   HWND showTooBig_ = nullptr;
