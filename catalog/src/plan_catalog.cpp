@@ -35,22 +35,30 @@ std::vector<CatalogDisc> CatalogDiscsOf(const DiscPlan& plan) {
 
 namespace {
 
-// The number of parts, from the first, that are read: parts past them are not wanted.
-size_t PartsToRead(const SpannedFile& span, bool whole) {
-  size_t readUpTo = 0;
+// The parts [first, end) that are read: those before and past them are not wanted, and a
+// read for the whole file takes them all.
+struct PartsRead {
+  size_t first = 0;
+  size_t end = 0;
+};
+PartsRead PartsToRead(const SpannedFile& span, bool whole) {
+  PartsRead read{span.parts.size(), 0};
   for (size_t i = 0; i < span.parts.size(); ++i) {
-    if (whole || span.parts[i].disc > 0) readUpTo = i + 1;
+    if (!whole && span.parts[i].disc < 1) continue;
+    read.first = std::min(read.first, i);
+    read.end = i + 1;
   }
-  return readUpTo;
+  if (read.end == 0) read.first = 0;
+  return read;
 }
 
 }  // namespace
 
 int64_t SpanBytesToRead(const SpannedFile& span, bool whole) {
-  const size_t parts = PartsToRead(span, whole);
-  if (parts == 0) return 0;
-  const FilePart& last = span.parts[parts - 1];
-  return last.offset + last.bytes;
+  const PartsRead parts = PartsToRead(span, whole);
+  if (parts.end == 0) return 0;
+  const FilePart& last = span.parts[parts.end - 1];
+  return last.offset + last.bytes - span.parts[parts.first].offset;
 }
 
 std::optional<SpanDigests> DigestSpannedFile(const std::string& path, const SpannedFile& span,
@@ -59,12 +67,14 @@ std::optional<SpanDigests> DigestSpannedFile(const std::string& path, const Span
   struct Enough {};
   SpanDigests digests;
   digests.parts.resize(span.parts.size());
-  const size_t readUpTo = PartsToRead(span, whole);
-  if (readUpTo == 0) return digests;
+  const PartsRead wanted = PartsToRead(span, whole);
+  if (wanted.end == 0) return digests;
   Sha256 wholeHasher;
   Sha256 partHasher;
-  size_t part = 0;
-  int64_t offset = 0;
+  size_t part = wanted.first;
+  // The parts before the first wanted are not read: a middle disc of a large file reads its own.
+  const int64_t start = span.parts[part].offset;
+  int64_t offset = start;
   int64_t done = 0;  // bytes read
   std::vector<std::byte> buffer(size_t{1} << 20);
   try {
@@ -81,14 +91,14 @@ std::optional<SpanDigests> DigestSpannedFile(const std::string& path, const Span
         offset += static_cast<int64_t>(take);
         if (offset == current.offset + current.bytes) {
           digests.parts[part++] = HexDigest(partHasher.Finish());
-          if (!whole && part == readUpTo) {
-            if (read) read(offset);
+          if (!whole && part == wanted.end) {
+            if (read) read(offset - start);
             throw Enough{};
           }
         }
       }
       if (read) read(done);
-    });
+    }, start);
   } catch (const Enough&) {
     if (stop.stop_requested()) return std::nullopt;
     return digests;

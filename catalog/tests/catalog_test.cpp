@@ -372,6 +372,59 @@ TEST(CatalogOfPlan, ReadingAFileCutIntoPartsSaysHowFarItHasCome) {
   EXPECT_LE(read.back(), Big);
 }
 
+// Each part's checksum is its own bytes'; a disc holding a middle part reads that part alone,
+// not the file before it, and the disc that joins the parts reads the whole file for its sum.
+TEST(DigestSpannedFile, ReadsFromTheFirstPartWantedOrTheWholeFile) {
+  TempTree tree;
+  std::string bytes(3 * 700000 + 123, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+  tree.Write("film.bin", bytes);
+  const auto sha = [](std::string_view text) {
+    Sha256 hasher;
+    hasher.Update(std::as_bytes(std::span(text)));
+    return HexDigest(hasher.Finish());
+  };
+  struct Case {
+    const char* what;
+    std::vector<int32_t> discs;  // of each part, 0: on no disc
+    bool whole;
+    int64_t read;  // bytes
+  };
+  const std::vector<Case> cases = {
+      {"a middle part", {0, 2, 0}, false, 700000},
+      {"the first two", {1, 2, 0}, false, 1400000},
+      {"the last, joined there", {0, 0, 3}, true, static_cast<int64_t>(bytes.size())},
+      {"none", {0, 0, 0}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SpannedFile span{"film.bin", static_cast<int64_t>(bytes.size()), {}};
+    for (size_t i = 0; i < c.discs.size(); ++i) {
+      const int64_t offset = static_cast<int64_t>(i) * 700000;
+      const int64_t size = i + 1 < c.discs.size() ? 700000 : static_cast<int64_t>(bytes.size()) - offset;
+      span.parts.push_back({offset, size, c.discs[i]});
+    }
+    EXPECT_EQ(SpanBytesToRead(span, c.whole), c.read);
+    int64_t reported = 0;
+    const std::optional<SpanDigests> digests =
+        DigestSpannedFile(tree.Path("film.bin"), span, c.whole, {}, [&](int64_t read) { reported = read; });
+    ASSERT_TRUE(digests.has_value());
+    EXPECT_EQ(reported, c.read);
+    EXPECT_EQ(digests->whole, c.whole ? sha(bytes) : "");
+    for (size_t i = 0; i < span.parts.size(); ++i) {
+      const FilePart& part = span.parts[i];
+      if (c.whole || part.disc > 0) {
+        EXPECT_EQ(digests->parts[i],
+                  sha(std::string_view(bytes).substr(static_cast<size_t>(part.offset), static_cast<size_t>(part.bytes))))
+            << i;
+      } else if (std::all_of(c.discs.begin(), c.discs.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                             [](int32_t disc) { return disc == 0; })) {
+        EXPECT_EQ(digests->parts[i], "") << i << " was read before the first part wanted";
+      }
+    }
+  }
+}
+
 #ifndef _WIN32
 // With links followed a disc holds what they lead to on every road, and a link that leads back
 // into a folder on its own road as a link: the catalogue lists what the image holds.

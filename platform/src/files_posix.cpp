@@ -527,7 +527,7 @@ std::optional<std::string> LinkTarget(const std::string& path, int& error) {
 }
 
 void ReadFileContents(const std::string& path, std::span<std::byte> buffer,
-                      const std::function<void(std::span<const std::byte>)>& sink) {
+                      const std::function<void(std::span<const std::byte>)>& sink, int64_t from) {
   const auto fail = [&](int error) {
     throw FileReadError(SystemText(
         Arg(Tr("Files", "无法读取文件“%1”：%2"), {ShownPath(path), ErrorReason(error)})));
@@ -542,6 +542,7 @@ void ReadFileContents(const std::string& path, std::span<std::byte> buffer,
   if (::fstat(fd, &st) != 0) fail(errno);
   if (S_ISDIR(st.st_mode)) fail(EISDIR);
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (from > 0 && ::lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) fail(errno);
   for (;;) {
     const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got < 0) {

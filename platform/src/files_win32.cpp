@@ -601,7 +601,7 @@ std::optional<std::string> LinkTarget(const std::string&, int& error) {
 }
 
 void ReadFileContents(const std::string& path, std::span<std::byte> buffer,
-                      const std::function<void(std::span<const std::byte>)>& sink) {
+                      const std::function<void(std::span<const std::byte>)>& sink, int64_t from) {
   const auto fail = [&](DWORD error) {
     throw FileReadError(SystemText(Arg(Tr("Files", "无法读取文件“%1”：%2"),
                                        {ShownPath(path), ErrorReason(ErrorCode(error))})));
@@ -619,6 +619,9 @@ void ReadFileContents(const std::string& path, std::span<std::byte> buffer,
     ~Closer() { ::CloseHandle(handle); }
   } closer{file};
   const DWORD piece = buffer.size() > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(buffer.size());
+  LARGE_INTEGER start{};
+  start.QuadPart = from;
+  if (from > 0 && ::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) == 0) fail(::GetLastError());
   for (;;) {
     DWORD got = 0;
     if (::ReadFile(file, buffer.data(), piece, &got, nullptr) == 0) fail(::GetLastError());

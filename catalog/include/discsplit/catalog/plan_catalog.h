@@ -33,7 +33,8 @@ namespace discsplit {
                                                         CatalogOptions options);
 
 // The SHA-256 of a file cut into parts, of each part on a disc and, when `whole`, of the whole
-// file, in one read that ends after the last part wanted; none when `stop` ended it. `read`,
+// file, in one read that starts at the first part wanted (the file's start for the whole) and
+// ends after the last; none when `stop` ended it. `read`,
 // when given, is told the bytes read so far as the read goes on. Throws FileReadError when the
 // file cannot be read.
 struct SpanDigests {

@@ -18,11 +18,11 @@ class FileReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Hands the whole contents of the file at `path` to `sink` in pieces of at most `buffer`'s size,
-// in order, through `buffer`. A link is read through. Throws FileReadError; whatever `sink`
-// throws passes through and ends the read.
+// Hands the contents of the file at `path` from byte `from` (0: the whole) to its end to `sink`
+// in pieces of at most `buffer`'s size, in order, through `buffer`. A link is read through.
+// Throws FileReadError; whatever `sink` throws passes through and ends the read.
 void ReadFileContents(const std::string& path, std::span<std::byte> buffer,
-                      const std::function<void(std::span<const std::byte>)>& sink);
+                      const std::function<void(std::span<const std::byte>)>& sink, int64_t from = 0);
 
 // Last change of the contents of the file or folder at `path` (links followed), seconds since
 // 1970-01-01 UTC; none when it cannot be looked up.
