@@ -60,6 +60,7 @@ ms() {  # runs "$@" once, prints its wall time in ms
   echo $(((end - start) / 1000000))
 }
 
+loadBefore=$(cut -d' ' -f1-3 /proc/loadavg)
 plain=() after=() classic=() classicAfter=() finds=()
 for ((r = 0; r < runs + 1; ++r)); do
   p=$(ms "$cli" plan "$tree" "${plan[@]}" --tsv)
@@ -76,6 +77,8 @@ c=$(printf '%s\n' "${classic[@]}" | median)
 ca=$(printf '%s\n' "${classicAfter[@]}" | median)
 f=$(printf '%s\n' "${finds[@]}" | median)
 echo "files $files, catalogue $format of $entries lines, $new new files, medians of $runs runs"
+# The machine's own load tells how far the figures can be trusted: both plans share its cores.
+echo "load average before: $loadBefore; after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "plan ${plan[*]}:          $p ms"
 echo "plan ${plan[*]} --after:  $a ms ($((a - p)) ms more; target at most 1000 ms more)"
 echo "plan (dvd):               $c ms"

@@ -1,10 +1,11 @@
 #include "discsplit/catalog/archive.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
-#include <array>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <future>
@@ -17,6 +18,7 @@
 #include "discsplit/platform/file_contents.h"
 #include "discsplit/platform/files.h"
 #include "discsplit/platform/language.h"
+#include "discsplit/platform/memory.h"
 #include "discsplit/platform/sha256.h"
 #include "discsplit/platform/text_out.h"
 #include "discsplit/survey/entry_size.h"
@@ -34,6 +36,15 @@ bool IsCatalogueName(const std::string& name) {
   return CatalogFormatFor(name).has_value();
 }
 
+// A name's first eight bytes as a number that orders as they do, the bytes after its end 0:
+// most names of a folder differ there, and two numbers compare faster than two texts.
+uint64_t NameHead(std::string_view name) {
+  uint64_t head = 0;
+  std::memcpy(&head, name.data(), std::min<size_t>(name.size(), sizeof head));
+  if constexpr (std::endian::native == std::endian::little) head = __builtin_bswap64(head);
+  return head;
+}
+
 }  // namespace
 
 struct HeldSet::Data {
@@ -43,16 +54,26 @@ struct HeldSet::Data {
   std::deque<std::string> unescaped;
   std::vector<std::vector<CatalogEntry>> entries;
   std::vector<std::vector<HeldRow>> rows;  // a catalogue's each
-  // Files and links on a disc; a path may be there in several versions (a file changed between
-  // rounds).
+  // Files and links on a disc, in the order added; a path may be there in several versions (a
+  // file changed between rounds). They are found by folder: a run is a stretch of them in one
+  // folder with their names in order, so that setting a folder against the archive looks the
+  // folder up once and finds its files near each other, not each in a table larger than the
+  // caches.
   std::vector<const HeldRow*> files;
-  // `files` by path, open addressing with linear probing: a million lookups as a folder is set
-  // against the archive cost a node and a key fetched from afar each in a node-based map.
-  struct Slot {
-    const HeldRow* file = nullptr;  // nullptr: empty
-    size_t hash = 0;  // to pass other paths without fetching them
+  std::vector<uint64_t> heads;  // NameHead of each file's name: a run is searched without them
+  static constexpr size_t NoRun = SIZE_MAX;
+  struct Run {
+    size_t first = 0;  // in `files`
+    size_t count = 0;
+    size_t nameAt = 0;  // where the names start in the paths
+    size_t next = NoRun;  // the folder's next run, added later
   };
-  std::vector<Slot> byPath;
+  std::vector<Run> runs;
+  struct Runs {
+    size_t first = NoRun;
+    size_t last = NoRun;
+  };
+  std::unordered_map<std::string_view, Runs> byFolder;
   std::unordered_map<std::string_view, const HeldRow*> bySha;
   std::unordered_set<int64_t> sizesWithSums;
   std::unordered_map<std::string_view, int32_t> folders;
@@ -61,23 +82,6 @@ struct HeldSet::Data {
   size_t latestFollows = 0;
   size_t latest = 0;
   std::vector<std::string> names;
-
-  void Index(const HeldRow* file) {
-    const size_t hash = std::hash<std::string_view>()(file->path);
-    const size_t mask = byPath.size() - 1;
-    size_t at = hash & mask;
-    while (byPath[at].file != nullptr) at = (at + 1) & mask;
-    byPath[at] = Slot{file, hash};
-  }
-
-  // Keeps the table at most half full.
-  void IndexFrom(size_t first) {
-    if (files.size() * 2 > byPath.size()) {
-      byPath.assign(std::bit_ceil(std::max<size_t>(files.size() * 2, 16)), Slot{});
-      first = 0;
-    }
-    for (size_t i = first; i < files.size(); ++i) Index(files[i]);
-  }
 
   void Add(std::vector<HeldRow> catalogue, const std::string& archive, size_t follows,
            int32_t highest, const std::string& name) {
@@ -90,7 +94,13 @@ struct HeldSet::Data {
     }
     highestDisc = std::max(highestDisc, highest);
     rows.push_back(std::move(catalogue));
-    const size_t indexed = files.size();
+    // Grown by doubling, a million files would be copied into fresh memory again and again.
+    files.reserve(files.size() + rows.back().size());
+    heads.reserve(heads.size() + rows.back().size());
+    AdviseLargePages(files.data(), files.capacity() * sizeof files[0]);
+    AdviseLargePages(heads.data(), heads.capacity() * sizeof heads[0]);
+    Run* open = nullptr;
+    std::string_view openFolder;
     for (const HeldRow& entry : rows.back()) {
       highestDisc = std::max(highestDisc, entry.disc);
       if (entry.disc <= 0) continue;  // on no disc: nothing holds it
@@ -98,32 +108,88 @@ struct HeldSet::Data {
         folders.emplace(entry.path, entry.disc);
         continue;
       }
+      const Split split(entry.path);
+      // A catalogue in its own order lists a folder's files together, names rising; any other
+      // order only makes more runs.
+      if (open == nullptr || split.folder != openFolder ||
+          split.name < files.back()->path.substr(open->nameAt)) {
+        open = &StartRun(split.folder, split.nameAt);
+        openFolder = split.folder;
+      }
       files.push_back(&entry);
+      heads.push_back(NameHead(split.name));
+      ++open->count;
       if (!entry.isLink && !entry.sha256.empty()) {
         bySha.emplace(entry.sha256, &entry);
         sizesWithSums.insert(entry.size);
       }
     }
-    IndexFrom(indexed);
   }
 
-  // Calls `found` with each file or link at `path`, the earliest added first, until it returns
-  // true; whether one did.
+  struct Split {
+    std::string_view folder;  // "" for the chosen folder itself
+    std::string_view name;
+    size_t nameAt = 0;
+
+    explicit Split(std::string_view path) {
+      const size_t slash = path.rfind('/');
+      nameAt = slash == std::string_view::npos ? 0 : slash + 1;
+      folder = path.substr(0, nameAt == 0 ? 0 : slash);
+      name = path.substr(nameAt);
+    }
+  };
+
+  Run& StartRun(std::string_view folder, size_t nameAt) {
+    const size_t index = runs.size();
+    Run& run = runs.emplace_back();
+    run.first = files.size();
+    run.nameAt = nameAt;
+    Runs& chain = byFolder[folder];
+    if (chain.last == NoRun) {
+      chain.first = index;
+    } else {
+      runs[chain.last].next = index;
+    }
+    chain.last = index;
+    return run;
+  }
+
+  // Calls `found` with each file or link named `name` in the folder whose runs start at
+  // `first`, the earliest added first, until it returns true; whether one did.
   template <typename Found>
-  bool AtPath(std::string_view path, Found&& found) const {
-    if (byPath.empty()) return false;
-    const size_t hash = std::hash<std::string_view>()(path);
-    const size_t mask = byPath.size() - 1;
-    for (size_t at = hash & mask; byPath[at].file != nullptr; at = (at + 1) & mask) {
-      if (byPath[at].hash != hash) continue;
-      const HeldRow& entry = *byPath[at].file;
-      if (entry.path == path && found(entry)) return true;
+  bool InFolder(size_t first, std::string_view name, Found&& found) const {
+    const uint64_t head = NameHead(name);
+    for (size_t at = first; at != NoRun; at = runs[at].next) {
+      const Run& run = runs[at];
+      const auto begin = heads.begin() + static_cast<ptrdiff_t>(run.first);
+      const auto end = begin + static_cast<ptrdiff_t>(run.count);
+      // Names with the same head are in order among themselves, the same names together.
+      for (auto same = std::lower_bound(begin, end, head); same != end && *same == head; ++same) {
+        const HeldRow& file = *files[static_cast<size_t>(same - heads.begin())];
+        if (file.path.substr(run.nameAt) == name && found(file)) return true;
+      }
     }
     return false;
+  }
+
+  [[nodiscard]] size_t RunsOf(std::string_view folder) const {
+    const auto found = byFolder.find(folder);
+    return found == byFolder.end() ? NoRun : found->second.first;
+  }
+
+  // The same for the file or link at `path`.
+  template <typename Found>
+  bool AtPath(std::string_view path, Found&& found) const {
+    const Split split(path);
+    return InFolder(RunsOf(split.folder), split.name, std::forward<Found>(found));
   }
 };
 
 namespace {
+
+bool SameFile(const HeldRow& entry, int64_t size, int64_t mtime) {
+  return !entry.isLink && entry.size == size && entry.mtime == mtime;
+}
 
 HeldFile HeldAs(const HeldRow& entry) {
   return HeldFile{entry.disc, std::string(entry.PathOnDisc()), std::string(entry.sha256)};
@@ -133,11 +199,7 @@ const std::vector<HeldRow> NoEntries;
 
 bool HeldOrder(const HeldRow& a, const HeldRow& b) {
   if (a.disc != b.disc) return a.disc < b.disc;
-  const auto key = [](char c) {
-    return c == '/' ? 0 : static_cast<int>(static_cast<unsigned char>(c)) + 1;
-  };
-  return std::lexicographical_compare(a.path.begin(), a.path.end(), b.path.begin(), b.path.end(),
-                                      [&](char x, char y) { return key(x) < key(y); });
+  return catalog_detail::PathBefore(a.path, b.path);
 }
 
 // The rows of a TSV catalogue straight from its text, each field a view of it unless it had to
@@ -156,7 +218,10 @@ std::optional<std::vector<HeldRow>> HeldRows(std::string_view text, std::deque<s
     return true;
   };
   std::vector<HeldRow> rows;
-  rows.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
+  // Room for the shortest rows a catalogue has, so that a million rows are never moved: what
+  // is not filled is never touched.
+  rows.reserve(text.size() / 32 + 1);
+  AdviseLargePages(rows.data(), rows.capacity() * sizeof(HeldRow));
   size_t fieldCount = 0;
   std::array<std::string_view, 9> fields;
   if (text.empty()) return std::nullopt;
@@ -274,26 +339,37 @@ std::optional<HeldFile> HeldSet::ByPath(std::string_view path, int64_t size, int
   // Where several versions match (the same file in two rounds), the one added last answers.
   const HeldRow* held = nullptr;
   data_->AtPath(path, [&](const HeldRow& entry) {
-    if (!entry.isLink && entry.size == size && entry.mtime == mtime) held = &entry;
+    if (SameFile(entry, size, mtime)) held = &entry;
     return false;
   });
   return held == nullptr ? std::nullopt : std::optional(HeldAs(*held));
 }
 
 bool HeldSet::Holds(std::string_view path, int64_t size, int64_t mtime) const {
-  return data_->AtPath(path, [&](const HeldRow& entry) {
-    return !entry.isLink && entry.size == size && entry.mtime == mtime;
-  });
-}
-
-void HeldSet::Prefetch(std::string_view path) const {
-  const std::vector<Data::Slot>& slots = data_->byPath;
-  if (slots.empty()) return;
-  __builtin_prefetch(&slots[std::hash<std::string_view>()(path) & (slots.size() - 1)]);
+  return data_->AtPath(path, [&](const HeldRow& entry) { return SameFile(entry, size, mtime); });
 }
 
 bool HeldSet::Knows(std::string_view path) const {
   return data_->AtPath(path, [](const HeldRow& entry) { return !entry.isLink; });
+}
+
+HeldSet::Folder HeldSet::FilesIn(std::string_view path) const {
+  return Folder(this, data_->RunsOf(path));
+}
+
+bool HeldSet::Folder::Holds(std::string_view name, int64_t size, int64_t mtime) const {
+  return set_->data_->InFolder(
+      runs_, name, [&](const HeldRow& entry) { return SameFile(entry, size, mtime); });
+}
+
+bool HeldSet::Folder::Knows(std::string_view name) const {
+  return set_->data_->InFolder(runs_, name, [](const HeldRow& entry) { return !entry.isLink; });
+}
+
+bool HeldSet::Folder::HoldsLink(std::string_view name, std::string_view target) const {
+  return set_->data_->InFolder(runs_, name, [&](const HeldRow& entry) {
+    return entry.isLink && entry.linkTarget == target;
+  });
 }
 
 bool HeldSet::MayHoldContent(int64_t size) const { return data_->sizesWithSums.contains(size); }
@@ -378,70 +454,117 @@ struct Judged {
   int64_t kb = 0;  // the room it takes, as the survey counts it
 };
 
-// Walks one top-level entry's shape, sorting its files into held and new.
-class RoundMaker {
+// Meets one top-level entry's shape where the tree keeps it, sorting its files into held and
+// new.
+class RoundMaker final : public ShapeVisitor {
  public:
   RoundMaker(const std::string& dir, const HeldSet& held, ArchiveRound& round,
              std::unordered_set<std::string>* here)
-      : dir_(dir), held_(held), round_(round), here_(here) {}
+      : dir_(dir), held_(held), round_(round), here_(here), top_(held.FilesIn({})) {}
 
-  // Judges `node` at `path`; for a folder held in part, its new children become parts.
-  Judged Judge(const ImageNode& node, std::string& path) {
-    switch (node.kind) {
+  // Judges the entry named `name`; for a folder held in part, its new contents become entries.
+  Judged Judge(const FolderTree& tree, const std::string& name) {
+    path_ = name;
+    tree.VisitShape(name, *this);
+    return entry_;
+  }
+
+  void Enter(const FolderTree::Item& folder) override {
+    const size_t pathLength = path_.size();
+    if (!open_.empty()) {
+      path_ += '/';
+      path_ += folder.name;
+    }
+    open_.push_back(Open{&folder, pathLength, held_.FilesIn(path_), children_.size()});
+  }
+
+  void Leave() override {
+    const Open open = open_.back();
+    open_.pop_back();
+    Judged judged;
+    if (open.firstChild == children_.size()) {
+      judged.held = held_.FolderDisc(path_) > 0 ? Held::All : Held::None;
+    } else {
+      bool all = true;
+      bool none = true;
+      for (size_t i = open.firstChild; i < children_.size(); ++i) {
+        all = all && children_[i].judged.held == Held::All;
+        none = none && children_[i].judged.held == Held::None;
+        judged.kb += children_[i].judged.kb;
+      }
+      judged.held = all ? Held::All : none ? Held::None : Held::Part;
+      if (judged.held == Held::Part) {
+        for (size_t i = open.firstChild; i < children_.size(); ++i) {
+          const Child& child = children_[i];
+          if (child.judged.held != Held::None) continue;
+          round_.entries.push_back(Entry{child.isFolder ? EntryKind::Folder : EntryKind::File,
+                                         path_ + '/' + *child.name, child.judged.kb, NotPlanned});
+        }
+      }
+    }
+    children_.resize(open.firstChild);
+    path_.resize(open.pathLength);
+    Met(judged, true, &open.folder->name);
+  }
+
+  void Leaf(ImageNodeKind kind, const FolderTree::Item& item) override {
+    const HeldSet::Folder& files = open_.empty() ? top_ : open_.back().files;
+    Judged judged;
+    switch (kind) {
       case ImageNodeKind::File:
-        return JudgeFile(node, path);
+        judged = JudgeFile(files, item);
+        break;
       case ImageNodeKind::Link:
-        if (here_ != nullptr) here_->insert(path);
-        return {held_.Link(path, node.linkTarget) ? Held::All : Held::None, 0};
+        if (here_ != nullptr) here_->insert(PathOf(item));
+        judged.held = files.HoldsLink(item.name, item.linkTarget) ? Held::All : Held::None;
+        break;
       case ImageNodeKind::Special:
-        return {Held::All, 0};  // no contents to keep
+        judged.held = Held::All;  // no contents to keep
+        break;
       case ImageNodeKind::Folder:
         break;
     }
-    for (const ImageNode& child : node.children) {
-      if (child.kind != ImageNodeKind::File) continue;
-      const size_t length = path.size();
-      path += '/';
-      path += child.name;
-      held_.Prefetch(path);
-      path.resize(length);
-    }
-    std::vector<Judged> children;
-    children.reserve(node.children.size());
-    bool all = true;
-    bool none = true;
-    int64_t kb = 0;
-    for (const ImageNode& child : node.children) {
-      const size_t length = path.size();
-      path += '/';
-      path += child.name;
-      children.push_back(Judge(child, path));
-      path.resize(length);
-      all = all && children.back().held == Held::All;
-      none = none && children.back().held == Held::None;
-      kb += children.back().kb;
-    }
-    if (node.children.empty()) return {held_.FolderDisc(path) > 0 ? Held::All : Held::None, 0};
-    if (all) return {Held::All, kb};
-    if (none) return {Held::None, kb};
-    for (size_t i = 0; i < children.size(); ++i) {
-      if (children[i].held != Held::None) continue;
-      const ImageNode& child = node.children[i];
-      round_.entries.push_back(Entry{
-          child.kind == ImageNodeKind::Folder ? EntryKind::Folder : EntryKind::File,
-          path + '/' + child.name, children[i].kb, NotPlanned});
-    }
-    return {Held::Part, kb};
+    Met(judged, false, &item.name);
   }
 
  private:
-  Judged JudgeFile(const ImageNode& node, const std::string& path) {
-    const int64_t kb = BlocksFor(node.bytes, BlockSize) * (BlockSize / 1024);
-    if (here_ != nullptr) here_->insert(path);
-    bool held = held_.Holds(path, node.bytes, node.mtime);
-    if (!held && held_.MayHoldContent(node.bytes)) {
+  struct Open {
+    const FolderTree::Item* folder;
+    size_t pathLength;  // before its name
+    HeldSet::Folder files;
+    size_t firstChild;
+  };
+  struct Child {
+    Judged judged;
+    bool isFolder = false;
+    const std::string* name = nullptr;
+  };
+
+  void Met(const Judged& judged, bool isFolder, const std::string* name) {
+    if (open_.empty()) {
+      entry_ = judged;
+      return;
+    }
+    children_.push_back(Child{judged, isFolder, name});
+  }
+
+  // The path of `item` in the folder open last (the entry's own path at the top).
+  std::string PathOf(const FolderTree::Item& item) const {
+    if (open_.empty()) return path_;
+    std::string path = path_;
+    path += '/';
+    path += item.name;
+    return path;
+  }
+
+  Judged JudgeFile(const HeldSet::Folder& files, const FolderTree::Item& item) {
+    const int64_t kb = BlocksFor(item.size, BlockSize) * (BlockSize / 1024);
+    if (here_ != nullptr) here_->insert(PathOf(item));
+    bool held = files.Holds(item.name, item.size, item.mtime);
+    if (!held && held_.MayHoldContent(item.size)) {
+      const std::string path = PathOf(item);
       const std::string sha = Hash(path);
-      std::optional<HeldFile> file = sha.empty() ? std::nullopt : held_.ByContent(sha, node.bytes);
+      std::optional<HeldFile> file = sha.empty() ? std::nullopt : held_.ByContent(sha, item.size);
       if (file) {
         held = true;
         if (file->path != path) round_.moved.emplace_back(path, file->path);
@@ -450,13 +573,14 @@ class RoundMaker {
     }
     if (held) {
       ++round_.heldFiles;
-      round_.heldBytes += node.bytes;
+      round_.heldBytes += item.size;
       return {Held::All, kb};
     }
     ++round_.newFiles;
-    round_.newBytes += node.bytes;
+    round_.newBytes += item.size;
     // Any file the archive had at this path: a changed file, not a new one.
-    (held_.Knows(path) ? round_.changed : round_.added).push_back(path);
+    const bool known = files.Knows(item.name);
+    (known ? round_.changed : round_.added).push_back(PathOf(item));
     return {Held::None, kb};
   }
 
@@ -476,6 +600,11 @@ class RoundMaker {
   const HeldSet& held_;
   ArchiveRound& round_;
   std::unordered_set<std::string>* here_;  // every file and link met, when gone files are asked for
+  HeldSet::Folder top_;                    // the chosen folder's own files
+  std::string path_;                       // of the folder open last
+  std::vector<Open> open_;
+  std::vector<Child> children_;  // of the folders open, each folder's together
+  Judged entry_;
   std::optional<Sha256> hasher_;
   std::vector<std::byte> buffer_ = std::vector<std::byte>(size_t{1} << 20);
 };
@@ -500,10 +629,8 @@ ArchiveRound SplitHeld(const std::vector<Entry>& entries, const FolderTree& tree
     RoundMaker maker(chosenDir, held, share.round, report ? &share.here : nullptr);
     for (size_t i = next++; i < entries.size(); i = next++) {
       const Entry& entry = entries[i];
-      const EntryShape shape = tree.Shape(entry.name);
-      std::string path = entry.name;
       // A whole entry keeps its own measure; held in part, its parts were added as they were met.
-      if (maker.Judge(shape.node, path).held == Held::None) share.round.entries.push_back(entry);
+      if (maker.Judge(tree, entry.name).held == Held::None) share.round.entries.push_back(entry);
       left[i] = std::move(share.round.entries);
       share.round.entries.clear();
     }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -177,14 +178,28 @@ bool HashFiles(const std::string& dir, std::vector<Found>& found, const std::vec
 
 }  // namespace
 
-bool CatalogOrder(const CatalogEntry& a, const CatalogEntry& b) {
-  if (a.disc != b.disc) return a.disc < b.disc;
-  // '/' before every other byte, so that "a/x" comes right after "a" and before "a b".
+bool catalog_detail::PathBefore(std::string_view a, std::string_view b) {
+  // Paths share long beginnings: they are passed eight bytes at a time.
+  const size_t common = std::min(a.size(), b.size());
+  size_t at = 0;
+  for (; at + 8 <= common; at += 8) {
+    uint64_t x = 0;
+    uint64_t y = 0;
+    std::memcpy(&x, a.data() + at, 8);
+    std::memcpy(&y, b.data() + at, 8);
+    if (x != y) break;
+  }
+  while (at < common && a[at] == b[at]) ++at;
+  if (at == common) return a.size() < b.size();
   const auto key = [](char c) {
     return c == '/' ? 0 : static_cast<int>(static_cast<unsigned char>(c)) + 1;
   };
-  return std::lexicographical_compare(a.path.begin(), a.path.end(), b.path.begin(), b.path.end(),
-                                      [&](char x, char y) { return key(x) < key(y); });
+  return key(a[at]) < key(b[at]);
+}
+
+bool CatalogOrder(const CatalogEntry& a, const CatalogEntry& b) {
+  if (a.disc != b.disc) return a.disc < b.disc;
+  return catalog_detail::PathBefore(a.path, b.path);
 }
 
 std::optional<CatalogBuild> BuildCatalog(const std::string& chosenDir, const FolderTree& tree,

@@ -8,6 +8,7 @@
 #include "discsplit/platform/file_contents.h"
 #include "discsplit/platform/files.h"
 #include "discsplit/platform/language.h"
+#include "discsplit/platform/memory.h"
 
 namespace discsplit {
 
@@ -90,8 +91,10 @@ namespace catalog_detail {
 std::string ReadWholeFile(const std::string& path) {
   std::string text;
   // Grown piece by piece, a catalogue of many megabytes would be copied over and over.
-  if (const std::optional<int64_t> size = FindFileSize(path); size && *size > 0)
+  if (const std::optional<int64_t> size = FindFileSize(path); size && *size > 0) {
     text.reserve(static_cast<size_t>(*size));
+    AdviseLargePages(text.data(), text.capacity());
+  }
   std::vector<std::byte> buffer(size_t{1} << 20);
   ReadFileContents(path, buffer, [&](std::span<const std::byte> piece) {
     text.append(reinterpret_cast<const char*>(piece.data()), piece.size());

@@ -25,6 +25,10 @@ void CountDiscs(Catalog& catalog);
 
 [[nodiscard]] bool IsSha256(std::string_view text);
 
+// Whether path `a` comes before `b` in a catalogue: '/' before every other byte, so that "a/x"
+// comes right after "a" and before "a b".
+[[nodiscard]] bool PathBefore(std::string_view a, std::string_view b);
+
 // A whole number in plain decimal digits, a '-' allowed in front.
 template <typename T>
 [[nodiscard]] bool ParseWhole(std::string_view text, T& value) {

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <string>
 
 #include "catalog_internal.h"
@@ -79,17 +78,21 @@ std::optional<int64_t> ParseIsoTime(std::string_view text) {
       tail[15] != 'Z') {
     return std::nullopt;
   }
-  int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  const auto digits = [](std::string_view part, int64_t& value) {
-    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-           catalog_detail::ParseWhole(part, value);
-  };
-  if (yearLength > 12 || !digits(text.substr(0, yearLength), year) ||
-      !digits(tail.substr(1, 2), month) || !digits(tail.substr(4, 2), day) ||
-      !digits(tail.substr(7, 2), hour) || !digits(tail.substr(10, 2), minute) ||
-      !digits(tail.substr(13, 2), second)) {
-    return std::nullopt;
+  // Digit by digit: a catalogue holds a million times, and at most 12 digits fit any int64_t.
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (yearLength > 12) return std::nullopt;
+  int64_t year = 0;
+  for (const char c : text.substr(0, yearLength)) {
+    if (!isDigit(c)) return std::nullopt;
+    year = year * 10 + (c - '0');
   }
+  bool valid = true;
+  const auto two = [&](size_t at) -> int64_t {
+    valid = valid && isDigit(tail[at]) && isDigit(tail[at + 1]);
+    return (tail[at] - '0') * 10 + (tail[at + 1] - '0');
+  };
+  const int64_t month = two(1), day = two(4), hour = two(7), minute = two(10), second = two(13);
+  if (!valid) return std::nullopt;
   if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59) {
     return std::nullopt;
   }

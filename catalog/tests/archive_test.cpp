@@ -234,6 +234,63 @@ TEST(HeldSet, FindsEveryFileOfManyCataloguesAndTheNewestOfAPathsVersions) {
   EXPECT_FALSE(HeldSet().Holds("v.txt", 1, 10));
 }
 
+TEST(HeldSet, FindsFilesWhoseNamesBeginAlikeInAnyOrder) {
+  // Names that share their first eight bytes or more, or differ only past them, beside a
+  // folder's own path: looked up by path and by folder, from a catalogue in its order and from
+  // one in the reverse order, where a folder's files come apart.
+  const std::vector<std::string> paths = {
+      "Photos/DSC_0000",       "Photos/DSC_00001.JPG", "Photos/DSC_00001.JPG.xmp",
+      "Photos/DSC_00002.JPG",  "Photos/abcdefg",       "Photos/abcdefgh",
+      "Photos/abcdefgh1",      "Photos/a b",           "Photos/a/x",
+      "Photos/a/DSC_00001.JPG", "readme",              "readme.txt"};
+  Catalog catalog;
+  for (size_t i = 0; i < paths.size(); ++i)
+    catalog.entries.push_back(HeldEntry(1, paths[i], static_cast<int64_t>(i), 100));
+  catalog.entries.push_back(HeldEntry(2, "Photos/DSC_00002.JPG", 50, 200));  // changed later
+  std::sort(catalog.entries.begin(), catalog.entries.end(), CatalogOrder);
+  HeldSet inOrder;
+  inOrder.AddText(CatalogText(catalog, CatalogFormat::Tsv), "1.tsv", "1.tsv");
+  std::reverse(catalog.entries.begin(), catalog.entries.end());
+  HeldSet reversed;
+  reversed.Add(catalog, "1.tsv");
+
+  struct Case {
+    std::string path;
+    int64_t size;
+    int64_t mtime;
+    bool held;
+    bool known;
+  };
+  std::vector<Case> cases;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const auto size = static_cast<int64_t>(i);
+    cases.push_back({paths[i], size, 100, true, true});
+    cases.push_back({paths[i], size + 100, 100, false, true});
+  }
+  cases.insert(cases.end(), {{"Photos/DSC_00002.JPG", 50, 200, true, true},
+                             {"Photos/DSC_00003.JPG", 3, 100, false, false},
+                             {"Photos/DSC_0000 ", 0, 100, false, false},
+                             {"Photos/DSC_00001.JP", 1, 100, false, false},
+                             {"Photos/DSC_000", 0, 100, false, false},
+                             {"Photos/abcdefgh2", 5, 100, false, false},
+                             {"Photos/a", 0, 100, false, false},
+                             {"Photos", 0, 100, false, false},
+                             {"readme.tx", 10, 100, false, false},
+                             {"a/x", 8, 100, false, false}});
+  for (const HeldSet* held : {&inOrder, &reversed}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.path + (held == &inOrder ? " in order" : " reversed"));
+      const size_t slash = c.path.rfind('/');
+      const std::string folder = slash == std::string::npos ? "" : c.path.substr(0, slash);
+      const std::string name = c.path.substr(slash == std::string::npos ? 0 : slash + 1);
+      EXPECT_EQ(held->Holds(c.path, c.size, c.mtime), c.held);
+      EXPECT_EQ(held->FilesIn(folder).Holds(name, c.size, c.mtime), c.held);
+      EXPECT_EQ(held->Knows(c.path), c.known);
+      EXPECT_EQ(held->FilesIn(folder).Knows(name), c.known);
+    }
+  }
+}
+
 // The held set reads a TSV catalogue straight from its text; it must hold and answer exactly as
 // it does from the catalogue the whole reader makes.
 std::string SixColumns(const std::string& tsv) {

@@ -73,8 +73,11 @@ DiscPlan PlanDiscs(std::vector<Entry> entries, const std::string& chosenDir,
   plan_detail::SortBySize(entries);
   std::vector<TPackItem> packItems;
   bool split = false;
+  // The classic fill gives a folder of nothing its one empty disc; a later round of an archive
+  // with nothing new needs no disc at all.
+  const bool nothingMore = entries.empty() && options.firstDisc != 1;
   DiscPlan plan =
-      plan_detail::IsClassicPlan(options)
+      plan_detail::IsClassicPlan(options) && !nothingMore
           ? plan_detail::ClassicAssignment(std::move(entries), options, packItems)
           : plan_detail::PackedAssignment(std::move(entries), chosenDir, options, tree, split);
   plan.firstDisc = options.firstDisc;

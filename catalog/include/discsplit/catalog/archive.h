@@ -60,11 +60,24 @@ class HeldSet {
                                                int64_t mtime) const;
   // Whether ByPath finds it, without making its answer.
   [[nodiscard]] bool Holds(std::string_view path, int64_t size, int64_t mtime) const;
-  // Starts fetching where `path` would be looked up: a folder's files asked for together wait
-  // on memory once, not once each.
-  void Prefetch(std::string_view path) const;
   // Whether the archive had a file at `path`, of any size and time.
   [[nodiscard]] bool Knows(std::string_view path) const;
+
+  // One folder's files, for asking about many of them by name: the folder is looked up once.
+  class Folder {
+   public:
+    [[nodiscard]] bool Holds(std::string_view name, int64_t size, int64_t mtime) const;
+    [[nodiscard]] bool Knows(std::string_view name) const;
+    [[nodiscard]] bool HoldsLink(std::string_view name, std::string_view target) const;
+
+   private:
+    friend class HeldSet;
+    Folder(const HeldSet* set, size_t runs) : set_(set), runs_(runs) {}
+    const HeldSet* set_;
+    size_t runs_;
+  };
+  // `path` from the chosen folder, '/'-joined; "" for the chosen folder itself.
+  [[nodiscard]] Folder FilesIn(std::string_view path) const;
   // Whether some held file of this size has a checksum: only then is a file worth hashing.
   [[nodiscard]] bool MayHoldContent(int64_t size) const;
   [[nodiscard]] std::optional<HeldFile> ByContent(std::string_view sha256, int64_t size) const;

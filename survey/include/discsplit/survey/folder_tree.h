@@ -37,6 +37,8 @@ struct EntryShape {
   bool complete = true;
 };
 
+class ShapeVisitor;
+
 class FolderTree {
  public:
   // One entry of a folder as the walk listed it (links looked through where they are followed),
@@ -77,10 +79,26 @@ class FolderTree {
   // its roads after the first. An entry not listed, or a folder that could not be read, is empty.
   [[nodiscard]] EntryShape Shape(std::string_view name,
                                  int64_t repeatedNodes = int64_t{1} << 22) const;
+  // Meets what Shape would build, in the same order, without building it: a million files are
+  // looked at where the tree keeps them, not copied first. Whether the shape is whole.
+  bool VisitShape(std::string_view name, ShapeVisitor& visitor,
+                  int64_t repeatedNodes = int64_t{1} << 22) const;
 
  private:
   struct Data;
   std::unique_ptr<Data> data_;
+};
+
+// What VisitShape meets. The items live as long as the tree.
+class ShapeVisitor {
+ public:
+  virtual ~ShapeVisitor() = default;
+  // A folder; what it holds follows, then Leave.
+  virtual void Enter(const FolderTree::Item& folder) = 0;
+  virtual void Leave() = 0;
+  // A file, a link kept as a link (its target in the item) or a special file. A link to a
+  // folder that leads back is met here as a link; an entry not listed, as an empty file.
+  virtual void Leaf(ImageNodeKind kind, const FolderTree::Item& item) = 0;
 };
 
 }  // namespace discsplit
