@@ -646,10 +646,6 @@ catalogues; may be given again) do not hold yet, numbering on after their highes
         <translation>list the files of DIR that are new, changed, renamed or gone since the catalogues of --after</translation>
     </message>
     <message>
-        <source>之前的光盘上已有 %1 个文件（%2）；这次规划 %3 个文件（%4），从第 %5 张盘起</source>
-        <translation>Earlier discs hold %1 files (%2) already; this plan takes %3 files (%4), from disc %5 on</translation>
-    </message>
-    <message>
         <source>新增 %1 个文件：</source>
         <comment>one</comment>
         <translation>%1 new file:</translation>
@@ -694,10 +690,6 @@ catalogues; may be given again) do not hold yet, numbering on after their highes
         <translation>%1 files gone (still on earlier discs):</translation>
     </message>
     <message>
-        <source>之前的光盘上已有 %1 个文件；待归档 %2 个文件（%3），从第 %4 张盘起</source>
-        <translation>Earlier discs hold %1 files; %2 files (%3) are still to archive, from disc %4 on</translation>
-    </message>
-    <message>
         <source>归档</source>
         <translation>Archive</translation>
     </message>
@@ -734,6 +726,40 @@ images, burns and path lists only</translation>
     <message>
         <source>%1 和 %2 只能给出一个：脚本做的光盘目录里没有光盘索引</source>
         <translation>one of %1 and %2: the script's disc folders get no disc index</translation>
+    </message>
+    <message>
+        <source>%1 个文件</source>
+        <comment>one</comment>
+        <translation>%1 file</translation>
+    </message>
+    <message>
+        <source>%1 个文件</source>
+        <comment>many</comment>
+        <translation>%1 files</translation>
+    </message>
+    <message>
+        <source>之前的光盘上已有 %1（%2）；这次规划 %3（%4），从第 %5 张盘起</source>
+        <translation>Earlier discs hold %1 (%2) already; this plan takes %3 (%4), from disc %5 on</translation>
+    </message>
+    <message>
+        <source>之前的光盘上已有 %1；待归档 %2（%3），从第 %4 张盘起</source>
+        <translation>Earlier discs hold %1; %2 (%3) are still to archive, from disc %4 on</translation>
+    </message>
+    <message>
+        <source>之前的光盘已经全部包含：没有新内容要做映像</source>
+        <translation>The earlier discs hold everything already: nothing new to make images of</translation>
+    </message>
+    <message>
+        <source>不需要光盘：没有做映像</source>
+        <translation>No disc is needed: no image made</translation>
+    </message>
+    <message>
+        <source>没有可刻录的盘：之前的光盘已经全部包含</source>
+        <translation>Nothing to burn: the earlier discs hold everything already</translation>
+    </message>
+    <message>
+        <source>警告：%1 中没有一个文件在之前的目录清单里；它们是这个目录的清单吗？</source>
+        <translation>warning: no file of %1 is in the earlier catalogues; are they catalogues of this folder?</translation>
     </message>
 </context>
 <context>
@@ -1291,7 +1317,7 @@ images, burns and path lists only</translation>
     </message>
     <message>
         <source>之前的目录清单…</source>
-        <translation>Earlier catalogues…</translation>
+        <translation>Earlier catalogues...</translation>
     </message>
     <message>
         <source>（未选择目录清单）</source>
@@ -1315,11 +1341,11 @@ images, burns and path lists only</translation>
     </message>
     <message>
         <source>目录清单文件…</source>
-        <translation>Catalogue files…</translation>
+        <translation>Catalogue files...</translation>
     </message>
     <message>
         <source>文件夹…</source>
-        <translation>Folder…</translation>
+        <translation>Folder...</translation>
     </message>
     <message>
         <source>目录清单 (*.tsv *.json *.html *.htm)</source>
@@ -1384,6 +1410,10 @@ images, burns and path lists only</translation>
     <message>
         <source>为索引留出空间</source>
         <translation>Keeping room for the index</translation>
+    </message>
+    <message>
+        <source>%1，不附索引</source>
+        <translation>%1, no disc index</translation>
     </message>
 </context>
 <context>

@@ -207,7 +207,10 @@ std::string CheckedDrive(const BurnRequest& request) {
 
 int BurnPlannedDiscs(const BurnRequest& request, const BurnRun& run, const DiscPlan& plan,
                      const FolderTree& tree, std::istream& in, std::ostream& out, std::ostream& err) {
-  if (plan.discCount == 0) throw std::runtime_error(Text("没有可刻录的盘：没有一项放得进光盘"));
+  if (plan.discCount == 0) {
+    throw std::runtime_error(plan.firstDisc > 1 ? Text("没有可刻录的盘：之前的光盘已经全部包含")
+                                                : Text("没有可刻录的盘：没有一项放得进光盘"));
+  }
   // --disc and every message name the discs as the plan numbers them (8 after an archive's 7);
   // the loop counts from the plan's first.
   const int32_t before = plan.firstDisc - 1;

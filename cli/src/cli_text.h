@@ -17,6 +17,8 @@ inline constexpr std::string_view ProgramName = "discsplit-cli";
 // The same, for a Chinese text that stands for two English ones, a singular and a plural.
 [[nodiscard]] std::string TextFor(std::string_view chinese, int64_t count,
                                   std::initializer_list<std::string_view> args);
+// "1 file", "2 files", for a text given to Text or TextFor.
+[[nodiscard]] std::string FilesText(int64_t files);
 // A column's header as the window shows it.
 [[nodiscard]] std::string Header(Column column);
 // A path in a message: as the user would type it, in quotes.

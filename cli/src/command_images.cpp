@@ -53,6 +53,13 @@ int RunImages(const Options& options, std::ostream& out, std::ostream& err) {
         ShownName(file) + "  " + FormatSize(FindFileSize(file).value_or(0), SizeUnits::Binary);
     output.EndLine();
   }
+  if (images.empty()) {
+    // Said, not silent: after a round's catalogue was saved before its images, say, the chain
+    // holds everything already.
+    output.Line() += plan.firstDisc > 1 ? Text("之前的光盘已经全部包含：没有新内容要做映像")
+                                        : Text("不需要光盘：没有做映像");
+    output.EndLine();
+  }
   output.Finish();
   if (made.stopped || SignalStop::Caught() != 0) return Signalled(err);
   for (const std::string& file : made.overMedium) {

@@ -67,6 +67,7 @@ std::unique_ptr<ProgressLine> ProgressLineOn(std::ostream& err) {
 CommandSurvey SurveyForCommand(const Options& options, bool keepTree, std::ostream& err) {
   CheckFolder(options.dir);
   CommandSurvey result;
+  result.warnings = &err;
   // A walk waits on the system, reading a catalogue on the processor: the two overlap.
   if (!options.after.empty())
     result.held = std::async(std::launch::async, ReadHeldSet, options.after);
@@ -85,6 +86,18 @@ std::optional<ArchiveForCommand> ArchiveOf(const Options& options, CommandSurvey
   ArchiveForCommand archive;
   archive.held = survey.held.valid() ? survey.held.get() : ReadHeldSet(options.after);
   archive.round = SplitHeld(survey.entries, *survey.tree, options.dir, archive.held, report);
+  // Catalogues of another folder hold none of this one's paths: everything would be planned
+  // again, numbered after discs of something else.
+  const ArchiveRound& round = archive.round;
+  const bool strangers = round.heldFiles == 0 && round.changed.empty() && round.newFiles > 0 &&
+                         std::any_of(archive.held.Latest().begin(), archive.held.Latest().end(),
+                                     [](const HeldRow& row) { return !row.isFolder && row.disc > 0; });
+  if (strangers && survey.warnings != nullptr) {
+    *survey.warnings << ProgramName << ": "
+                     << Text("警告：%1 中没有一个文件在之前的目录清单里；它们是这个目录的清单吗？",
+                             {Quoted(options.dir)})
+                     << '\n';
+  }
   return archive;
 }
 

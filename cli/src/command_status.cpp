@@ -71,8 +71,8 @@ int RunStatus(const Options& options, std::ostream& out, std::ostream& err) {
   Section(output, TextFor("已删除 %1 个文件（仍在之前的光盘上）：", static_cast<int64_t>(round.gone.size()),
                           {count(round.gone)}),
           round.gone);
-  output.Line() += Text("之前的光盘上已有 %1 个文件；待归档 %2 个文件（%3），从第 %4 张盘起",
-                        {std::to_string(round.heldFiles), std::to_string(round.newFiles),
+  output.Line() += Text("之前的光盘上已有 %1；待归档 %2（%3），从第 %4 张盘起",
+                        {FilesText(round.heldFiles), FilesText(round.newFiles),
                          FormatSize(round.newBytes, SizeUnits::Binary), std::to_string(round.firstDisc)});
   output.EndLine();
   output.Finish();

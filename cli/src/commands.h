@@ -37,6 +37,7 @@ int RunDrives(const Options& options, std::ostream& out, std::ostream& err);
 // With --after the archive's catalogues are read on a second thread while the folder is walked.
 struct CommandSurvey : SurveyResult {
   std::future<HeldSet> held;  // with --after, until ArchiveOf takes it
+  std::ostream* warnings = nullptr;  // where ArchiveOf warns
 };
 [[nodiscard]] CommandSurvey SurveyForCommand(const Options& options, bool keepTree,
                                              std::ostream& err);
@@ -51,7 +52,7 @@ struct ArchiveForCommand {
 };
 
 // With --after, what of the surveyed folder the earlier discs hold (the survey kept its tree).
-// `report`: what is gone too (status).
+// `report`: what is gone too (status). Warns when no file of the folder is in the catalogues.
 [[nodiscard]] std::optional<ArchiveForCommand> ArchiveOf(const Options& options,
                                                          CommandSurvey& survey,
                                                          bool report = false);

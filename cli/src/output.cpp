@@ -185,9 +185,9 @@ void WriteJson(const DiscPlan& plan, OutputBuffer& output) {
 }
 
 void WriteHeldSummary(const ArchiveRound& round, OutputBuffer& output) {
-  output.Line() += Text("之前的光盘上已有 %1 个文件（%2）；这次规划 %3 个文件（%4），从第 %5 张盘起",
-                        {std::to_string(round.heldFiles), FormatSize(round.heldBytes, SizeUnits::Binary),
-                         std::to_string(round.newFiles), FormatSize(round.newBytes, SizeUnits::Binary),
+  output.Line() += Text("之前的光盘上已有 %1（%2）；这次规划 %3（%4），从第 %5 张盘起",
+                        {FilesText(round.heldFiles), FormatSize(round.heldBytes, SizeUnits::Binary),
+                         FilesText(round.newFiles), FormatSize(round.newBytes, SizeUnits::Binary),
                          std::to_string(round.firstDisc)});
   output.EndLine();
 }

@@ -19,6 +19,7 @@
 #include "discsplit/cli/cli.h"
 #include "discsplit/imaging/iso_disc_reader.h"
 #include "discsplit/platform/sha256.h"
+#include "in_language.h"
 #include "temp_tree.h"
 
 namespace discsplit {
@@ -257,6 +258,18 @@ TEST_F(GrowingArchive, NothingNewPlansNoDiscAndAFolderWithoutCataloguesIsRefused
   const CliRun plan = Cli({"plan", tree_.Path("photos"), "--after", tree_.Path("cats-json"), "--tsv"});
   EXPECT_EQ(plan.exit, 0) << plan.err;
   EXPECT_EQ(plan.out, "");
+  // The classic fill, which gives an empty folder one disc, gives a round with nothing new none.
+  const CliRun json = Cli({"plan", tree_.Path("photos"), "--after", tree_.Path("cats-json"), "--json"});
+  EXPECT_NE(json.out.find("\"disc_count\": 0,"), std::string::npos) << json.out;
+  {
+    // Not silent: a round's catalogue saved before its images makes the chain hold everything.
+    const testing::InLanguage english(Language::English);
+    const CliRun images = Cli({"images", tree_.Path("photos"), "--after", tree_.Path("cats-json"),
+                               "--out", tree_.Path("nothing")});
+    EXPECT_EQ(images.exit, 0) << images.err;
+    EXPECT_EQ(images.out, "The earlier discs hold everything already: nothing new to make images of\n");
+    EXPECT_TRUE(fs::is_empty(tree_.Path("nothing")));
+  }
   tree_.Folder("empty");
   try {
     (void)Cli({"plan", tree_.Path("photos"), "--after", tree_.Path("empty")});
@@ -266,6 +279,58 @@ TEST_F(GrowingArchive, NothingNewPlansNoDiscAndAFolderWithoutCataloguesIsRefused
   }
   const CliRun usage = Cli({"status", tree_.Path("photos")});
   EXPECT_EQ(usage.exit, 2);
+}
+
+TEST_F(GrowingArchive, TheSummaryCountsFilesInTheRunsLanguage) {
+  Write("a.jpg", Contents("a", 300000), 90);
+  Round(1);
+  Write("b.jpg", Contents("b", 2000), 50);
+  struct Case {
+    Language language;
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {Language::English, {"plan"}, "Earlier discs hold 1 file (292.97 KiB) already; this plan takes 1 file (1.95 KiB), from disc 2 on"},
+      {Language::English, {"status"}, "Earlier discs hold 1 file; 1 file (1.95 KiB) are still to archive, from disc 2 on"},
+      {Language::Chinese, {"plan"}, "之前的光盘上已有 1 个文件（292.97 KiB）；这次规划 1 个文件（1.95 KiB），从第 2 张盘起"},
+      {Language::Chinese, {"status"}, "之前的光盘上已有 1 个文件；待归档 1 个文件（1.95 KiB），从第 2 张盘起"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const testing::InLanguage language(c.language);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {tree_.Path("photos"), "--after", tree_.Path("cats-tsv")});
+    const CliRun run = Cli(args);
+    EXPECT_EQ(run.exit, 0) << run.err;
+    EXPECT_NE(run.out.find(c.said + "\n"), std::string::npos) << run.out;
+  }
+  Write("c.jpg", Contents("c", 2000), 50);
+  const testing::InLanguage english(Language::English);
+  const CliRun two = Cli({"plan", tree_.Path("photos"), "--after", tree_.Path("cats-tsv")});
+  EXPECT_NE(two.out.find("this plan takes 2 files (3.91 KiB)"), std::string::npos) << two.out;
+}
+
+TEST_F(GrowingArchive, CataloguesOfAnotherFolderAreWarnedOf) {
+  Write("a.jpg", Contents("a", 3000), 90);
+  Round(1);
+  tree_.Write("other/x.txt", "another folder's file");
+  ASSERT_EQ(Cli({"catalog", tree_.Path("other"), "--out", tree_.Path("other.tsv")}).exit, 0);
+  Write("b.jpg", Contents("b", 2000), 50);
+  const testing::InLanguage english(Language::English);
+  struct Case {
+    std::string catalogues;
+    bool warned;
+  };
+  for (const Case& c : {Case{tree_.Path("other.tsv"), true}, Case{tree_.Path("cats-tsv"), false}}) {
+    SCOPED_TRACE(c.catalogues);
+    for (const char* command : {"plan", "status"}) {
+      const CliRun run = Cli({command, tree_.Path("photos"), "--after", c.catalogues});
+      EXPECT_EQ(run.exit, 0) << run.err;
+      EXPECT_EQ(run.err.find("are they catalogues of this folder?") != std::string::npos, c.warned)
+          << command << ": " << run.err;
+    }
+  }
 }
 
 TEST_F(GrowingArchive, BurnNamesTheDiscsOfAContinuedPlan) {
