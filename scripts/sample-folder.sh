@@ -18,6 +18,19 @@ make_sample() {
   mkdir -p "$sample/空目录"
 }
 
+# make_growing_sample DIR: what the first two discs of an archive took; grow_sample DIR: what
+# came after them.
+sparse_file() { mkdir -p "$(dirname "$1")"; truncate -s "$2" "$1"; }
+make_growing_sample() {
+  sparse_file "$1/旅行.mkv" 3000000000
+  sparse_file "$1/演唱会.mkv" 2000000000
+  sparse_file "$1/照片/合影.jpg" 2400000
+}
+grow_sample() {
+  sparse_file "$1/照片/六月.jpg" 1500000
+  sparse_file "$1/生日.mp4" 800000000
+}
+
 # make_large_sample DIR: eight top-level folders of sparse files, for a survey under way.
 make_large_sample() {
   local large=$1

@@ -164,7 +164,9 @@ void TForm1::ChoicesChanged() {
   ShowChoices();
 }
 
-void TForm1::ShowChoices() { choicesLabel_->setText(Utf8(ChoicesSummary(actions_.Choices()))); }
+void TForm1::ShowChoices() {
+  choicesLabel_->setText(Utf8(ChoicesSummary(actions_.Choices(), Form1Actions::MakesImages())));
+}
 
 void TForm1::SetPanelOpen(bool open) {
   if (!open) setMinimumHeight(0);

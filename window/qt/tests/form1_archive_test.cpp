@@ -124,9 +124,24 @@ class Form1ArchiveTest : public QObject, protected Form1Fixture {
     QCOMPARE(ShownColumn(form, DiscColumn), (QStringList{"3", "3", "3"}));
     QVERIFY2(verdict->text().contains("已有 3 个文件"), qPrintable(verdict->text()));
 
+    // Nothing new: no disc, not an empty one.
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("d.bin"))));
+    ChooseFolder(form, dir.path());
+    std::deque<std::string> all = {ToSystemPath(rounds.path())};
+    AnswerPathsFrom(all);
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("PlanChooseCatalogues")),
+                      Qt::LeftButton);
+    CancelNextSave();
+    QTest::mouseClick(Button(form, "Button2"), Qt::LeftButton);
+    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    QVERIFY(ShownColumn(form, NameColumn).isEmpty());
+    QVERIFY2(verdict->text().startsWith(QStringLiteral("0 张光盘")), qPrintable(verdict->text()));
+    QVERIFY2(verdict->text().contains(QStringLiteral("这次规划 0 个文件")), qPrintable(verdict->text()));
+    QVERIFY(panel->findChildren<QProgressBar*>().isEmpty());
+
     // Unchecked, the plan is of the whole folder again, numbered from 1.
     onlyNew->click();
-    QCOMPARE(ShownColumn(form, NameColumn).size(), 5);
+    QCOMPARE(ShownColumn(form, NameColumn).size(), 4);
     QVERIFY(!verdict->text().contains("之前的光盘"));
     QVERIFY(ShownColumn(form, DiscColumn).contains("1"));
   }

@@ -1,11 +1,13 @@
-// Usage: discsplit-screenshot FOLDER SCRIPT OUTDIR [LARGE_FOLDER]
+// Usage: discsplit-screenshot FOLDER SCRIPT OUTDIR [LARGE_FOLDER [GROWING_FOLDER CATALOGUES]]
 // Opens the window, answers the folder chooser with FOLDER, clicks the disc column before any
 // computation (the error box), computes, answers the save dialog with SCRIPT, and saves
 // pictures of each stage to OUTDIR: listed.png, error.png, computed.png (the stored form with
 // the toggle of the plan panel), then the opened panel for a DVD+R, the fewest discs, split
 // (summary.png) and the view of disc 1's contents (contents.png). With LARGE_FOLDER it then
 // chooses that folder, pictures the survey's progress in the middle of the walk (progress.png)
-// and cancels it.
+// and cancels it. With GROWING_FOLDER it then chooses that folder, plans it with the default
+// choices and then only what the discs of CATALOGUES (a folder of catalogues) do not hold yet
+// (archive.png).
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -80,8 +82,10 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("discsplit"));
   discsplit::InstallTranslation();
-  if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: discsplit-screenshot FOLDER SCRIPT OUTDIR [LARGE_FOLDER]\n");
+  if (argc != 4 && argc != 5 && argc != 7) {
+    std::fprintf(stderr,
+                 "usage: discsplit-screenshot FOLDER SCRIPT OUTDIR "
+                 "[LARGE_FOLDER [GROWING_FOLDER CATALOGUES]]\n");
     return 2;
   }
   std::string folder = argv[1];
@@ -196,9 +200,37 @@ int main(int argc, char* argv[]) {
     QApplication::sendEvent(bar, &release);
     settle();
   }
-  if (argc == 5) {
+  if (argc >= 5) {
+    const discsplit::SurveySettings usual = form.Survey();
     folder = argv[4];
     PictureProgress(form, outDir + QStringLiteral("/progress.png"), failed);
+    form.Survey() = usual;
+  }
+  if (argc == 7) {
+    // The archive's next round: the folder with the default choices, its plan not saved, then
+    // only what the earlier discs do not hold, their catalogues answering the question.
+    folder = argv[5];
+    form.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+    settle();
+    medium->setCurrentIndex(medium->findData(QStringLiteral("dvd")));
+    emit medium->activated(medium->currentIndex());
+    strategy->setCurrentIndex(0);
+    emit strategy->activated(0);
+    auto* split = form.findChild<QCheckBox*>(QStringLiteral("PlanSplit"));
+    if (split->isChecked()) split->click();
+    seams.saveDialog = [](const discsplit::TSaveDialog&) { return std::optional<std::string>(); };
+    form.findChild<QPushButton*>(QStringLiteral("Button2"))->click();
+    settle();
+    const std::string catalogues = argv[6];
+    seams.choosePath = [&](const discsplit::PathQuestion&) {
+      return std::optional<std::string>(catalogues);
+    };
+    form.findChild<QCheckBox*>(QStringLiteral("PlanOnlyNew"))->click();
+    settle();
+    saveShot(form.grab(), "archive.png");
+    for (QLabel* label :
+         form.findChild<QWidget*>(QStringLiteral("PlanPanel"))->findChildren<QLabel*>())
+      std::fprintf(stderr, "archive: %s\n", qPrintable(label->text()));
   }
   return failed ? 1 : 0;
 }

@@ -4,9 +4,10 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <memory>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -84,6 +85,18 @@ class Running {
  private:
   Pointer*& slot_;
 };
+
+// Walks the folder again keeping its tree; nothing when the walk was stopped or failed.
+std::optional<SurveyResult> SurveyWithTree(const std::string& dir, int threads,
+                                           std::stop_token stop) {
+  SurveyOptions survey;
+  survey.threads = threads;
+  survey.keepTree = true;
+  survey.stop = stop;
+  std::optional<SurveyResult> surveyed = SurveyFolder(dir, survey);
+  if (!surveyed || !surveyed->tree || stop.stop_requested()) return std::nullopt;
+  return surveyed;
+}
 
 #ifdef DISCSPLIT_IMAGING
 ImageReaderOpener ImageReaders() {
@@ -317,15 +330,13 @@ bool Form1Actions::MakeArchivePlan(const PlanChoices& choices, PlanOptions optio
       [dir = chosenDir_, after = choices.after, options, fewest, threads = surveySettings_.threads](
           std::stop_token stop, const WorkJob::Report& report) mutable -> std::optional<Made> {
         report({T("正在与之前的光盘对照……"), 0, 0});
+        // A walk waits on the system, reading the catalogues on the processor: the two overlap.
+        std::future<HeldSet> reading = std::async(std::launch::async, ReadHeldSet, after);
         // The files themselves are set against the discs: the window's survey kept only sizes.
-        SurveyOptions survey;
-        survey.threads = threads;
-        survey.keepTree = true;
-        survey.stop = stop;
-        std::optional<SurveyResult> surveyed = SurveyFolder(dir, survey);
-        if (!surveyed || !surveyed->tree || stop.stop_requested()) return std::nullopt;
+        std::optional<SurveyResult> surveyed = SurveyWithTree(dir, threads, stop);
+        if (!surveyed) return std::nullopt;
         auto archive = std::make_shared<PlanArchive>();
-        archive->held = std::make_shared<const HeldSet>(ReadHeldSet(after));
+        archive->held = std::make_shared<const HeldSet>(reading.get());
         archive->round = SplitHeld(surveyed->entries, *surveyed->tree, dir, *archive->held);
         options.firstDisc = archive->round.firstDisc;
         options.stop = stop;
@@ -559,12 +570,8 @@ bool Form1Actions::KeepDiscIndexRoom(std::shared_ptr<const FolderTree>* walked) 
           std::stop_token stop, const WorkJob::Report& report) mutable -> std::optional<Made> {
         report({T("正在为每张盘的索引留出空间……"), 0, 0});
         // The index catalogues every file, which the window's survey did not keep.
-        SurveyOptions survey;
-        survey.threads = threads;
-        survey.keepTree = true;
-        survey.stop = stop;
-        std::optional<SurveyResult> surveyed = SurveyFolder(dir, survey);
-        if (!surveyed || !surveyed->tree || stop.stop_requested()) return std::nullopt;
+        std::optional<SurveyResult> surveyed = SurveyWithTree(dir, threads, stop);
+        if (!surveyed) return std::nullopt;
         auto tree = std::make_shared<const FolderTree>(std::move(*surveyed->tree));
         std::vector<Entry> entries = std::move(surveyed->entries);
         if (archive) {

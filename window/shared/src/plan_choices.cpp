@@ -74,7 +74,7 @@ std::string CataloguesSummary(const std::vector<std::string>& after) {
   return Arg(T("%1 等 %2 个"), {first, std::to_string(after.size())});
 }
 
-std::string ChoicesSummary(const PlanChoices& choices) {
+std::string ChoicesSummary(const PlanChoices& choices, bool makesImages) {
   std::string medium = choices.medium == "dvd" ? T("DVD（默认）") : Upper(choices.medium);
   std::string packing;
   for (const StrategyChoice& strategy : StrategyChoices()) {
@@ -83,6 +83,7 @@ std::string ChoicesSummary(const PlanChoices& choices) {
   if (choices.splitOversize) packing = Arg(T("%1，拆分"), {packing});
   if (choices.splitFiles) packing = Arg(T("%1，拆分大文件"), {packing});
   if (ContinuesArchive(choices)) packing = Arg(T("%1，只归档新增"), {packing});
+  if (makesImages && !choices.discIndex) packing = Arg(T("%1，不附索引"), {packing});
   return medium + "\n" + packing;
 }
 

@@ -41,7 +41,7 @@ TEST(PlanChoices, TheDefaultIsTheClassicPlanAndComesFirst) {
   PlanOptions options;
   ApplyChoices(choices, options);
   EXPECT_FALSE(options.medium.fitsImage);
-  EXPECT_EQ(ChoicesSummary(choices), "DVD（默认）\n大者优先");
+  EXPECT_EQ(ChoicesSummary(choices, true), "DVD（默认）\n大者优先");
 }
 
 // Spanning files reaches the plan, and is no classic plan even on the classic medium.
@@ -53,7 +53,41 @@ TEST(PlanChoices, SplitFilesReachesThePlan) {
   ApplyChoices(choices, options);
   EXPECT_TRUE(options.splitFiles);
   EXPECT_FALSE(options.splitOversize);
-  EXPECT_EQ(ChoicesSummary(choices), "DVD（默认）\n大者优先，拆分大文件");
+  EXPECT_EQ(ChoicesSummary(choices, true), "DVD（默认）\n大者优先，拆分大文件");
+}
+
+// The stored form's summary names what is chosen beside the packing; a disc index left out only
+// where the build makes images, since nothing else carries one.
+TEST(PlanChoices, SummaryNamesWhatIsChosen) {
+  PlanChoices archive;
+  archive.medium = "bd25";
+  archive.strategy = PackStrategy::Fewest;
+  archive.onlyNew = true;
+  archive.after = {"/rounds/round1.tsv"};
+  archive.discIndex = false;
+  PlanChoices split;
+  split.splitOversize = true;
+  split.discIndex = false;
+  PlanChoices noIndex;
+  noIndex.discIndex = false;
+  PlanChoices noCatalogue;  // only-new without a catalogue continues nothing
+  noCatalogue.onlyNew = true;
+  struct Case {
+    const char* name;
+    PlanChoices choices;
+    bool makesImages;
+    const char* summary;
+  };
+  for (const Case& c : {Case{"index on", PlanChoices{}, true, "DVD（默认）\n大者优先"},
+                        Case{"index off", noIndex, true, "DVD（默认）\n大者优先，不附索引"},
+                        Case{"index off, no images", noIndex, false, "DVD（默认）\n大者优先"},
+                        Case{"split", split, true, "DVD（默认）\n大者优先，拆分，不附索引"},
+                        Case{"archive", archive, true, "BD25\n盘数最少，只归档新增，不附索引"},
+                        Case{"archive, no images", archive, false, "BD25\n盘数最少，只归档新增"},
+                        Case{"only new, no catalogue", noCatalogue, true, "DVD（默认）\n大者优先"}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ChoicesSummary(c.choices, c.makesImages), c.summary);
+  }
 }
 
 // Choices survive a write and a read; what a later or earlier version left that this one does

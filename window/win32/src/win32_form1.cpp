@@ -897,7 +897,8 @@ void TForm1::ShowChoices() {
     tool.lpszText = all.data();
     ::SendMessageW(tips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
   }
-  SetText(choicesLabel_, WithLineBreaks(WideFromUtf8(ChoicesSummary(choices))));
+  const std::string summary = ChoicesSummary(choices, Form1Actions::MakesImages());
+  SetText(choicesLabel_, WithLineBreaks(WideFromUtf8(summary)));
 }
 
 void TForm1::ChoicesChanged() {
@@ -949,7 +950,7 @@ void TForm1::PlanShown(const ShownPlan* plan) {
   }
   discBars_.clear();
   barsScroll_ = 0;
-  std::wstring tip = WideFromUtf8(PlanPanelCaptions().barTip);
+  const std::wstring tip = WideFromUtf8(PlanPanelCaptions().barTip);
   for (const DiscBar& bar : view.bars) {
     // Tab reaches the first bar, the arrow keys the others.
     const DWORD stops = discBars_.empty() ? WS_TABSTOP | WS_GROUP : 0;
@@ -958,15 +959,7 @@ void TForm1::PlanShown(const ShownPlan* plan) {
                                     PlanDiscFirstId + bar.disc - 1);
     ::SetWindowLongPtrW(button, GWLP_USERDATA, bar.fill);
     if (Busy()) ::EnableWindow(button, FALSE);
-    if (tips_ != nullptr) {
-      TOOLINFOW tool{};
-      tool.cbSize = sizeof tool;
-      tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-      tool.hwnd = window_;
-      tool.uId = reinterpret_cast<UINT_PTR>(button);
-      tool.lpszText = tip.data();
-      ::SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    }
+    AddTip(button, tip);
     discBars_.push_back(button);
   }
   if (hadFocus) ::SetFocus(discBars_.empty() ? medium_ : discBars_.front());

@@ -812,6 +812,8 @@ TEST_F(Win32PlanPanelTest, ChoicesPlanAgainAndTheBarsShowEachDisc) {
   for (size_t disc = 0; disc < bars.size(); ++disc) {
     EXPECT_EQ(bars[disc].rfind("第 " + std::to_string(disc + 1) + " 盘：", 0), 0U) << bars[disc];
     EXPECT_TRUE(::IsWindowVisible(Control(PlanDiscFirstId + static_cast<int>(disc))));
+    const HWND bar = Control(PlanDiscFirstId + static_cast<int>(disc));
+    EXPECT_EQ(TipText(form_->Tips(), form_->Handle(), bar), PlanPanelCaptions().barTip);
   }
   EXPECT_EQ(WindowText(form_->ChoicesLabel()), "DVD+R\r\n盘数最少，拆分");
   EXPECT_NE(WindowText(Control(PlanTooBigId)).find("big.iso"), std::string::npos);
@@ -1640,7 +1642,7 @@ TEST(Win32Language, CaptionsInEachLanguageFitTheirControls) {
        {"Kind", "Name", "Size on disc (KB)", "Disc"},
        {"Disc:", "Packing:", "Split folders too big for a disc", "Save catalogue..."},
        {"Split files too big for a disc", "Put an index on every disc", "Only what is not yet on discs",
-        "Earlier catalogues…", "(no catalogues chosen)"}},
+        "Earlier catalogues...", "(no catalogues chosen)"}},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.language == Language::English ? "English" : "Chinese");

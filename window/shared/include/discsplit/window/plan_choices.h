@@ -53,8 +53,9 @@ void ApplyChoices(const PlanChoices& choices, PlanOptions& options);
 [[nodiscard]] bool ContinuesArchive(const PlanChoices& choices);
 // The catalogues chosen, in short: "round3.tsv", "round3.tsv 等 3 个", or that none is.
 [[nodiscard]] std::string CataloguesSummary(const std::vector<std::string>& after);
-// Two short lines for the form at its stored size: the medium and the packing (and the split).
-[[nodiscard]] std::string ChoicesSummary(const PlanChoices& choices);
+// Two short lines for the form at its stored size: the medium and the packing (and the split,
+// and, where the build makes images, a disc index left out).
+[[nodiscard]] std::string ChoicesSummary(const PlanChoices& choices, bool makesImages);
 
 // Where the window keeps what it remembers: text values under keys ("plan/medium").
 class SettingsStore {
