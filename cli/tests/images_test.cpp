@@ -364,7 +364,9 @@ TEST(CliImagesTest, TheScriptSpeaksTheRunsLanguage) {
     for (std::string line; std::getline(stream, line);)
       if (!line.starts_with("#") && line.find("printf") == std::string::npos) lines += line + "\n";
     commands.push_back(lines);
-    EXPECT_EQ(std::system(("sh '" + folder + "/make-discs.sh' >/dev/null 2>&1").c_str()), 0) << c.folder;
+    const std::string log = out.Path(std::string(c.folder) + ".log");
+    EXPECT_EQ(std::system(("sh '" + folder + "/make-discs.sh' >'" + log + "' 2>&1").c_str()), 0)
+        << c.folder << "\n" << ReadAll(log);
     // Two lists with their folders of files made for the discs (the disc index), the script,
     // two images.
     EXPECT_EQ(Names(folder).size(), 7u) << c.folder;
