@@ -3,6 +3,7 @@
 // box that asks for the disc; a stop that says what is on the disc; a file too big for a disc
 // spanned and joined again from the discs read back; every disc checks itself with sha256sum.
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include "discsplit/planning/medium.h"
 #include "discsplit/window/burn_dialog.h"
@@ -22,6 +23,13 @@ void WriteRandom(const QString& path, qint64 bytes, int seed) {
   QFile file(path);
   QVERIFY(file.open(QIODevice::WriteOnly));
   QCOMPARE(file.write(data), bytes);
+}
+
+// A file on a disk offers the disk's free room, which the tests running beside this one change
+// between two reads; the medium is compared without its room.
+QString WithoutRoom(QString summary) {
+  static const QRegularExpression room(QStringLiteral("[0-9.]+ (B|KiB|MiB|GiB|TiB)$"));
+  return summary.replace(room, QStringLiteral("<room>"));
 }
 
 }  // namespace
@@ -149,7 +157,9 @@ class Form1BurnTest : public QObject, protected Form1Fixture {
     QVERIFY(!dialog.Scanning());
     QVERIFY(refresh->isEnabled());
     QCOMPARE(dialog.Choice().drive, ToSystemPath(address));
-    QCOMPARE(medium->text(), QString::fromStdString(MediumSummary(ToSystemPath(address))));
+    const QString expected = QString::fromStdString(MediumSummary(ToSystemPath(address)));
+    QVERIFY2(WithoutRoom(expected).endsWith(QStringLiteral("<room>")), qPrintable(expected));
+    QCOMPARE(WithoutRoom(medium->text()), WithoutRoom(expected));
     QTest::qWait(100);
     QCOMPARE(listed.count(), 1);
     QTest::mouseClick(refresh, Qt::LeftButton);
