@@ -672,8 +672,10 @@ ArchiveRound SplitHeld(const std::vector<Entry>& entries, const FolderTree& tree
     // A renamed file is told as moved, not also as gone under its old name.
     std::unordered_set<std::string_view> movedFrom;
     for (const auto& [path, onDisc] : round.moved) movedFrom.insert(onDisc);
+    // A file the catalogue kept on no disc (too big for any) was never archived: it is not gone
+    // from the discs.
     for (const HeldRow& entry : held.Latest()) {
-      if (!entry.isFolder && !here.contains(std::string(entry.path)) &&
+      if (!entry.isFolder && entry.disc > 0 && !here.contains(std::string(entry.path)) &&
           !movedFrom.contains(entry.PathOnDisc()))
         round.gone.emplace_back(entry.path);
     }

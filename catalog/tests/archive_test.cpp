@@ -95,22 +95,25 @@ TEST(SplitHeld, WithoutChecksumsPathSizeAndTimeDecideAndDiscZeroHoldsNothing) {
   tree.Write("d/a.txt", "aaaa");
   tree.Write("d/big.bin", "too big for any disc");
   tree.Write("d/gone.txt", "gone");
+  tree.Write("d/never archived.bin", "also too big");
   Catalog earlier = RoundOne(tree.Path("d"), 2);
   for (CatalogEntry& entry : earlier.entries) {
     entry.sha256.clear();
-    if (entry.path == "big.bin") entry.disc = 0;
+    if (entry.path == "big.bin" || entry.path == "never archived.bin") entry.disc = 0;
   }
   earlier.checksums = false;
   HeldSet held;
   held.Add(earlier, "r.tsv");
   fs::rename(tree.Path("d/a.txt"), tree.Path("d/renamed.txt"));
   fs::remove(tree.Path("d/gone.txt"));
+  fs::remove(tree.Path("d/never archived.bin"));
   const SurveyResult survey = Survey(tree.Path("d"));
   const ArchiveRound round = SplitHeld(survey.entries, *survey.tree, tree.Path("d"), held, true);
   // Without checksums a renamed file cannot be known: it is new.
   EXPECT_EQ(Names(round.entries), (std::vector<std::string>{"big.bin", "renamed.txt"}));
   EXPECT_EQ(round.heldFiles, 0);
   EXPECT_EQ(round.firstDisc, 3);
+  // A file kept on no disc was never on the discs: its removal is not a loss to report.
   EXPECT_EQ(round.gone, (std::vector<std::string>{"a.txt", "gone.txt"}));
 }
 
